@@ -1,0 +1,38 @@
+# Every third-party library, found once, as imported or interface targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# CMake's own FindBullet: Debian's Bullet CONFIG file has broken relative paths.
+find_package(Bullet REQUIRED)
+add_library(bullet_iface INTERFACE)
+target_include_directories(bullet_iface SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(bullet_iface INTERFACE ${BULLET_LIBRARIES})
+
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIB Recast REQUIRED)
+find_library(DETOUR_LIB Detour REQUIRED)
+find_library(DETOURCROWD_LIB DetourCrowd REQUIRED)
+add_library(recast_iface INTERFACE)
+target_include_directories(recast_iface SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(recast_iface INTERFACE ${DETOURCROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB})
+
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(nlohmann_json 3.11 REQUIRED CONFIG)
+find_package(SQLite3 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(libjpeg-turbo CONFIG REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+
+if(SV_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(SV_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+if(SV_BUILD_CLIENT)
+  find_package(SDL2 CONFIG REQUIRED)
+  find_package(OpenGL REQUIRED)
+  find_package(OpenAL REQUIRED)
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+endif()

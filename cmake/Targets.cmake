@@ -1,0 +1,53 @@
+# Project-wide compile settings and the helpers every folder uses to declare its targets.
+
+add_library(sv_warnings INTERFACE)
+target_compile_options(sv_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 reports false positives from inlined std::vector/std::string code at -O2.
+  target_compile_options(sv_warnings INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-dangling-reference)
+endif()
+
+if(SV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# sv_library(name SOURCES ... DEPS ...): a static library whose headers are included as "folder/File.h"
+# relative to src/.
+function(sv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE sv_warnings)
+endfunction()
+
+# sv_test(name SOURCES ... DEPS ... [LABELS ...]): a GoogleTest binary registered test by test with CTest.
+function(sv_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main sv_warnings)
+  target_compile_definitions(${name} PRIVATE SV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content"
+                                             SV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${A_LABELS}")
+endfunction()
+
+function(sv_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark sv_warnings)
+  target_compile_definitions(${name} PRIVATE SV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in name order, so that
+# independent areas can be added without touching a shared list.
+function(sv_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

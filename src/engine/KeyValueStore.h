@@ -1,0 +1,50 @@
+// The device's key-value store (the player's record and settings), on SQLite.
+//
+// Values are typed: integer, float or text. Reading a key as another type than it was written gives the
+// default. Every Set lands whole or not at all (one autocommitted statement in WAL mode with full
+// synchronous writes), so a process killed mid-write leaves the old or the new value. Reads are served
+// from memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace sv {
+
+class Log;
+
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+
+  void SetInt(const std::string& key, int64_t value) { Put(key, Value(value)); }
+  void SetFloat(const std::string& key, double value) { Put(key, Value(value)); }
+  void SetString(const std::string& key, const std::string& value) { Put(key, Value(value)); }
+  int64_t GetInt(const std::string& key, int64_t fallback = 0) const;
+  double GetFloat(const std::string& key, double fallback = 0) const;
+  std::string GetString(const std::string& key, const std::string& fallback = {}) const;
+  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  size_t size() const { return values_.size(); }
+
+ protected:
+  using Value = std::variant<int64_t, double, std::string>;
+  virtual void Write(const std::string& key, const Value& v) = 0;
+  virtual void Erase(const std::string& key) = 0;
+  virtual void EraseAll() = 0;
+  std::map<std::string, Value> values_;
+
+ private:
+  void Put(const std::string& key, Value v);
+};
+
+// Opens the store at `path`, or an in-memory one when `path` is empty. A damaged file is moved aside as
+// "<path>.damaged-<UTC timestamp>" with an error naming both paths, and a fresh store is used instead.
+std::unique_ptr<KeyValueStore> OpenKeyValueStore(const std::filesystem::path& path, Log& log);
+
+}  // namespace sv

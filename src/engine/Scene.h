@@ -1,0 +1,76 @@
+// A loaded scene: its root objects in enumeration order and its scene-wide services (the physics world,
+// the navigation mesh), which live exactly as long as the scene.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace sv {
+
+// Base of everything a scene holds besides its objects; destroyed after the objects when the scene ends.
+class SceneService {
+ public:
+  virtual ~SceneService() = default;
+};
+
+class Scene {
+ public:
+  Scene(App& app, std::string name) : app_(app), name_(std::move(name)) {}
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  App& app() const { return app_; }
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+  // Scene-wide services by type, created on first use with Get<T>().
+  template <class T>
+  T& Service() {
+    auto it = services_.find(typeid(T));
+    if (it == services_.end()) {
+      auto s = std::make_unique<T>(*this);
+      T& ref = *s;
+      services_.emplace(typeid(T), std::move(s));
+      serviceOrder_.push_back(&ref);
+      return ref;
+    }
+    return static_cast<T&>(*it->second);
+  }
+  template <class T>
+  T* FindService() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // Visits every object depth first in enumeration order (file order, then creation order).
+  template <class F>
+  void ForEachObject(bool includeInactive, F&& f) const {
+    for (auto& r : roots_) VisitTree(*r, includeInactive, f);
+  }
+
+ private:
+  friend class App;
+  friend class GameObject;
+  friend class Transform;
+  friend class ContentBuilder;
+  template <class F>
+  static void VisitTree(GameObject& o, bool includeInactive, F& f) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    f(o);
+    for (size_t i = 0; i < o.children().size(); ++i) VisitTree(*o.children()[i], includeInactive, f);
+  }
+
+  App& app_;
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
+  std::vector<SceneService*> serviceOrder_;
+};
+
+}  // namespace sv
