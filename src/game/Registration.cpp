@@ -1,0 +1,24 @@
+#include "game/Registration.h"
+
+#include "engine/App.h"
+#include "engine/Registry.h"
+
+namespace sv::game {
+
+void RegisterGame(App& app) {
+  ComponentRegistry& r = app.registry();
+  RegisterCompositionComponents(r);
+  RegisterPersistenceComponents(r);
+  RegisterGhostComponents(r);
+  RegisterLobbyComponents(r);
+  RegisterPlayerComponents(r);
+  RegisterToolsComponents(r);
+  RegisterLootComponents(r);
+  RegisterInteractablesComponents(r);
+  RegisterJournalComponents(r);
+  RegisterTutorialComponents(r);
+  RegisterAudioComponents(r);
+  RegisterAdsComponents(r);
+}
+
+}  // namespace sv::game

@@ -1,0 +1,8 @@
+#include "engine/Registry.h"
+#include "game/Registration.h"
+
+namespace sv::game {
+
+void RegisterPlayerComponents(ComponentRegistry& r) { (void)r; }
+
+}  // namespace sv::game
