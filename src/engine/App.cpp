@@ -8,6 +8,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Registry.h"
 #include "engine/Resources.h"
+#include "engine/ui/UI.h"
 
 #ifndef SV_DEFAULT_CONTENT_DIR
 #define SV_DEFAULT_CONTENT_DIR "content"
@@ -23,9 +24,15 @@ App& App::Current() {
   assert(tCurrent && "no App is current on this thread: step one or open an App::Scope");
   return *tCurrent;
 }
-App* App::CurrentOrNull() { return tCurrent; }
-App::Scope::Scope(App& app) : previous_(tCurrent) { tCurrent = &app; }
-App::Scope::~Scope() { tCurrent = previous_; }
+App* App::CurrentOrNull() {
+  return tCurrent;
+}
+App::Scope::Scope(App& app) : previous_(tCurrent) {
+  tCurrent = &app;
+}
+App::Scope::~Scope() {
+  tCurrent = previous_;
+}
 
 App::App(AppConfig config)
     : config_(std::move(config)),
@@ -37,11 +44,13 @@ App::App(AppConfig config)
   Scope scope(*this);
   if (config_.logToStderr) log_.AddSink(Log::StderrSink("[" + config_.name + "] "));
   RegisterEngineComponents(*registry_);
-  std::filesystem::path root = config_.contentRoot.empty() ? std::filesystem::path(SV_DEFAULT_CONTENT_DIR) : config_.contentRoot;
+  std::filesystem::path root =
+      config_.contentRoot.empty() ? std::filesystem::path(SV_DEFAULT_CONTENT_DIR) : config_.contentRoot;
   resources_ = std::make_unique<Resources>(*this, root);
   store_ = OpenKeyValueStore(config_.storePath, log_);
   scene_ = std::make_unique<Scene>(*this, "");
   persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad");
+  Service<UIEventSystem>();
 }
 
 App::~App() {
@@ -101,7 +110,9 @@ void App::RunFor(double seconds) {
 ListenerHandle App::AddPhaseHook(FramePhase phase, std::function<void()> hook) {
   return phaseHooks_[static_cast<int>(phase)].AddListener(std::move(hook));
 }
-void App::RemovePhaseHook(FramePhase phase, ListenerHandle h) { phaseHooks_[static_cast<int>(phase)].RemoveListener(h); }
+void App::RemovePhaseHook(FramePhase phase, ListenerHandle h) {
+  phaseHooks_[static_cast<int>(phase)].RemoveListener(h);
+}
 
 void App::RunUpdates() {
   // Start runs once, before the first Update, for components that are active and enabled by now.
@@ -120,7 +131,8 @@ void App::RunUpdates() {
   size_t n = updatables_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = updatables_[i];
-    if (!c || !c->started_ || c->destroyRequested_ || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+    if (!c || !c->started_ || c->destroyRequested_ || !c->enabled_ || !c->object_->activeInHierarchy_)
+      continue;
     c->Update();
     if (!c->wantsUpdate_ && updatables_[i] == c) {
       updatables_[i] = nullptr;
@@ -203,8 +215,10 @@ GameObject& App::Attach(std::unique_ptr<GameObject> obj, GameObject* parent, con
   obj->parent_ = parent;
   if (position) ref.transform().SetPosition(*position);
   if (rotation) ref.transform().SetRotation(*rotation);
-  if (parent) parent->children_.push_back(std::move(obj));
-  else scene->roots_.push_back(std::move(obj));
+  if (parent)
+    parent->children_.push_back(std::move(obj));
+  else
+    scene->roots_.push_back(std::move(obj));
   PlaceTree(ref, scene);
   ref.PropagateActive(parent ? parent->activeInHierarchy_ : true);
   return ref;
@@ -232,7 +246,8 @@ GameObject* App::Instantiate(const Template& tmpl, GameObject* parent) {
   return &Attach(std::move(root), parent, nullptr, nullptr);
 }
 
-GameObject* App::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, GameObject* parent) {
+GameObject* App::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
+                             GameObject* parent) {
   std::vector<std::string> errors;
   auto root = ContentBuilder::BuildTemplate(*this, tmpl, errors);
   if (!root) {
@@ -356,8 +371,10 @@ void App::CallOnDestroy(GameObject& o) {
 
 std::unique_ptr<GameObject> App::Detach(GameObject& obj) {
   std::vector<std::unique_ptr<GameObject>>* list = nullptr;
-  if (obj.parent_) list = &obj.parent_->children_;
-  else if (obj.scene_) list = &obj.scene_->roots_;
+  if (obj.parent_)
+    list = &obj.parent_->children_;
+  else if (obj.scene_)
+    list = &obj.scene_->roots_;
   if (!list) return nullptr;
   auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == &obj; });
   if (it == list->end()) return nullptr;

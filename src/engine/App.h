@@ -42,10 +42,10 @@ class Template;
 enum class FramePhase : uint8_t { Network, Input, Physics, Sync, Render, Count };
 
 struct AppConfig {
-  std::string name = "device";            // for log prefixes and diagnostics
-  std::filesystem::path contentRoot;      // empty: the content folder the build was configured with
-  std::filesystem::path storePath;        // empty: an in-memory key-value store
-  uint64_t seed = 1;                      // seed of the shared random generator
+  std::string name = "device";        // for log prefixes and diagnostics
+  std::filesystem::path contentRoot;  // empty: the content folder the build was configured with
+  std::filesystem::path storePath;    // empty: an in-memory key-value store
+  uint64_t seed = 1;                  // seed of the shared random generator
   int screenWidth = 1920;
   int screenHeight = 1080;
   bool logToStderr = false;
@@ -146,7 +146,8 @@ class App {
   // Creates a copy of a template; references inside the template point inside the copy. Null (and an
   // error in the log) when the template cannot be built.
   GameObject* Instantiate(const Template& tmpl, GameObject* parent = nullptr);
-  GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
+  GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
+                          GameObject* parent = nullptr);
   // Loads the template at a resource path and instantiates it.
   GameObject* Instantiate(const std::string& templatePath, GameObject* parent = nullptr);
   // Removal happens at the end of the current frame (at once outside a frame).
@@ -174,7 +175,8 @@ class App {
  private:
   void RunUpdates();
   void PlaceTree(GameObject& o, Scene* scene);
-  GameObject& Attach(std::unique_ptr<GameObject> obj, GameObject* parent, const Vector3* position, const Quaternion* rotation);
+  GameObject& Attach(std::unique_ptr<GameObject> obj, GameObject* parent, const Vector3* position,
+                     const Quaternion* rotation);
   void CompactUpdatables();
   void FlushDestroyed();
   void DestroyNow(GameObject& obj);

@@ -62,14 +62,16 @@ class ContentBuilder::Builder {
 };
 
 void ContentBuilder::Builder::ApplyCommon(const Json& node, GameObject& obj, IdScope& scope) {
-  static const char* kKeys[] = {"name", "id", "active", "tag", "layer", "position", "rotation", "scale",
-                                "components", "children", "template"};
+  static const char* kKeys[] = {"name",     "id",    "active",     "tag",      "layer",   "position",
+                                "rotation", "scale", "components", "children", "template"};
   for (auto it = node.begin(); it != node.end(); ++it) {
     bool known = false;
     for (auto* k : kKeys) known |= it.key() == k;
     if (!known) {
       ctx_.Push(it.key());
-      ctx_.Fail("unknown key \"" + it.key() + "\" (an object has name, id, active, tag, layer, position, rotation, scale, components, children or template)");
+      ctx_.Fail("unknown key \"" + it.key() +
+                "\" (an object has name, id, active, tag, layer, position, rotation, scale, components, "
+                "children or template)");
       ctx_.Pop();
     }
   }
@@ -182,7 +184,8 @@ std::unique_ptr<GameObject> ContentBuilder::Builder::BuildNode(const Json& node,
       return nullptr;
     }
     if (depth >= kMaxTemplateDepth) {
-      ctx_.Fail("templates nest more than " + std::to_string(kMaxTemplateDepth) + " deep (a template that contains itself?)");
+      ctx_.Fail("templates nest more than " + std::to_string(kMaxTemplateDepth) +
+                " deep (a template that contains itself?)");
       ctx_.Pop();
       return nullptr;
     }
@@ -199,7 +202,9 @@ std::unique_ptr<GameObject> ContentBuilder::Builder::BuildNode(const Json& node,
     std::string outerFile = ctx_.file;
     auto outerResolve = ctx_.resolveObject;
     ctx_.file = tmpl->path() + Template::kExtension;
-    ctx_.resolveObject = [inner](std::string_view ref, GameObject* self) { return ResolveIn(*inner, ref, self); };
+    ctx_.resolveObject = [inner](std::string_view ref, GameObject* self) {
+      return ResolveIn(*inner, ref, self);
+    };
     obj = BuildNode(tmpl->root, *inner, depth + 1);
     ctx_.file = outerFile;
     ctx_.resolveObject = outerResolve;
@@ -221,12 +226,15 @@ std::unique_ptr<GameObject> ContentBuilder::Builder::BuildNode(const Json& node,
   return obj;
 }
 
-std::unique_ptr<GameObject> ContentBuilder::BuildTemplate(App& app, const Template& tmpl, std::vector<std::string>& errors) {
+std::unique_ptr<GameObject> ContentBuilder::BuildTemplate(App& app, const Template& tmpl,
+                                                          std::vector<std::string>& errors) {
   LoadContext ctx;
   ctx.app = &app;
   ctx.file = tmpl.path() + Template::kExtension;
   auto scope = std::make_shared<IdScope>();
-  ctx.resolveObject = [scope](std::string_view ref, GameObject* self) { return ResolveIn(*scope, ref, self); };
+  ctx.resolveObject = [scope](std::string_view ref, GameObject* self) {
+    return ResolveIn(*scope, ref, self);
+  };
   Builder b(app, ctx);
   auto root = b.BuildNode(tmpl.root, *scope, 0);
   if (root) ctx.RunFixups();
@@ -238,7 +246,8 @@ std::unique_ptr<GameObject> ContentBuilder::BuildTemplate(App& app, const Templa
   return root;
 }
 
-bool ContentBuilder::BuildSceneFile(App& app, const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots,
+bool ContentBuilder::BuildSceneFile(App& app, const std::filesystem::path& file,
+                                    std::vector<std::unique_ptr<GameObject>>& roots,
                                     std::vector<std::string>& errors) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -258,14 +267,17 @@ bool ContentBuilder::BuildSceneFile(App& app, const std::filesystem::path& file,
   ctx.app = &app;
   ctx.file = file.string();
   auto scope = std::make_shared<IdScope>();
-  ctx.resolveObject = [scope](std::string_view ref, GameObject* self) { return ResolveIn(*scope, ref, self); };
+  ctx.resolveObject = [scope](std::string_view ref, GameObject* self) {
+    return ResolveIn(*scope, ref, self);
+  };
   auto objs = doc.is_object() ? doc.find("objects") : doc.end();
   if (objs == doc.end() || !objs->is_array()) {
     errors.push_back(file.string() + ": expected { \"objects\": [ ... ] }");
     return false;
   }
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "objects" && it.key() != "comment") errors.push_back(file.string() + ": unknown key \"" + it.key() + "\"");
+    if (it.key() != "objects" && it.key() != "comment")
+      errors.push_back(file.string() + ": unknown key \"" + it.key() + "\"");
   Builder b(app, ctx);
   ctx.Push("objects");
   std::vector<std::unique_ptr<GameObject>> built;

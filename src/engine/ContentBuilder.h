@@ -28,9 +28,11 @@ class Template;
 
 class ContentBuilder {
  public:
-  static bool BuildSceneFile(App& app, const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots,
+  static bool BuildSceneFile(App& app, const std::filesystem::path& file,
+                             std::vector<std::unique_ptr<GameObject>>& roots,
                              std::vector<std::string>& errors);
-  static std::unique_ptr<GameObject> BuildTemplate(App& app, const Template& tmpl, std::vector<std::string>& errors);
+  static std::unique_ptr<GameObject> BuildTemplate(App& app, const Template& tmpl,
+                                                   std::vector<std::string>& errors);
 
  private:
   class Builder;

@@ -4,12 +4,24 @@
 
 namespace sv {
 
-void Input::TouchDown(int fingerId, Vector2 position) { pending_.push_back({fingerId, position, TouchPhase::Began}); }
-void Input::TouchMove(int fingerId, Vector2 position) { pending_.push_back({fingerId, position, TouchPhase::Moved}); }
-void Input::TouchUp(int fingerId) { pending_.push_back({fingerId, {}, TouchPhase::Ended}); }
-void Input::TouchCancel(int fingerId) { pending_.push_back({fingerId, {}, TouchPhase::Cancelled}); }
-void Input::PressKey(KeyCode key) { pendingKeys_[static_cast<int>(key)] = true; }
-void Input::SetKeyHeld(KeyCode key, bool held) { keysHeld_[static_cast<int>(key)] = held; }
+void Input::TouchDown(int fingerId, Vector2 position) {
+  pending_.push_back({fingerId, position, TouchPhase::Began});
+}
+void Input::TouchMove(int fingerId, Vector2 position) {
+  pending_.push_back({fingerId, position, TouchPhase::Moved});
+}
+void Input::TouchUp(int fingerId) {
+  pending_.push_back({fingerId, {}, TouchPhase::Ended});
+}
+void Input::TouchCancel(int fingerId) {
+  pending_.push_back({fingerId, {}, TouchPhase::Cancelled});
+}
+void Input::PressKey(KeyCode key) {
+  pendingKeys_[static_cast<int>(key)] = true;
+}
+void Input::SetKeyHeld(KeyCode key, bool held) {
+  keysHeld_[static_cast<int>(key)] = held;
+}
 void Input::SetJoystick(Vector2 axes) {
   joystick_ = {std::clamp(axes.x, -1.0f, 1.0f), std::clamp(axes.y, -1.0f, 1.0f)};
 }
@@ -22,13 +34,16 @@ const Touch* Input::FindTouch(int fingerId) const {
 
 void Input::BeginFrame() {
   // Lifted touches lived for one frame; the others settle to Stationary until something happens.
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; });
+  std::erase_if(touches_, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
+  });
   for (auto& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
   for (auto& p : pending_) {
-    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == p.fingerId; });
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const Touch& t) { return t.fingerId == p.fingerId; });
     switch (p.phase) {
       case TouchPhase::Began:
         if (it != touches_.end()) touches_.erase(it);
@@ -47,7 +62,8 @@ void Input::BeginFrame() {
       case TouchPhase::Cancelled:
         if (it != touches_.end()) it->phase = p.phase;
         break;
-      case TouchPhase::Stationary: break;
+      case TouchPhase::Stationary:
+        break;
     }
   }
   pending_.clear();

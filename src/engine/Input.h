@@ -23,7 +23,26 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class KeyCode : uint16_t { None, F, Q, W, A, S, D, E, R, Space, Escape, Return, Tab, Alpha1, Alpha2, Alpha3, Alpha4, Count };
+enum class KeyCode : uint16_t {
+  None,
+  F,
+  Q,
+  W,
+  A,
+  S,
+  D,
+  E,
+  R,
+  Space,
+  Escape,
+  Return,
+  Tab,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Count
+};
 
 class Input {
  public:
@@ -32,16 +51,18 @@ class Input {
   void TouchMove(int fingerId, Vector2 position);
   void TouchUp(int fingerId);
   void TouchCancel(int fingerId);
-  void PressKey(KeyCode key);        // counts as pressed during the next frame only
+  void PressKey(KeyCode key);  // counts as pressed during the next frame only
   void SetKeyHeld(KeyCode key, bool held);
-  void SetJoystick(Vector2 axes);    // each axis clamped to [-1, 1]; stays until changed
+  void SetJoystick(Vector2 axes);  // each axis clamped to [-1, 1]; stays until changed
 
   // ---- reading (current frame) ----
   const std::vector<Touch>& touches() const { return touches_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch* FindTouch(int fingerId) const;
   bool GetKeyDown(KeyCode key) const { return keysDown_[static_cast<int>(key)]; }
-  bool GetKey(KeyCode key) const { return keysHeld_[static_cast<int>(key)] || keysDown_[static_cast<int>(key)]; }
+  bool GetKey(KeyCode key) const {
+    return keysHeld_[static_cast<int>(key)] || keysDown_[static_cast<int>(key)];
+  }
   Vector2 joystick() const { return joystick_; }
 
   // Called by the App at the input phase of each frame.

@@ -55,7 +55,8 @@ class SqliteStore final : public KeyValueStore {
   // Returns an error text, empty on success.
   std::string Prepare() {
     const char* schema =
-        "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;";
+        "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT "
+        "ROWID;";
     char* err = nullptr;
     if (sqlite3_exec(db_, schema, nullptr, nullptr, &err) != SQLITE_OK) {
       std::string e = err ? err : "unknown error";
@@ -63,13 +64,16 @@ class SqliteStore final : public KeyValueStore {
       return e;
     }
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM kv", -1, &q, nullptr) != SQLITE_OK) return sqlite3_errmsg(db_);
+    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM kv", -1, &q, nullptr) != SQLITE_OK)
+      return sqlite3_errmsg(db_);
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
       std::string key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
       int kind = sqlite3_column_int(q, 1);
-      if (kind == kInt) values_[key] = static_cast<int64_t>(sqlite3_column_int64(q, 2));
-      else if (kind == kFloat) values_[key] = sqlite3_column_double(q, 2);
+      if (kind == kInt)
+        values_[key] = static_cast<int64_t>(sqlite3_column_int64(q, 2));
+      else if (kind == kFloat)
+        values_[key] = sqlite3_column_double(q, 2);
       else {
         const unsigned char* t = sqlite3_column_text(q, 2);
         int n = sqlite3_column_bytes(q, 2);
@@ -78,7 +82,8 @@ class SqliteStore final : public KeyValueStore {
     }
     sqlite3_finalize(q);
     if (rc != SQLITE_DONE) return sqlite3_errmsg(db_);
-    if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv (key, kind, value) VALUES (?1, ?2, ?3)", -1, &put_, nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv (key, kind, value) VALUES (?1, ?2, ?3)", -1, &put_,
+                           nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &del_, nullptr) != SQLITE_OK)
       return sqlite3_errmsg(db_);
     return {};
@@ -106,12 +111,17 @@ class SqliteStore final : public KeyValueStore {
     sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     Check(sqlite3_step(del_), "delete");
   }
-  void EraseAll() override { Check(sqlite3_exec(db_, "DELETE FROM kv", nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE : SQLITE_ERROR, "clear"); }
+  void EraseAll() override {
+    Check(sqlite3_exec(db_, "DELETE FROM kv", nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE
+                                                                                      : SQLITE_ERROR,
+          "clear");
+  }
 
  private:
   void Check(int rc, const char* what) {
     // The value stays in memory for this session; the log says it did not reach the disk.
-    if (rc != SQLITE_DONE) log_.Error(std::string("Key-value store ") + what + " failed: " + sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE)
+      log_.Error(std::string("Key-value store ") + what + " failed: " + sqlite3_errmsg(db_));
   }
   sqlite3* db_;
   Log& log_;
@@ -146,7 +156,8 @@ std::unique_ptr<SqliteStore> TryOpen(const std::string& path, Log& log, std::str
       error = sqlite3_errmsg(db);
       return nullptr;
     }
-    bool ok = sqlite3_step(q) == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
+    bool ok = sqlite3_step(q) == SQLITE_ROW &&
+              std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
     if (!ok) error = "integrity check failed";
     sqlite3_finalize(q);
     if (!ok) return nullptr;
@@ -185,10 +196,11 @@ std::unique_ptr<KeyValueStore> OpenKeyValueStore(const std::filesystem::path& pa
     std::filesystem::path side = path.string() + suffix;
     if (std::filesystem::exists(side)) std::filesystem::rename(side, aside + suffix, ec);
   }
-  log.Error("Key-value store " + path.string() + " could not be opened (" + error + "); moved it to " + aside +
-            " and started a fresh store");
+  log.Error("Key-value store " + path.string() + " could not be opened (" + error + "); moved it to " +
+            aside + " and started a fresh store");
   if (auto s = TryOpen(path.string(), log, error)) return s;
-  log.Error("Key-value store " + path.string() + " still cannot be opened (" + error + "); using memory only");
+  log.Error("Key-value store " + path.string() + " still cannot be opened (" + error +
+            "); using memory only");
   auto s = TryOpen(":memory:", log, error);
   if (!s) throw std::runtime_error("in-memory key-value store failed: " + error);
   return s;

@@ -79,7 +79,8 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
     s0 = 1.0f - t;
     s1 = t;
   }
-  return Quaternion{s0 * a.x + s1 * b.x, s0 * a.y + s1 * b.y, s0 * a.z + s1 * b.z, s0 * a.w + s1 * b.w}.Normalized();
+  return Quaternion{s0 * a.x + s1 * b.x, s0 * a.y + s1 * b.y, s0 * a.z + s1 * b.z, s0 * a.w + s1 * b.w}
+      .Normalized();
 }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {

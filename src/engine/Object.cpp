@@ -11,9 +11,15 @@ namespace sv {
 
 // ---- Transform ----
 
-Transform* Transform::parent() const { return owner_.parent_ ? &owner_.parent_->transform_ : nullptr; }
-size_t Transform::childCount() const { return owner_.children_.size(); }
-Transform& Transform::GetChild(size_t i) const { return owner_.children_.at(i)->transform_; }
+Transform* Transform::parent() const {
+  return owner_.parent_ ? &owner_.parent_->transform_ : nullptr;
+}
+size_t Transform::childCount() const {
+  return owner_.children_.size();
+}
+Transform& Transform::GetChild(size_t i) const {
+  return owner_.children_.at(i)->transform_;
+}
 
 Transform* Transform::Find(std::string_view path) const {
   const GameObject* cur = &owner_;
@@ -65,7 +71,8 @@ void Transform::SetPosition(Vector3 world) {
 
 void Transform::SetRotation(Quaternion world) {
   world = world.Normalized();
-  localRotation_ = owner_.parent_ ? (owner_.parent_->transform_.rotation().Inverse() * world).Normalized() : world;
+  localRotation_ =
+      owner_.parent_ ? (owner_.parent_->transform_.rotation().Inverse() * world).Normalized() : world;
 }
 
 void Transform::LookAt(Vector3 target, Vector3 up) {
@@ -78,7 +85,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject& self = owner_;
   GameObject* np = newParent ? &newParent->owner_ : nullptr;
   if (np == self.parent_) return;
-  for (GameObject* p = np; p; p = p->parent_) assert(p != &self && "an object cannot become its own descendant");
+  for (GameObject* p = np; p; p = p->parent_)
+    assert(p != &self && "an object cannot become its own descendant");
   Vector3 wp = position();
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();
@@ -151,8 +159,10 @@ void GameObject::PropagateActive(bool parentActive) {
     return;
   }
   activeInHierarchy_ = now;
-  if (now) app_.OnObjectActivated(*this);
-  else app_.OnObjectDeactivated(*this);
+  if (now)
+    app_.OnObjectActivated(*this);
+  else
+    app_.OnObjectDeactivated(*this);
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->PropagateActive(now);
 }
 
@@ -179,13 +189,17 @@ void Component::Update() {
   wantsUpdate_ = false;
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return app().routines().Start(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+  return app().routines().Start(*this, std::move(routine));
+}
 
 void Component::StopRoutine(RoutineHandle& handle) {
   if (handle) app().routines().Stop(handle.id());
   handle.Clear();
 }
 
-void Component::StopAllRoutines() { app().routines().StopAll(this); }
+void Component::StopAllRoutines() {
+  app().routines().StopAll(this);
+}
 
 }  // namespace sv

@@ -67,7 +67,9 @@ class Transform {
   Vector3 InverseTransformPoint(Vector3 world) const;
   Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
   void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
-  void Rotate(Vector3 eulerDegrees) { localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized(); }
+  void Rotate(Vector3 eulerDegrees) {
+    localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();
+  }
   void LookAt(Vector3 worldTarget, Vector3 up = Vector3::Up());
 
   // Re-parents this object. With worldPositionStays the world pose is kept, otherwise the local one.
@@ -184,7 +186,9 @@ class Component {
   bool IsDestroyed() const { return destroyRequested_ || !life_.Alive() || object_->IsDestroyed(); }
 
   template <class T>
-  T* GetComponent() const { return object_->GetComponent<T>(); }
+  T* GetComponent() const {
+    return object_->GetComponent<T>();
+  }
 
   // Timed routines owned by this component: they end with it and when its object is deactivated.
   // The routine runs at once, inside this call, up to its first wait.
@@ -195,14 +199,14 @@ class Component {
   const LifeToken& Life() const { return life_; }
 
   // Callbacks, named by when they run.
-  virtual void Awake() {}          // on creation (or at first activation when created inactive)
+  virtual void Awake() {}  // on creation (or at first activation when created inactive)
   virtual void OnEnable() {}
-  virtual void Start() {}          // when first active, before the first Update
+  virtual void Start() {}  // when first active, before the first Update
   // Every frame while active and enabled. The base version tells the App that this class has none,
   // so components without an Update cost nothing per frame.
   virtual void Update();
   virtual void OnDisable() {}
-  virtual void OnDestroy() {}      // when destroyed, or when its scene unloads
+  virtual void OnDestroy() {}  // when destroyed, or when its scene unloads
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
   virtual void OnCollisionEnter(const Collision&) {}
@@ -227,12 +231,14 @@ class Component {
 };
 
 // Declares a component class's name. Put it first in the class body.
-#define SV_COMPONENT(Class, Base)                                           \
- public:                                                                    \
-  using Super = Base;                                                       \
-  static constexpr std::string_view kTypeName = #Class;                     \
-  std::string_view TypeName() const override { return kTypeName; }          \
-                                                                            \
+#define SV_COMPONENT(Class, Base)                       \
+ public:                                                \
+  using Super = Base;                                   \
+  static constexpr std::string_view kTypeName = #Class; \
+  std::string_view TypeName() const override {          \
+    return kTypeName;                                   \
+  }                                                     \
+                                                        \
  private:
 
 // ---- template implementations ----

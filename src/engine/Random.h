@@ -21,7 +21,9 @@ class Random {
   uint32_t NextU32();
   int RangeInt(int minInclusive, int maxInclusive);
   float Value();
-  float Range(float minInclusive, float maxInclusive) { return minInclusive + (maxInclusive - minInclusive) * Value(); }
+  float Range(float minInclusive, float maxInclusive) {
+    return minInclusive + (maxInclusive - minInclusive) * Value();
+  }
   // True with probability `p` (0..1).
   bool Chance(float p) { return p > 0 && (p >= 1 || Value() < p); }
 

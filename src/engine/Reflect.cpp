@@ -7,8 +7,10 @@ namespace sv {
 std::string LoadContext::JsonPath() const {
   std::string p = "$";
   for (auto& part : path_) {
-    if (!part.empty() && part[0] == '[') p += part;
-    else p += "." + part;
+    if (!part.empty() && part[0] == '[')
+      p += part;
+    else
+      p += "." + part;
   }
   return p;
 }
@@ -56,8 +58,10 @@ void FieldIO<Color>::Read(const Json& j, Color& v, LoadContext& ctx) {
       bool ok = true;
       for (size_t i = 0; i + 1 < s.size(); i += 2) {
         int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
-        if (hi < 0 || lo < 0) ok = false;
-        else c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        if (hi < 0 || lo < 0)
+          ok = false;
+        else
+          c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
       }
       if (ok) {
         v = {c[0], c[1], c[2], c[3]};

@@ -4,8 +4,8 @@
 //   void Reflect(Reflector& r) override {
 //     Super::Reflect(r);
 //     r.Field("speed", speed);            // numbers, bools, strings, enums, vectors, colours
-//     r.Field("pivot", pivot);            // Ref<GameObject> / Ref<SomeComponent>: "#id", "#id/Child", "./Child"
-//     r.Field("clip", clip);              // Asset<AudioClip>: a resource path, checked when loaded
+//     r.Field("pivot", pivot);            // Ref<GameObject> / Ref<SomeComponent>: "#id", "#id/Child",
+//     "./Child" r.Field("clip", clip);              // Asset<AudioClip>: a resource path, checked when loaded
 //     r.Field("points", points);          // std::vector<T> of any of these; nested structs with a Reflect
 //     r.Method("SinglePlay", &StartScreenIniter::SinglePlay);  // callable from data (UI listeners)
 //   }
@@ -45,7 +45,9 @@ class LoadContext {
   std::vector<std::function<void()>> fixups;
   std::vector<std::string> errors;
 
-  void Fail(std::string_view message) { errors.push_back(file + ": " + JsonPath() + ": " + std::string(message)); }
+  void Fail(std::string_view message) {
+    errors.push_back(file + ": " + JsonPath() + ": " + std::string(message));
+  }
   bool ok() const { return errors.empty(); }
   std::string JsonPath() const;
   void Push(std::string_view key) { path_.emplace_back(key); }
@@ -67,7 +69,8 @@ class Reflector {
   // Read mode: fills fields from `node`.
   Reflector(const Json& node, LoadContext& ctx) : mode_(Mode::Read), node_(&node), ctx_(&ctx) {}
   // FindMethod mode: looks for the data-callable method `name` of `self`.
-  Reflector(Component* self, std::string_view method) : mode_(Mode::FindMethod), self_(self), wanted_(method) {}
+  Reflector(Component* self, std::string_view method)
+      : mode_(Mode::FindMethod), self_(self), wanted_(method) {}
   // ListFields mode: collects the field names only.
   explicit Reflector(std::vector<std::string>* names) : mode_(Mode::ListFields), names_(names) {}
 
@@ -117,7 +120,8 @@ class Reflector {
 
 // Reads all fields of a reflectable struct (or component) from a JSON object, reporting unknown keys.
 template <class T>
-void ReadReflected(const Json& node, T& target, LoadContext& ctx, std::initializer_list<std::string_view> ignored = {}) {
+void ReadReflected(const Json& node, T& target, LoadContext& ctx,
+                   std::initializer_list<std::string_view> ignored = {}) {
   if (!node.is_object()) {
     ctx.Fail("expected an object");
     return;
@@ -132,30 +136,32 @@ void ReadReflected(const Json& node, T& target, LoadContext& ctx, std::initializ
 }
 
 // ---- enums ----
-// Optional names for an enum, so content can say "Sign" instead of 4:
+// Optional names for an enum, so content can say "Sign" instead of 4. Put the macro in the enum's own
+// namespace (it defines a function found by argument-dependent lookup):
 //   SV_ENUM_NAMES(EvidenceType, {EvidenceType::None, "None"}, {EvidenceType::EMFReader, "EMFReader"}, ...)
+#define SV_ENUM_NAMES(E, ...)                                            \
+  inline std::span<const std::pair<E, const char*>> SvEnumNames(E*) {    \
+    static constexpr std::pair<E, const char*> kNames[] = {__VA_ARGS__}; \
+    return kNames;                                                       \
+  }
+
 template <class E>
-struct EnumNames {
-  static std::span<const std::pair<E, const char*>> Get() { return {}; }
-};
-#define SV_ENUM_NAMES(E, ...)                                                   \
-  template <>                                                                   \
-  struct sv::EnumNames<E> {                                                     \
-    static std::span<const std::pair<E, const char*>> Get() {                   \
-      static constexpr std::pair<E, const char*> kNames[] = {__VA_ARGS__};      \
-      return kNames;                                                            \
-    }                                                                           \
-  };
+std::span<const std::pair<E, const char*>> EnumNamesOf() {
+  if constexpr (requires { SvEnumNames(static_cast<E*>(nullptr)); })
+    return SvEnumNames(static_cast<E*>(nullptr));
+  else
+    return {};
+}
 
 template <class E>
 const char* EnumName(E value) {
-  for (auto& [v, n] : EnumNames<E>::Get())
+  for (auto& [v, n] : EnumNamesOf<E>())
     if (v == value) return n;
   return nullptr;
 }
 template <class E>
 bool EnumFromName(std::string_view name, E& out) {
-  for (auto& [v, n] : EnumNames<E>::Get())
+  for (auto& [v, n] : EnumNamesOf<E>())
     if (name == n) {
       out = v;
       return true;
@@ -168,9 +174,12 @@ bool EnumFromName(std::string_view name, E& out) {
 template <>
 struct FieldIO<bool> {
   static void Read(const Json& j, bool& v, LoadContext& ctx) {
-    if (j.is_boolean()) v = j.get<bool>();
-    else if (j.is_number_integer() && (j.get<int64_t>() == 0 || j.get<int64_t>() == 1)) v = j.get<int64_t>() == 1;
-    else ctx.Fail("expected true or false");
+    if (j.is_boolean())
+      v = j.get<bool>();
+    else if (j.is_number_integer() && (j.get<int64_t>() == 0 || j.get<int64_t>() == 1))
+      v = j.get<int64_t>() == 1;
+    else
+      ctx.Fail("expected true or false");
   }
 };
 
@@ -179,7 +188,8 @@ struct FieldIO<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
   static void Read(const Json& j, T& v, LoadContext& ctx) {
     if (j.is_number_integer()) {
       auto x = j.get<int64_t>();
-      if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) || (x > 0 && static_cast<uint64_t>(x) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
+      if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+          (x > 0 && static_cast<uint64_t>(x) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
         ctx.Fail("integer out of range");
       else
         v = static_cast<T>(x);
@@ -192,16 +202,20 @@ struct FieldIO<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
 template <class T>
 struct FieldIO<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Read(const Json& j, T& v, LoadContext& ctx) {
-    if (j.is_number()) v = j.get<T>();
-    else ctx.Fail("expected a number");
+    if (j.is_number())
+      v = j.get<T>();
+    else
+      ctx.Fail("expected a number");
   }
 };
 
 template <>
 struct FieldIO<std::string> {
   static void Read(const Json& j, std::string& v, LoadContext& ctx) {
-    if (j.is_string()) v = j.get<std::string>();
-    else ctx.Fail("expected a string");
+    if (j.is_string())
+      v = j.get<std::string>();
+    else
+      ctx.Fail("expected a string");
   }
 };
 
@@ -237,9 +251,12 @@ template <>
 struct FieldIO<Quaternion> {
   static void Read(const Json& j, Quaternion& v, LoadContext& ctx) {
     float f[4];
-    if (j.is_array() && j.size() == 3 && ReadFloats(j, f, 3)) v = Quaternion::Euler(f[0], f[1], f[2]);
-    else if (j.is_array() && j.size() == 4 && ReadFloats(j, f, 4)) v = Quaternion{f[0], f[1], f[2], f[3]}.Normalized();
-    else ctx.Fail("expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
+    if (j.is_array() && j.size() == 3 && ReadFloats(j, f, 3))
+      v = Quaternion::Euler(f[0], f[1], f[2]);
+    else if (j.is_array() && j.size() == 4 && ReadFloats(j, f, 4))
+      v = Quaternion{f[0], f[1], f[2], f[3]}.Normalized();
+    else
+      ctx.Fail("expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
   }
 };
 // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
@@ -291,7 +308,8 @@ struct FieldIO<Ref<T>> {
       } else {
         T* c = o->GetComponent<T>();
         if (!c) {
-          ctx.errors.push_back(ctx.file + ": " + where + ": object \"" + ref + "\" has no component of the expected type");
+          ctx.errors.push_back(ctx.file + ": " + where + ": object \"" + ref +
+                               "\" has no component of the expected type");
           return;
         }
         v.Reset(c);
@@ -302,8 +320,10 @@ struct FieldIO<Ref<T>> {
 
 // Structs with a Reflect member (designer records such as LevelsModifier) nest as JSON objects.
 template <class T>
-struct FieldIO<T, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<Component, T> &&
-                                   std::is_same_v<decltype(std::declval<T&>().Reflect(std::declval<Reflector&>())), void>>> {
+struct FieldIO<T,
+               std::enable_if_t<
+                   std::is_class_v<T> && !std::is_base_of_v<Component, T> &&
+                   std::is_same_v<decltype(std::declval<T&>().Reflect(std::declval<Reflector&>())), void>>> {
   static void Read(const Json& j, T& v, LoadContext& ctx) { ReadReflected(j, v, ctx); }
 };
 

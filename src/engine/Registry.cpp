@@ -4,6 +4,8 @@
 
 namespace sv {
 
-void RegisterEngineComponents(ComponentRegistry& r) { RegisterUIComponents(r); }
+void RegisterEngineComponents(ComponentRegistry& r) {
+  RegisterUIComponents(r);
+}
 
 }  // namespace sv

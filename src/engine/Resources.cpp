@@ -29,7 +29,8 @@ bool SafeResourcePath(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part == ".." || part == ".") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -43,7 +44,9 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 }  // namespace
 
-Resources& ResourcesOf(App& app) { return app.resources(); }
+Resources& ResourcesOf(App& app) {
+  return app.resources();
+}
 
 Resources::Resources(App& app, fs::path root) : app_(app), root_(std::move(root)) {
   RegisterLoader<Template>([](const fs::path& file, Template& out, std::string* error) {
@@ -92,7 +95,8 @@ std::vector<std::string> Resources::List(std::string_view folder, std::string_vi
   fs::path dir = f.empty() ? root_ : root_ / f;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {};
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     std::string fname = it->path().filename().string();
     if (!EndsWith(fname, extension)) continue;
@@ -111,8 +115,8 @@ std::vector<std::string> Resources::List(std::string_view folder, std::string_vi
   return out;
 }
 
-std::shared_ptr<const Resource> Resources::LoadUncached(std::type_index type, const char* extension, std::string_view path,
-                                                        std::string* error) {
+std::shared_ptr<const Resource> Resources::LoadUncached(std::type_index type, const char* extension,
+                                                        std::string_view path, std::string* error) {
   if (!SafeResourcePath(path)) {
     if (error) *error = "resource path \"" + std::string(path) + "\" is not a path inside the content folder";
     return nullptr;
@@ -135,15 +139,18 @@ std::shared_ptr<const Resource> Resources::LoadUncached(std::type_index type, co
   return r;
 }
 
-std::shared_ptr<const Resource> Resources::LoadDataAsset(std::string_view path, std::string_view wantedType, std::string* error) {
+std::shared_ptr<const Resource> Resources::LoadDataAsset(std::string_view path, std::string_view wantedType,
+                                                         std::string* error) {
   auto fail = [&](std::string msg) -> std::shared_ptr<const Resource> {
     if (error) *error = std::move(msg);
     return nullptr;
   };
-  if (!SafeResourcePath(path)) return fail("resource path \"" + std::string(path) + "\" is not a path inside the content folder");
+  if (!SafeResourcePath(path))
+    return fail("resource path \"" + std::string(path) + "\" is not a path inside the content folder");
   fs::path file = FileFor(path, DataAsset::kExtension);
   std::string text;
-  if (!ReadFile(file, text)) return fail("no resource \"" + std::string(path) + "\" (looked for " + file.string() + ")");
+  if (!ReadFile(file, text))
+    return fail("no resource \"" + std::string(path) + "\" (looked for " + file.string() + ")");
   Json doc;
   try {
     doc = Json::parse(text);
@@ -153,7 +160,9 @@ std::shared_ptr<const Resource> Resources::LoadDataAsset(std::string_view path, 
   if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string())
     return fail(file.string() + ": $: expected { \"type\": ..., \"fields\": { ... } }");
   std::string type = doc["type"].get<std::string>();
-  if (type != wantedType) return fail(file.string() + ": $.type: is \"" + type + "\", expected \"" + std::string(wantedType) + "\"");
+  if (type != wantedType)
+    return fail(file.string() + ": $.type: is \"" + type + "\", expected \"" + std::string(wantedType) +
+                "\"");
   auto asset = app_.registry().CreateAsset(type);
   if (!asset) return fail(file.string() + ": $.type: unknown data asset type \"" + type + "\"");
   LoadContext ctx;
@@ -176,6 +185,8 @@ std::shared_ptr<const Resource> Resources::LoadDataAsset(std::string_view path, 
   return std::shared_ptr<const Resource>(std::move(asset));
 }
 
-void Resources::LogError(const std::string& error) { app_.log().Error(error); }
+void Resources::LogError(const std::string& error) {
+  app_.log().Error(error);
+}
 
 }  // namespace sv

@@ -61,11 +61,13 @@ class DataAsset : public Resource {
   // Called once after the fields are read; returns an error text when the data breaks a rule.
   virtual std::string Validate() const { return {}; }
 };
-#define SV_DATA_ASSET(Class)                                       \
- public:                                                           \
-  static constexpr std::string_view kTypeName = #Class;            \
-  std::string_view TypeName() const override { return kTypeName; } \
-                                                                   \
+#define SV_DATA_ASSET(Class)                            \
+ public:                                                \
+  static constexpr std::string_view kTypeName = #Class; \
+  std::string_view TypeName() const override {          \
+    return kTypeName;                                   \
+  }                                                     \
+                                                        \
  private:
 
 // A reference to a resource by path, as a designer field. Resolved (and checked) when content loads.
@@ -109,8 +111,10 @@ class Resources {
   // Teaches the resources to read a further type from files with T::kExtension. `decode` fills the
   // object from the file or returns false with a reason.
   template <class T>
-  void RegisterLoader(std::function<bool(const std::filesystem::path& file, T& out, std::string* error)> decode) {
-    loaders_[typeid(T)] = [decode](const std::filesystem::path& file, std::string* error) -> std::shared_ptr<Resource> {
+  void RegisterLoader(
+      std::function<bool(const std::filesystem::path& file, T& out, std::string* error)> decode) {
+    loaders_[typeid(T)] = [decode](const std::filesystem::path& file,
+                                   std::string* error) -> std::shared_ptr<Resource> {
       auto r = std::make_shared<T>();
       if (!decode(file, *r, error)) return nullptr;
       return r;
@@ -121,9 +125,10 @@ class Resources {
 
  private:
   using Key = std::pair<std::type_index, std::string>;
-  std::shared_ptr<const Resource> LoadUncached(std::type_index type, const char* extension, std::string_view path,
-                                               std::string* error);
-  std::shared_ptr<const Resource> LoadDataAsset(std::string_view path, std::string_view wantedType, std::string* error);
+  std::shared_ptr<const Resource> LoadUncached(std::type_index type, const char* extension,
+                                               std::string_view path, std::string* error);
+  std::shared_ptr<const Resource> LoadDataAsset(std::string_view path, std::string_view wantedType,
+                                                std::string* error);
   void LogError(const std::string& error);
 
   App& app_;

@@ -79,7 +79,9 @@ void WaitWhile::await_suspend(Routine::Handle h) {
   s->leaf = h;
 }
 
-RoutineScheduler::~RoutineScheduler() { StopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+  StopEverything();
+}
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   auto h = routine.handle();
@@ -120,12 +122,18 @@ void RoutineScheduler::Resume(RoutineState& s) {
 bool RoutineScheduler::Ready(const RoutineState& s) const {
   const Time& t = app_.time();
   switch (s.wait) {
-    case WaitKind::None: return true;
-    case WaitKind::NextFrame: return t.frameCount > s.frame;
-    case WaitKind::GameSeconds: return t.time + kTimeEpsilon >= s.until;
-    case WaitKind::RealSeconds: return t.realtimeSinceStartup + kTimeEpsilon >= s.until;
-    case WaitKind::Until: return t.frameCount > s.frame && s.predicate();
-    case WaitKind::While: return t.frameCount > s.frame && !s.predicate();
+    case WaitKind::None:
+      return true;
+    case WaitKind::NextFrame:
+      return t.frameCount > s.frame;
+    case WaitKind::GameSeconds:
+      return t.time + kTimeEpsilon >= s.until;
+    case WaitKind::RealSeconds:
+      return t.realtimeSinceStartup + kTimeEpsilon >= s.until;
+    case WaitKind::Until:
+      return t.frameCount > s.frame && s.predicate();
+    case WaitKind::While:
+      return t.frameCount > s.frame && !s.predicate();
   }
   return false;
 }
@@ -152,7 +160,8 @@ void RoutineScheduler::Compact() {
   dirty_ = false;
   // Destroying a frame runs destructors that may stop other routines; take the dead ones out first.
   std::vector<std::unique_ptr<RoutineState>> dead;
-  auto it = std::stable_partition(states_.begin(), states_.end(), [](auto& s) { return !(s->done || s->stopRequested) || s->running; });
+  auto it = std::stable_partition(states_.begin(), states_.end(),
+                                  [](auto& s) { return !(s->done || s->stopRequested) || s->running; });
   for (auto j = it; j != states_.end(); ++j) dead.push_back(std::move(*j));
   states_.erase(it, states_.end());
   dead.clear();

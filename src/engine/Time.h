@@ -6,13 +6,13 @@
 namespace sv {
 
 struct Time {
-  double time = 0;               // game seconds since the App started
-  float deltaTime = 0;           // game seconds of the current frame (real delta times the scale)
+  double time = 0;                  // game seconds since the App started
+  float deltaTime = 0;              // game seconds of the current frame (real delta times the scale)
   double realtimeSinceStartup = 0;  // real seconds since the App started
-  float unscaledDeltaTime = 0;   // real seconds of the current frame
-  float timeScale = 1;           // 0 pauses game time; real-time waits still run
-  int64_t frameCount = 0;        // frames completed before the current one
-  float fixedStep = 1.0f / 60.0f;  // the real delta of one headless step
+  float unscaledDeltaTime = 0;      // real seconds of the current frame
+  float timeScale = 1;              // 0 pauses game time; real-time waits still run
+  int64_t frameCount = 0;           // frames completed before the current one
+  float fixedStep = 1.0f / 60.0f;   // the real delta of one headless step
 };
 
 }  // namespace sv
