@@ -1,0 +1,61 @@
+// Opens windows by kind under the scene's canvas, injects them and keeps the list of open ones.
+#pragma once
+
+#include <any>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/ui/UI.h"
+#include "game/composition/Injector.h"
+#include "game/composition/Window.h"
+#include "game/composition/WindowType.h"
+
+namespace sv::game {
+
+class WindowsManager : public Component, public Injectable {
+  SV_COMPONENT(WindowsManager, Component)
+  SV_INJECTABLE(WindowsManager, Injectable)
+
+ public:
+  static void InjectFields(InjectAttribute<WindowsManager>& a) {
+    a.Field(&WindowsManager::injector, Access::Public);
+    a.Field(&WindowsManager::canvas, Access::Public);
+  }
+
+  Injector* injector = nullptr;  // the scene's container; injected by the scene's start-up
+  Canvas* canvas = nullptr;      // parent of every window; in a location, the local player's HUD canvas
+
+  // Creates a window of the kind from "Windows/" + its name under `canvas`, injects it, records it and
+  // shows it with `data`. Null (and an error in the log) when the template is missing or broken, or when
+  // there is no canvas to hold it: the caller's operation stops there.
+  Window* Open(WindowType windowType, const std::any& data = {});
+  // Destroys every open window at once without calling their Close.
+  void CLoseAll();
+  // Forgets a window (called by Window::Close); nothing happens when it is not listed.
+  void Remove(Window* window);
+  // The open windows in the order they were opened. Windows destroyed by a scene change drop out.
+  const std::vector<Window*>& windows();
+
+ private:
+  std::vector<Ref<Window>> openedWindows;
+  std::vector<Window*> view_;
+};
+
+// The loading panel: the text passed to Show followed by zero to three dots, 0.4 s of real time each.
+class LoadingScreen : public Window {
+  SV_COMPONENT(LoadingScreen, Window)
+ public:
+  Ref<Text> loadingText;
+  std::string text;
+  void Reflect(Reflector& r) override {
+    Super::Reflect(r);
+    r.Field("loadingText", loadingText);
+  }
+  void Show(const std::any& data) override;
+
+ private:
+  Routine IDots();
+  int dots_ = 0;
+};
+
+}  // namespace sv::game
