@@ -8,6 +8,8 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Registry.h"
 #include "engine/Resources.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/image/Texture.h"
 #include "engine/ui/UI.h"
 
 #ifndef SV_DEFAULT_CONTENT_DIR
@@ -47,6 +49,8 @@ App::App(AppConfig config)
   std::filesystem::path root =
       config_.contentRoot.empty() ? std::filesystem::path(SV_DEFAULT_CONTENT_DIR) : config_.contentRoot;
   resources_ = std::make_unique<Resources>(*this, root);
+  RegisterAudioLoaders(*resources_);
+  RegisterImageLoaders(*resources_);
   store_ = OpenKeyValueStore(config_.storePath, log_);
   scene_ = std::make_unique<Scene>(*this, "");
   persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad");
