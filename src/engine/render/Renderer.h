@@ -1,0 +1,157 @@
+// The device's renderer: the lighting set-up of the loaded scene (baked light maps by slot, light-probe
+// coefficients, fog), run-time material keyword switches, and a pluggable back end that draws each
+// frame from the enabled cameras.
+//
+// Game code only states what should be seen; the back end decides how. Headless runs use
+// HeadlessRenderBackend, which draws nothing and records which cameras rendered and with which lighting,
+// so tests can see the lights go out. The desktop front end supplies an OpenGL back end.
+//
+// Lighting belongs to the scene: loading another scene clears the light maps, probes and fog. Keyword
+// switches belong to the material and stay across scenes, as the shared material itself does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Math.h"
+#include "engine/Resources.h"
+#include "engine/image/Texture.h"
+
+namespace sv {
+
+class Material;
+
+// One baked light-map slot: the directional map and the colour map used by every renderer whose light-map
+// index is this slot.
+struct LightmapData {
+  Asset<Texture> lightmapDir;
+  Asset<Texture> lightmapColor;
+  bool operator==(const LightmapData& o) const {
+    return lightmapDir.get() == o.lightmapDir.get() && lightmapColor.get() == o.lightmapColor.get();
+  }
+};
+
+// Second-order spherical harmonics of one light probe: 9 coefficients for each of red, green and blue.
+struct SphericalHarmonicsL2 {
+  static constexpr int kChannels = 3;
+  static constexpr int kCoefficients = 9;
+  std::array<std::array<float, kCoefficients>, kChannels> values{};
+
+  float& operator()(int channel, int coefficient) { return values[channel][coefficient]; }
+  float operator()(int channel, int coefficient) const { return values[channel][coefficient]; }
+  bool operator==(const SphericalHarmonicsL2&) const = default;
+};
+
+enum class FogMode : uint8_t { Linear, Exponential, ExponentialSquared };
+
+struct FogSettings {
+  bool enabled = false;
+  FogMode mode = FogMode::ExponentialSquared;
+  Color color{0.5f, 0.5f, 0.5f, 1};
+  float density = 0.01f;    // exponential modes
+  float startDistance = 0;  // linear mode, world units
+  float endDistance = 300;
+  bool operator==(const FogSettings&) const = default;
+};
+
+// What a back end gets for one frame. Transient: valid only during RenderFrame.
+struct FrameDescription {
+  int64_t frame = 0;
+  // The enabled cameras on active objects, in drawing order (lowest depth first, then scene order).
+  std::vector<const Component*> cameras;
+  const std::vector<LightmapData>* lightmaps = nullptr;
+  const std::vector<SphericalHarmonicsL2>* lightProbes = nullptr;
+  const FogSettings* fog = nullptr;
+  uint64_t lightingVersion = 0;
+};
+
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+  virtual void RenderFrame(const FrameDescription& frame) = 0;
+};
+
+// Draws nothing; keeps a bounded history of what each frame would have shown.
+class HeadlessRenderBackend : public RenderBackend {
+ public:
+  struct FrameRecord {
+    int64_t frame = 0;
+    std::vector<std::string> cameras;  // the cameras' object names, in drawing order
+    uint64_t lightingVersion = 0;
+    size_t lightmapCount = 0;
+  };
+  static constexpr size_t kHistory = 600;  // ten seconds at 60 frames per second
+
+  void RenderFrame(const FrameDescription& frame) override;
+
+  const std::deque<FrameRecord>& history() const { return history_; }
+  // The last recorded frame, or null before the first.
+  const FrameRecord* last() const { return history_.empty() ? nullptr : &history_.back(); }
+  // How many recorded frames the named camera took part in.
+  int FramesRenderedBy(std::string_view cameraName) const;
+
+ private:
+  std::deque<FrameRecord> history_;
+};
+
+class Renderer : public AppService {
+ public:
+  explicit Renderer(App& app);
+  ~Renderer() override;
+
+  // The device's renderer, created on first use with a headless back end.
+  static Renderer& Of(App& app) { return app.Service<Renderer>(); }
+
+  // ---- baked lighting of the loaded scene ----
+  void SetLightmaps(std::vector<LightmapData> lightmaps);
+  const std::vector<LightmapData>& lightmaps() const { return lightmaps_; }
+  void SetLightProbes(std::vector<SphericalHarmonicsL2> probes);
+  const std::vector<SphericalHarmonicsL2>& lightProbes() const { return probes_; }
+  void SetFog(const FogSettings& fog);
+  const FogSettings& fog() const { return fog_; }
+  // Grows with every lighting change, so a back end rebuilds its lighting only when it must.
+  uint64_t lightingVersion() const { return lightingVersion_; }
+
+  // ---- material keywords (per device) ----
+  void SetKeyword(const Material& material, std::string_view keyword, bool enabled);
+  // The run-time switch if one was set, else whether the material's asset lists the keyword.
+  bool IsKeywordEnabled(const Material& material, std::string_view keyword) const;
+
+  // ---- back end ----
+  void SetBackend(std::unique_ptr<RenderBackend> backend);
+  RenderBackend& backend() { return *backend_; }
+  // The headless back end, or null when another one is installed.
+  HeadlessRenderBackend* headless() { return dynamic_cast<HeadlessRenderBackend*>(backend_.get()); }
+
+  // Draws one frame now; the App's render phase calls it once per frame.
+  void RenderNow();
+
+ private:
+  void ClearSceneLighting();
+  void CollectCameras(std::vector<const Component*>& out) const;
+  static std::string MaterialKey(const Material& m);
+
+  App& app_;
+  std::unique_ptr<RenderBackend> backend_;
+  std::vector<LightmapData> lightmaps_;
+  std::vector<SphericalHarmonicsL2> probes_;
+  FogSettings fog_;
+  uint64_t lightingVersion_ = 0;
+  std::map<std::string, std::map<std::string, bool, std::less<>>, std::less<>> keywords_;
+  ListenerHandle renderHook_;
+  ListenerHandle sceneHook_;
+};
+
+class ComponentRegistry;
+// Registers the render components (mesh renderers, animator) and data assets (material, animator
+// controller) with an App's registry.
+void RegisterRenderComponents(ComponentRegistry& registry);
+
+}  // namespace sv
