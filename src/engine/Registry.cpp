@@ -1,6 +1,7 @@
 #include "engine/Registry.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 
 namespace sv {
@@ -8,6 +9,7 @@ namespace sv {
 void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterUIComponents(r);
   RegisterAudioComponents(r);
+  RegisterRenderComponents(r);
 }
 
 }  // namespace sv
