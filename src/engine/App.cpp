@@ -79,12 +79,14 @@ App::~App() {
 
 // ---- frame loop ----
 
-void App::Step(float realDelta) {
+void App::Step(double realDelta) {
   Scope scope(*this);
   inFrame_ = true;
-  time_.unscaledDeltaTime = realDelta;
-  time_.deltaTime = realDelta * time_.timeScale;
-  time_.time += time_.deltaTime;
+  // Clocks accumulate in double so that long headless runs keep exact-looking times.
+  double gameDelta = realDelta * static_cast<double>(time_.timeScale);
+  time_.unscaledDeltaTime = static_cast<float>(realDelta);
+  time_.deltaTime = static_cast<float>(gameDelta);
+  time_.time += gameDelta;
   time_.realtimeSinceStartup += realDelta;
 
   phaseHooks_[static_cast<int>(FramePhase::Network)].Invoke();

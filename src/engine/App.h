@@ -116,7 +116,7 @@ class App {
 
   // Frame loop.
   void Step() { Step(time_.fixedStep); }
-  void Step(float realDelta);
+  void Step(double realDelta);
   void RunFrames(int frames);
   // Steps fixed frames until at least `seconds` of real time have passed.
   void RunFor(double seconds);
@@ -155,6 +155,7 @@ class App {
   void Destroy(Component& c);
 
   // Lookups by type over the loaded scene, then the objects kept across scene changes, in enumeration order.
+  // Objects whose removal was asked for this frame still exist (their Refs hold) but are not found.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>

@@ -12,7 +12,7 @@ struct Time {
   float unscaledDeltaTime = 0;      // real seconds of the current frame
   float timeScale = 1;              // 0 pauses game time; real-time waits still run
   int64_t frameCount = 0;           // frames completed before the current one
-  float fixedStep = 1.0f / 60.0f;   // the real delta of one headless step
+  double fixedStep = 1.0 / 60.0;    // the real delta of one headless step
 };
 
 }  // namespace sv

@@ -111,7 +111,7 @@ void Text::Reflect(Reflector& r) {
 void Image::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("sprite", sprite);
-  r.Field("type", type);
+  r.Field("imageType", type);  // "type" names the component class in content
   r.Field("fillAmount", fillAmount);
 }
 
