@@ -31,11 +31,10 @@ void BM_PerFrameCallbacks(benchmark::State& state) {
   for (int i = 0; i < n; ++i) app.CreateObject("o").AddComponent<Spinner>();
   app.Step();
   for (auto _ : state) app.Step();
+  // Seconds per callback: the inverse of the item rate.
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_callback"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_callback"] = state.counters["ns_per_callback"] * 1e9;
+  state.counters["per_callback"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PerFrameCallbacks)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -43,19 +42,14 @@ void BM_RoutineResumes(benchmark::State& state) {
   App app;
   const int n = static_cast<int>(state.range(0));
   auto& owner = app.CreateObject("owner");
-  // Routines without per-frame callbacks, so the step measures resumes.
-  struct Holder : Component {
-    void Update() override { Component::Update(); }
-  };
   auto& s = owner.AddComponent<Spinner>();
   s.speed = 0;
   for (int i = 0; i < n; ++i) s.StartRoutine(s.IEveryFrame());
   app.Step();
   for (auto _ : state) app.Step();
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_resume"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1e9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_resume"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResumes)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -73,7 +67,6 @@ void BM_InstantiateTemplate20(benchmark::State& state) {
                         {"components", Json::array({{{"type", "Spinner"}, {"speed", i}}})}});
   root["children"] = children;
   tmpl->root = root;
-  std::vector<GameObject*> made;
   for (auto _ : state) {
     GameObject* o = app.Instantiate(*tmpl);
     benchmark::DoNotOptimize(o);
