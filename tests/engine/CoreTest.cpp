@@ -253,3 +253,24 @@ TEST(EventTest, ListenersRemovedOrAddedDuringInvokeAreHandledSafely) {
 
 }  // namespace
 }  // namespace sv
+
+namespace sv {
+namespace {
+
+TEST(ResourcesTest, FolderItemsComeSortedByNameWithAnOrdinalComparison) {
+  test::TempContent content;
+  for (const char* name : {"Kinds/b", "Kinds/B", "Kinds/sub/a", "Kinds/_x", "Kinds/A10", "Kinds/A2"})
+    content.Write(std::string(name) + ".txt", name);
+  content.Write("Kinds/ignored.wav", "");
+  AppConfig cfg;
+  cfg.contentRoot = content.dir();
+  App app(cfg);
+  std::vector<std::string> names;
+  for (auto& t : app.resources().LoadAll<TextAsset>("Kinds")) names.push_back(t->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"A10", "A2", "B", "_x", "a", "b"}));
+  EXPECT_EQ(app.resources().Load<TextAsset>("Kinds/sub/a")->text, "Kinds/sub/a");
+  EXPECT_EQ(app.resources().Load<TextAsset>("Kinds/none", true), nullptr);
+}
+
+}  // namespace
+}  // namespace sv
