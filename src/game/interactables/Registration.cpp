@@ -1,8 +1,22 @@
-#include "engine/Registry.h"
 #include "game/Registration.h"
+#include "engine/Registry.h"
+#include "game/interactables/CustomLightmapData.h"
+#include "game/interactables/Door.h"
+#include "game/interactables/LeaveGame.h"
+#include "game/interactables/LightManager.h"
+#include "game/interactables/LightSwitcher.h"
+#include "game/interactables/SystemInteractive.h"
 
 namespace sv::game {
 
-void RegisterInteractablesComponents(ComponentRegistry& r) { (void)r; }
+void RegisterInteractablesComponents(ComponentRegistry& r) {
+  r.Add<InteractableObject>();
+  r.Add<Door>();
+  r.Add<LeaveGame>();
+  r.Add<LightSwitcher>();
+  r.Add<LightManager>();
+  r.Add<SystemInteractive>();
+  r.AddAsset<CustomLightmapData>();
+}
 
 }  // namespace sv::game

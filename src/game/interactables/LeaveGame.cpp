@@ -1,0 +1,78 @@
+#include "game/interactables/LeaveGame.h"
+
+#include "engine/App.h"
+#include "game/composition/WindowsManager.h"
+#include "game/interactables/InteractionSound.h"
+
+namespace sv::game {
+
+namespace {
+constexpr double kProgressTolerance = 1e-6;  // see Door: a two-second slide ends on its 120th frame
+}
+
+void LeaveGame::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("onTogled", onTogled);
+  r.Field("truckAudioSource", truckAudioSource);
+  r.Field("truckDoor", truckDoor);
+  r.Field("enterBlockCollider", enterBlockCollider);
+  r.Field("useCount", useCount);
+  r.Field("cooldown", cooldown);
+}
+
+void LeaveGame::Awake() {
+  Super::Awake();
+  windowsManager = app().FindObjectOfType<WindowsManager>();
+}
+
+std::string LeaveGame::objectName() const {
+  std::string name = useCount == 0 ? "Start game panel" : "End game panel";
+  return isLocked() ? name + " locked" : name;
+}
+
+void LeaveGame::Action(bool ghost) {
+  (void)ghost;
+  if (isLocked()) return;
+  PlayInteractionSound("Truck_door_panel", audioSource.Get());
+  onTogled.Invoke();
+  StopRoutine(sequence_);
+  sequence_ = StartRoutine(IGameStartOrEnd());
+}
+
+Routine LeaveGame::IGameStartOrEnd() {
+  cooldown = true;
+  ++useCount;
+  const bool ending = useCount == 2;
+  PlayInteractionSound("Truck_Doors", audioSource.Get());
+  if (ending && truckAudioSource) truckAudioSource->Play();
+  if (enterBlockCollider) enterBlockCollider->SetActive(ending);
+  if (GameObject* door = truckDoor.Get()) {
+    Vector3 start = door->transform().position();
+    Vector3 target = start + Vector3::Right() * (ending ? kSlideDistance : -kSlideDistance);
+    double i = 0;
+    while (true) {
+      co_await NextFrame{};
+      door = truckDoor.Get();
+      if (!door) break;
+      door->transform().SetPosition(Vector3::Lerp(start, target, static_cast<float>(i)));
+      i += app().time().deltaTime * kSlideSpeed;
+      if (i >= 1.0 - kProgressTolerance) {
+        door->transform().SetPosition(target);
+        break;
+      }
+    }
+  } else {
+    app().log().Warning("LeaveGame on " + gameObject().name() +
+                        ": no truckDoor is set, so nothing slides; set it to the truck's sliding door");
+  }
+  co_await WaitForSecondsRealtime(kAfterSlideSeconds);
+  if (ending) {
+    if (WindowsManager* wm = windowsManager.Get())
+      wm->Open(WindowType::Gallery);
+    else
+      app().log().Warning("LeaveGame: no WindowsManager in the scene, so the gallery cannot open");
+  }
+  cooldown = false;
+}
+
+}  // namespace sv::game

@@ -1,0 +1,69 @@
+#include "game/interactables/LightManager.h"
+
+#include "engine/App.h"
+#include "game/interactables/LightSwitcher.h"
+
+namespace sv::game {
+
+void LightManager::Reflect(Reflector& r) {
+  r.Field("isLightAvailable", isLightAvailable);
+  r.Field("initializeOnStart", initializeOnStart);
+  r.Field("emissionMaterial", emissionMaterial);
+  r.Field("customLightmapOn", customLightmapOn);
+  r.Field("customLightmapOff", customLightmapOff);
+}
+
+void LightManager::Start() {
+  if (initializeOnStart && !initialized_) Init();
+}
+
+void LightManager::Init() {
+  if (initialized_) return;
+  initialized_ = true;
+  allLightSwitchers.clear();
+  for (LightSwitcher* sw : app().FindObjectsOfType<LightSwitcher>()) {
+    allLightSwitchers.emplace_back(sw);
+    if (injector) injector->Inject(sw);
+    // Without an injector that knows this manager the switch would stay dead; the manager that wires a
+    // switch is by definition the one it must ask.
+    if (!sw->lightManager) sw->lightManager = this;
+    sw->onSwitched.AddListener([guard = Ref<LightManager>(this)] {
+      if (LightManager* m = guard.Get()) m->SwitchAll();
+    });
+    sw->Init();
+  }
+  if (customLightmapOn) {
+    lightmapDataOn = customLightmapOn->GetLightMapData();
+    harmonicsOn = customLightmapOn->GetProbes();
+  }
+  if (customLightmapOff) {
+    lightmapDataOff = customLightmapOff->GetLightMapData();
+    harmonicsOff = customLightmapOff->GetProbes();
+  }
+  if (!customLightmapOn || !customLightmapOff)
+    app().log().Warning("LightManager on " + gameObject().name() +
+                        ": customLightmapOn and customLightmapOff should both be set; the missing set-up "
+                        "leaves the renderer without baked lighting");
+  SetLighting(true);
+}
+
+void LightManager::SetLighting(bool status) {
+  if (!isLightAvailable) return;
+  _currentLightStatus = status;
+  Renderer& renderer = Renderer::Of(app());
+  renderer.SetLightmaps(status ? lightmapDataOn : lightmapDataOff);
+  renderer.SetLightProbes(status ? harmonicsOn : harmonicsOff);
+  if (emissionMaterial) renderer.SetKeyword(*emissionMaterial, kEmissionKeyword, status);
+}
+
+void LightManager::SwitchAll() {
+  for (auto& sw : allLightSwitchers)
+    if (LightSwitcher* s = sw.Get()) s->SwitchTogle(_currentLightStatus);
+}
+
+void LightManager::SetBlockForAll(bool isLocked) {
+  for (auto& sw : allLightSwitchers)
+    if (LightSwitcher* s = sw.Get()) s->locked = isLocked;
+}
+
+}  // namespace sv::game

@@ -1,0 +1,56 @@
+#include "game/interactables/SystemInteractive.h"
+
+#include "engine/App.h"
+#include "game/interactables/InteractableObject.h"
+
+namespace sv::game {
+
+void SystemInteractive::Reflect(Reflector& r) {
+  r.Field("allInteractableObjects", allInteractableObjects);
+}
+
+void SystemInteractive::Init() {
+  Log& log = app().log();
+  log.Info("[SystemInteractive] SystemInteractive Init called, found " +
+           std::to_string(allInteractableObjects.size()) + " interactable objects");
+  for (auto& io : allInteractableObjects)
+    if (io) log.Info("[SystemInteractive] Found interactable: " + io->gameObject().name());
+  // A second Init (a scene that calls it again) must not make every interaction travel twice.
+  Unhook();
+  allInteractableObjects.clear();
+  for (InteractableObject* io : app().FindObjectsOfType<InteractableObject>()) {
+    allInteractableObjects.emplace_back(io);
+    ListenerHandle h =
+        io->onInteract.AddListener([guard = Ref<SystemInteractive>(this)](InteractableObject* o) {
+          if (SystemInteractive* self = guard.Get()) self->DoSyncAction(o);
+        });
+    hooks_.push_back({Ref<InteractableObject>(io), h});
+  }
+}
+
+void SystemInteractive::DoSyncAction(InteractableObject* io) {
+  if (!io) return;
+  app().log().Info("DoSyncAction called for object: " + io->gameObject().name() +
+                   ", id: " + std::to_string(io->id()));
+  SyncAction(io->id());
+}
+
+void SystemInteractive::SyncAction(int32_t id) {
+  for (auto& ref : allInteractableObjects)
+    if (InteractableObject* io = ref.Get(); io && io->id() == id) {
+      io->Action(false);
+      return;
+    }
+}
+
+void SystemInteractive::Unhook() {
+  for (auto& h : hooks_)
+    if (InteractableObject* io = h.object.Get()) io->onInteract.RemoveListener(h.handle);
+  hooks_.clear();
+}
+
+void SystemInteractive::OnDestroy() {
+  Unhook();
+}
+
+}  // namespace sv::game
