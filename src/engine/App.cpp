@@ -263,6 +263,18 @@ GameObject* App::Instantiate(const Template& tmpl, Vector3 position, Quaternion 
   return &Attach(std::move(root), parent, &position, &rotation);
 }
 
+GameObject* App::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, GameObject* parent,
+                             const std::function<void(GameObject&)>& prepare) {
+  std::vector<std::string> errors;
+  auto root = ContentBuilder::BuildTemplate(*this, tmpl, errors);
+  if (!root) {
+    for (auto& e : errors) log_.Error(e);
+    return nullptr;
+  }
+  if (prepare) prepare(*root);
+  return &Attach(std::move(root), parent, &position, &rotation);
+}
+
 GameObject* App::Instantiate(const std::string& templatePath, GameObject* parent) {
   auto t = resources_->Load<Template>(templatePath);
   if (!t) return nullptr;

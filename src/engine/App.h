@@ -139,6 +139,9 @@ class App {
   // Loads a scene from a file path, same rules as LoadScene.
   bool LoadSceneFile(const std::filesystem::path& file, const std::string& name);
   Event<Scene&>& sceneLoaded() { return sceneLoaded_; }
+  // A scene switch asked for during this frame is waiting for the frame's end (the network layer holds
+  // back further messages until the new scene is in place).
+  bool HasPendingScene() const { return pendingScene_ != nullptr; }
   void DontDestroyOnLoad(GameObject& root);
 
   // Objects.
@@ -148,6 +151,10 @@ class App {
   GameObject* Instantiate(const Template& tmpl, GameObject* parent = nullptr);
   GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
                           GameObject* parent = nullptr);
+  // Same, with `prepare` run on the built tree before it enters the scene, so before any Awake: the
+  // network layer gives spawned views their ids there, and every callback already sees them.
+  GameObject* Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, GameObject* parent,
+                          const std::function<void(GameObject&)>& prepare);
   // Loads the template at a resource path and instantiates it.
   GameObject* Instantiate(const std::string& templatePath, GameObject* parent = nullptr);
   // Removal happens at the end of the current frame (at once outside a frame).
