@@ -17,8 +17,11 @@ void Window::Show(const std::any&) {
 }
 
 void Window::Close() {
+  // Outside a frame Destroy frees this window at once: keep what is needed afterwards in locals.
+  WindowsManager* manager = windowsManager;
+  Window* self = this;
   app().Destroy(gameObject());
-  if (windowsManager) windowsManager->Remove(this);
+  if (manager) manager->Remove(self);
 }
 
 Window* WindowsManager::Open(WindowType windowType, const std::any& data) {
