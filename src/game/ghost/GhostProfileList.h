@@ -1,0 +1,34 @@
+// The ghost kinds a mission may draw from. Every member builds the list from the same folder and the same
+// member properties, and the master client sends the chosen kind as an index into it, so the order here
+// is part of the wire protocol: sorted by name with an ordinal comparison, ties kept in folder order.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "game/ghost/GhostProfile.h"
+
+namespace sv {
+class App;
+}
+
+namespace sv::game {
+
+using GhostProfileList = std::vector<std::shared_ptr<const GhostProfile>>;
+
+// The one folder of ghost kinds. The unlocking of difficulties, the ghost set-up and the gallery all
+// read it, so the kinds a player must photograph are exactly the kinds a mission can draw.
+inline constexpr const char* kGhostProfilesFolder = "GhostProfiles";
+
+// Every kind in the folder, in folder order (sorted by file name).
+GhostProfileList LoadGhostProfiles(App& app);
+
+// A team plays at the lowest difficulty among its members; Professional for no members.
+Difficulty LowestDifficulty(std::span<const Difficulty> members);
+
+// The drawable kinds (useGhost) not harder than `team`, sorted by name; without the first tutorial kind
+// unless `isTutorial`.
+GhostProfileList AvailableGhostProfiles(const GhostProfileList& all, Difficulty team, bool isTutorial);
+
+}  // namespace sv::game
