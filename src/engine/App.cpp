@@ -282,13 +282,10 @@ GameObject* App::Instantiate(const std::string& templatePath, GameObject* parent
 }
 
 GameObject* App::FindObject(std::string_view name, bool includeInactive) const {
-  GameObject* found = nullptr;
-  for (const Scene* s : {scene_.get(), persistent_.get()}) {
-    s->ForEachObject(includeInactive, [&](GameObject& o) {
-      if (!found && !o.IsDestroyed() && o.name() == name) found = &o;
-    });
-    if (found) return found;
-  }
+  for (const Scene* s : {scene_.get(), persistent_.get()})
+    if (GameObject* o = s->FindFirst(includeInactive,
+                                     [&](GameObject& g) { return !g.IsDestroyed() && g.name() == name; }))
+      return o;
   return nullptr;
 }
 

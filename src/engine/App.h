@@ -224,12 +224,10 @@ class App {
 template <class T>
 T* App::FindObjectOfType(bool includeInactive) const {
   T* found = nullptr;
-  for (const Scene* s : {scene_.get(), persistent_.get()}) {
-    s->ForEachObject(includeInactive, [&](GameObject& o) {
-      if (!found && !o.IsDestroyed()) found = o.GetComponent<T>();
-    });
-    if (found) return found;
-  }
+  for (const Scene* s : {scene_.get(), persistent_.get()})
+    if (s->FindFirst(includeInactive,
+                     [&](GameObject& o) { return !o.IsDestroyed() && (found = o.GetComponent<T>()); }))
+      return found;
   return nullptr;
 }
 

@@ -53,6 +53,13 @@ class Scene {
   void ForEachObject(bool includeInactive, F&& f) const {
     for (auto& r : roots_) VisitTree(*r, includeInactive, f);
   }
+  // The same walk, stopping at the first object for which `f` returns true; returns that object or null.
+  template <class F>
+  GameObject* FindFirst(bool includeInactive, F&& f) const {
+    for (auto& r : roots_)
+      if (GameObject* o = FindInTree(*r, includeInactive, f)) return o;
+    return nullptr;
+  }
 
  private:
   friend class App;
@@ -64,6 +71,15 @@ class Scene {
     if (!includeInactive && !o.activeInHierarchy()) return;
     f(o);
     for (size_t i = 0; i < o.children().size(); ++i) VisitTree(*o.children()[i], includeInactive, f);
+  }
+
+  template <class F>
+  static GameObject* FindInTree(GameObject& o, bool includeInactive, F& f) {
+    if (!includeInactive && !o.activeInHierarchy()) return nullptr;
+    if (f(o)) return &o;
+    for (size_t i = 0; i < o.children().size(); ++i)
+      if (GameObject* found = FindInTree(*o.children()[i], includeInactive, f)) return found;
+    return nullptr;
   }
 
   App& app_;
