@@ -2,10 +2,13 @@
 
 #include "engine/App.h"
 #include "engine/Registry.h"
+#include "game/composition/Utils.h"
 
 namespace sv::game {
 
 void RegisterGame(App& app) {
+  // The main thread is known once the first scene has loaded.
+  app.sceneLoaded().AddListener([](Scene&) { Utils::InitUtils(); });
   ComponentRegistry& r = app.registry();
   RegisterCompositionComponents(r);
   RegisterPersistenceComponents(r);
