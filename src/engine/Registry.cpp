@@ -1,6 +1,7 @@
 #include "engine/Registry.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 
@@ -10,6 +11,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterUIComponents(r);
   RegisterAudioComponents(r);
   RegisterRenderComponents(r);
+  RegisterPhysicsComponents(r);
 }
 
 }  // namespace sv
