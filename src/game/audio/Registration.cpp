@@ -1,8 +1,13 @@
-#include "engine/Registry.h"
 #include "game/Registration.h"
+#include "engine/Registry.h"
+#include "game/audio/AudioManager.h"
 
 namespace sv::game {
 
-void RegisterAudioComponents(ComponentRegistry& r) { (void)r; }
+void RegisterAudioComponents(ComponentRegistry& r) {
+  r.Add<AudioManager>();
+  r.Add<Music>();
+  r.Add<Sfx>();
+}
 
 }  // namespace sv::game
