@@ -1,13 +1,21 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
+#include "game/ghost/EMFBrokenZone.h"
 #include "game/ghost/Evidence.h"
 #include "game/ghost/GhostProfile.h"
+#include "game/ghost/Haven.h"
+#include "game/ghost/Room.h"
+#include "game/ghost/RoomManager.h"
 
 namespace sv::game {
 
 void RegisterGhostComponents(ComponentRegistry& r) {
   r.AddAsset<Evidence>();
   r.AddAsset<GhostProfile>();
+  r.Add<Room>();
+  r.Add<RoomManager>();
+  r.Add<Haven>();
+  r.Add<EMFBrokenZone>();
 }
 
 }  // namespace sv::game

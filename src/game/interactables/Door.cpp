@@ -53,7 +53,7 @@ Routine Door::IAnimate(bool isOpen, bool ghost) {
   Quaternion end = isOpen ? Quaternion::Identity()
                           : Quaternion::AngleAxis(mirror ? -kOpenAngle : kOpenAngle, Vector3::Up());
   if (!ghost)
-    PlayInteractionSound(isWardrobe ? "WardrobeDoor" : (isOpen ? "CloseDoor" : "OpenDoor"),
+    PlayInteractionSound(isWardrobe ? Sound::WardrobeDoor : (isOpen ? Sound::CloseDoor : Sound::OpenDoor),
                          audioSource.Get());
   const double speed = ghost ? kGhostSpeedUp : 1.0;
   double t = 0;
@@ -64,7 +64,7 @@ Routine Door::IAnimate(bool isOpen, bool ghost) {
     if (t >= 1.0 - kProgressTolerance) break;
   }
   transform().SetLocalRotation(end);
-  if (ghost) PlayInteractionSound("GhostCloseDoor", audioSource.Get());
+  if (ghost) PlayInteractionSound(Sound::GhostCloseDoor, audioSource.Get());
 }
 
 }  // namespace sv::game

@@ -8,6 +8,7 @@ void InteractableObject::Reflect(Reflector& r) {
   r.Field("_id", _id);
   r.Field("onInteract", onInteract);
   r.Field("_isLocked", _isLocked);
+  r.Method("InformToAct", &InteractableObject::InformToAct);
 }
 
 void InteractableObject::Awake() {

@@ -1,13 +1,12 @@
 #include "game/interactables/InteractionSound.h"
 
-#include "engine/App.h"
+#include "game/audio/AudioManager.h"
 
 namespace sv::game {
 
-void PlayInteractionSound(std::string_view soundName, AudioSource* source) {
+void PlayInteractionSound(Sound sound, AudioSource* source) {
   if (!source) return;
-  auto clip = source->app().resources().Load<AudioClip>("GameSounds/" + std::string(soundName), true);
-  source->PlayOneShot(clip);
+  if (AudioManager* manager = AudioManager::instance(source->app())) manager->PlaySound(sound, *source);
 }
 
 }  // namespace sv::game

@@ -1,14 +1,14 @@
-// The one place where the house's objects ask for a sound effect, so they all go through the game's
-// audio manager (which honours the player's effects setting) the same way.
+// The one place where the house's objects ask for a sound effect: through the device's audio manager,
+// which honours the player's effects switch.
 #pragma once
 
-#include <string_view>
-
 #include "engine/audio/AudioSource.h"
+#include "game/audio/Sound.h"
 
 namespace sv::game {
 
-// Plays the effect "GameSounds/<name>" once on `source`; nothing when the source is missing.
-void PlayInteractionSound(std::string_view soundName, AudioSource* source);
+// Plays `sound` once on `source`. Nothing without a source or before the device has an audio manager
+// (a scene loaded on its own in a tool or a test).
+void PlayInteractionSound(Sound sound, AudioSource* source);
 
 }  // namespace sv::game

@@ -33,7 +33,7 @@ std::string LeaveGame::objectName() const {
 void LeaveGame::Action(bool ghost) {
   (void)ghost;
   if (isLocked()) return;
-  PlayInteractionSound("Truck_door_panel", audioSource.Get());
+  PlayInteractionSound(Sound::Truck_door_panel, audioSource.Get());
   onTogled.Invoke();
   StopRoutine(sequence_);
   sequence_ = StartRoutine(IGameStartOrEnd());
@@ -43,7 +43,7 @@ Routine LeaveGame::IGameStartOrEnd() {
   cooldown = true;
   ++useCount;
   const bool ending = useCount == 2;
-  PlayInteractionSound("Truck_Doors", audioSource.Get());
+  PlayInteractionSound(Sound::Truck_Doors, audioSource.Get());
   if (ending && truckAudioSource) truckAudioSource->Play();
   if (enterBlockCollider) enterBlockCollider->SetActive(ending);
   if (GameObject* door = truckDoor.Get()) {

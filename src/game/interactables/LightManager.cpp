@@ -11,6 +11,8 @@ void LightManager::Reflect(Reflector& r) {
   r.Field("emissionMaterial", emissionMaterial);
   r.Field("customLightmapOn", customLightmapOn);
   r.Field("customLightmapOff", customLightmapOff);
+  r.Method("Init", &LightManager::Init);
+  r.Method("SwitchAll", &LightManager::SwitchAll);
 }
 
 void LightManager::Start() {

@@ -34,7 +34,7 @@ void LightSwitcher::Action(bool ghost) {
     app().log().Warning(
         "LightSwitcher " + gameObject().name() +
         " has no light manager: the scene needs a LightManager, whose Init wires every switch");
-  PlayInteractionSound("LightSwitch", audioSource.Get());
+  PlayInteractionSound(Sound::LightSwitch, audioSource.Get());
   onSwitched.Invoke();
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "game/Registration.h"
+#include "game/audio/AudioManager.h"
 #include "game/interactables/Door.h"
 #include "support/TempContent.h"
 
@@ -37,6 +40,10 @@ inline const std::vector<std::string>& GameSoundNames() {
 
 inline void WriteHouseContent(const sv::test::TempContent& content) {
   for (auto& n : GameSoundNames()) content.Write("GameSounds/" + n + ".wav", SilentWav());
+  std::ifstream mixer(std::string(SV_CONTENT_DIR) + "/AudioMixer/_Mixer.asset.json");
+  std::stringstream text;
+  text << mixer.rdbuf();
+  content.Write("AudioMixer/_Mixer.asset.json", text.str());
   content.Write(
       "Windows/Gallery.prefab.json",
       R"({"name": "Gallery", "components": [{"type": "RectTransform"}, {"type": "PromptWindow"}]})");
@@ -44,7 +51,11 @@ inline void WriteHouseContent(const sv::test::TempContent& content) {
 
 class HouseTest : public ::testing::Test {
  protected:
-  HouseTest() : app(MakeConfig(content)) { RegisterGame(app); }
+  HouseTest() : app(MakeConfig(content)) {
+    RegisterGame(app);
+    // Kept across scene changes, as the game's own manager is.
+    app.CreateObject("AudioManager").AddComponent<AudioManager>();
+  }
   void TearDown() override {
     if (HasFailure())
       for (auto& e : app.log().Entries()) std::printf("log: %s\n", e.text.c_str());
