@@ -1,0 +1,750 @@
+#include "net/NetworkClient.h"
+
+#include <algorithm>
+
+#include "engine/Resources.h"
+#include "net/NetworkTransform.h"
+#include "net/NetworkView.h"
+#include "net/core/Enet.h"
+#include "net/core/Hub.h"
+
+namespace sv::net {
+
+namespace {
+constexpr const char* kPrefix = "net: ";
+
+Vec3 ToWire(Vector3 v) {
+  return {v.x, v.y, v.z};
+}
+Quat ToWire(Quaternion q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Vector3 FromWire(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+Quaternion FromWire(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+}  // namespace
+
+// ---- Member ----
+
+bool Member::GetBool(std::string_view key, bool fallback) const {
+  auto it = properties.find(key);
+  if (it == properties.end()) return fallback;
+  auto* v = std::get_if<bool>(&it->second);
+  return v ? *v : fallback;
+}
+int32_t Member::GetInt(std::string_view key, int32_t fallback) const {
+  auto it = properties.find(key);
+  if (it == properties.end()) return fallback;
+  auto* v = std::get_if<int32_t>(&it->second);
+  return v ? *v : fallback;
+}
+float Member::GetFloat(std::string_view key, float fallback) const {
+  auto it = properties.find(key);
+  if (it == properties.end()) return fallback;
+  auto* v = std::get_if<float>(&it->second);
+  return v ? *v : fallback;
+}
+std::string Member::GetText(std::string_view key, std::string fallback) const {
+  auto it = properties.find(key);
+  if (it == properties.end()) return fallback;
+  auto* v = std::get_if<std::string>(&it->second);
+  return v ? *v : fallback;
+}
+
+// ---- lifetime ----
+
+NetworkClient::NetworkClient(App& app) : app_(app) {
+  networkHook_ = app_.AddPhaseHook(FramePhase::Network, [this] { NetworkPhase(); });
+  syncHook_ = app_.AddPhaseHook(FramePhase::Sync, [this] { SyncPhase(); });
+}
+
+NetworkClient::~NetworkClient() {
+  app_.RemovePhaseHook(FramePhase::Network, networkHook_);
+  app_.RemovePhaseHook(FramePhase::Sync, syncHook_);
+  CloseTransport();
+}
+
+double NetworkClient::Now() const {
+  return app_.time().realtimeSinceStartup;
+}
+
+void NetworkClient::CloseTransport() {
+  if (transport_) {
+    transport_->Close();
+    transport_.reset();
+  }
+  inbox_.clear();
+  lostReason_.reset();
+  state_ = State::Disconnected;
+  pending_ = Pending::None;
+  leaveAcks_ = 0;
+}
+
+// ---- connection ----
+
+bool NetworkClient::Connect() {
+  return Connect(settings_);
+}
+
+bool NetworkClient::Connect(const ConnectSettings& s) {
+  if (state_ != State::Disconnected) {
+    app_.log().Warning(std::string(kPrefix) + "Connect ignored: already " +
+                       (state_ == State::Connected ? "connected" : "connecting") + "; Disconnect first");
+    return false;
+  }
+  settings_ = s;
+  if (s.carrier == Carrier::Offline) {
+    SetOfflineMode(true);
+    onConnected.Invoke();
+    return true;
+  }
+  if (offline_) SetOfflineMode(false);
+  std::string error;
+  if (s.carrier == Carrier::Hub) {
+    if (!s.hub)
+      error = "the Hub carrier needs ConnectSettings::hub";
+    else
+      transport_ = s.hub->Connect();
+  } else {
+    transport_ = EnetClientTransport::Create({s.host, s.port, s.peerTimeoutMs}, &error);
+  }
+  if (!transport_) {
+    app_.log().Error(std::string(kPrefix) + "cannot connect: " + error);
+    onConnectFailed.Invoke(error);
+    return false;
+  }
+  state_ = State::Connecting;
+  connectDeadline_ = Now() + s.timeoutSeconds;
+  return true;
+}
+
+void NetworkClient::Disconnect() {
+  if (InTeam()) ClearTeam();
+  bool was = state_ != State::Disconnected;
+  CloseTransport();
+  offline_ = false;
+  if (was) app_.log().Info(std::string(kPrefix) + "disconnected");
+}
+
+void NetworkClient::SetOfflineMode(bool offline) {
+  if (offline == offline_) return;
+  if (InTeam()) ClearTeam();
+  if (offline) CloseTransport();
+  offline_ = offline;
+}
+
+void NetworkClient::OnConnected() {
+  SendMessage(msg::Hello{});
+}
+
+void NetworkClient::OnDisconnected(const std::string& reason) {
+  // Handled after the transport's Poll returns: the handlers may connect again or destroy things.
+  lostReason_ = reason;
+}
+
+void NetworkClient::HandleLostConnection(const std::string& reason) {
+  State was = state_;
+  retired_ = std::move(transport_);
+  inbox_.clear();
+  state_ = State::Disconnected;
+  pending_ = Pending::None;
+  leaveAcks_ = 0;
+  if (was == State::Connecting) {
+    app_.log().Warning(std::string(kPrefix) + "connection failed: " + reason);
+    onConnectFailed.Invoke(reason);
+    return;
+  }
+  app_.log().Warning(std::string(kPrefix) + "connection lost: " + reason);
+  if (InTeam()) ClearTeam();
+  onDisconnected.Invoke(reason);
+}
+
+void NetworkClient::OnPacket(std::span<const uint8_t> packet) {
+  inbox_.emplace_back(packet.begin(), packet.end());
+}
+
+void NetworkClient::SendMessage(const ClientMessage& m, bool reliable) {
+  if (!transport_) return;
+  scratch_.clear();
+  Encode(m, scratch_);
+  transport_->Send(scratch_, reliable);
+}
+
+// ---- frame phases ----
+
+void NetworkClient::NetworkPhase() {
+  if (transport_) {
+    transport_->Poll(Now(), *this);
+    if (lostReason_) {
+      std::string reason = std::move(*lostReason_);
+      lostReason_.reset();
+      HandleLostConnection(reason);
+    }
+    retired_.reset();
+  }
+  if (state_ == State::Connecting && Now() >= connectDeadline_) {
+    CloseTransport();
+    std::string reason =
+        "no answer from the service within " + std::to_string(settings_.timeoutSeconds) + " s";
+    app_.log().Warning(std::string(kPrefix) + "connection failed: " + reason);
+    onConnectFailed.Invoke(reason);
+  }
+  // A handler may disconnect (clearing the inbox) or ask for a scene switch (pausing delivery).
+  while (!inbox_.empty() && !app_.HasPendingScene()) {
+    Bytes packet = std::move(inbox_.front());
+    inbox_.pop_front();
+    RelayMessage m;
+    std::string error;
+    if (!Decode(packet, m, error)) {
+      app_.log().Warning(std::string(kPrefix) + "dropped a malformed message from the service: " + error);
+      continue;
+    }
+    ++delivered_;
+    Process(m);
+  }
+  double now = Now();
+  for (auto& ref : transforms_)
+    if (NetworkTransform* t = ref.Get()) t->Apply(now);
+}
+
+void NetworkClient::SyncPhase() {
+  if (InTeam() && !offline_ && transport_) {
+    double now = Now();
+    std::erase_if(transforms_, [](auto& r) { return !r; });
+    for (auto& ref : transforms_) {
+      NetworkTransform* t = ref.Get();
+      if (!t || !t->isActiveAndEnabled()) continue;
+      NetworkView* v = t->GetComponent<NetworkView>();
+      if (v && v->IsMine()) t->SendIfDue(*this, *v, now);
+    }
+  }
+  if (transport_) transport_->Flush();
+}
+
+// ---- the local member ----
+
+bool NetworkClient::CheckProperties(const Properties& p, const char* what) {
+  for (auto& [k, v] : p) {
+    std::string problem;
+    if (k.empty() || k.size() > kMaxNameBytes || !IsValidUtf8(k))
+      problem = "property names must be 1 to " + std::to_string(kMaxNameBytes) + " bytes of UTF-8";
+    else if (auto* s = std::get_if<std::string>(&v);
+             s && (s->size() > kMaxPropertyTextBytes || !IsValidUtf8(*s)))
+      problem = "property \"" + k + "\" must be UTF-8 text of at most " +
+                std::to_string(kMaxPropertyTextBytes) + " bytes";
+    if (!problem.empty()) {
+      app_.log().Error(std::string(kPrefix) + what + " refused: " + problem);
+      return false;
+    }
+  }
+  return true;
+}
+
+void NetworkClient::SetNickName(std::string nickName) {
+  if (nickName.size() > kMaxNameBytes || !IsValidUtf8(nickName)) {
+    app_.log().Error(std::string(kPrefix) + "SetNickName refused: a nickname is at most " +
+                     std::to_string(kMaxNameBytes) + " bytes of UTF-8");
+    return;
+  }
+  nickName_ = nickName;
+  if (!InTeam()) return;
+  if (Member* m = FindMemberMutable(localActor_)) m->nickName = nickName_;
+  if (!offline_) {
+    msg::UpdateMember u;
+    u.hasNickName = true;
+    u.nickName = nickName_;
+    SendMessage(u);
+  }
+}
+
+void NetworkClient::SetProperties(const Properties& changes) {
+  if (changes.empty() || !CheckProperties(changes, "SetProperties")) return;
+  Properties merged = properties_;
+  for (auto& [k, v] : changes) merged[k] = v;
+  if (merged.size() > kMaxProperties) {
+    app_.log().Error(std::string(kPrefix) + "SetProperties refused: a member has at most " +
+                     std::to_string(kMaxProperties) + " properties");
+    return;
+  }
+  properties_ = std::move(merged);
+  if (!InTeam()) return;
+  Member* m = FindMemberMutable(localActor_);
+  if (m) m->properties = properties_;
+  if (!offline_) {
+    msg::UpdateMember u;
+    u.properties = changes;
+    SendMessage(u);
+  }
+  if (m) onMemberPropertiesChanged.Invoke(*m, changes);
+}
+
+// ---- teams ----
+
+bool NetworkClient::CanRequest(const char* what) {
+  std::string why;
+  if (!IsConnected())
+    why = "not connected (Connect or SetOfflineMode(true) first)";
+  else if (InTeam())
+    why = "already in team \"" + team_->name + "\" (LeaveTeam first)";
+  else if (pending_ != Pending::None)
+    why = "another team request is waiting for its answer";
+  if (why.empty()) return true;
+  app_.log().Warning(std::string(kPrefix) + what + " refused: " + why);
+  return false;
+}
+
+void NetworkClient::EnterOfflineTeam(const std::string& name, const TeamOptions& o) {
+  team_ = TeamInfo{name, o.isOpen, o.isVisible,
+                   o.maxMembers <= 0 ? kMaxMembers : std::min(o.maxMembers, kMaxMembers), true};
+  localActor_ = 1;
+  masterActor_ = 1;
+  nextSpawnIndex_ = 1;
+  members_.clear();
+  members_.push_back({1, nickName_, properties_, true});
+  onTeamCreated.Invoke(name);
+  onTeamJoined.Invoke(name);
+}
+
+bool NetworkClient::CreateTeam(const std::string& name, const TeamOptions& o) {
+  if (!CanRequest("CreateTeam")) return false;
+  if (name.empty() || name.size() > kMaxNameBytes || !IsValidUtf8(name)) {
+    app_.log().Warning(std::string(kPrefix) + "CreateTeam refused: a team name is 1 to " +
+                       std::to_string(kMaxNameBytes) + " bytes of UTF-8");
+    return false;
+  }
+  if (offline_) {
+    EnterOfflineTeam(name, o);
+    return true;
+  }
+  msg::CreateTeam m;
+  m.name = name;
+  m.open = o.isOpen;
+  m.visible = o.isVisible;
+  m.maxMembers = static_cast<uint8_t>(std::clamp(o.maxMembers, 0, kMaxMembers));
+  m.nickName = nickName_;
+  m.properties = properties_;
+  SendMessage(m);
+  pending_ = Pending::Create;
+  return true;
+}
+
+bool NetworkClient::JoinTeam(const std::string& name) {
+  if (!CanRequest("JoinTeam")) return false;
+  if (offline_) {
+    app_.log().Warning(std::string(kPrefix) +
+                       "JoinTeam refused: offline there are no teams to join; CreateTeam");
+    return false;
+  }
+  if (name.size() > kMaxNameBytes || !IsValidUtf8(name)) {
+    app_.log().Warning(std::string(kPrefix) + "JoinTeam refused: not a valid team name");
+    return false;
+  }
+  SendMessage(msg::JoinTeam{name, nickName_, properties_});
+  pending_ = Pending::Join;
+  return true;
+}
+
+bool NetworkClient::JoinRandomTeam() {
+  if (!CanRequest("JoinRandomTeam")) return false;
+  if (offline_) {
+    app_.log().Warning(std::string(kPrefix) +
+                       "JoinRandomTeam refused: offline there are no teams to join; CreateTeam");
+    return false;
+  }
+  SendMessage(msg::JoinRandomTeam{nickName_, properties_});
+  pending_ = Pending::JoinRandom;
+  return true;
+}
+
+bool NetworkClient::LeaveTeam() {
+  if (!InTeam()) {
+    app_.log().Warning(std::string(kPrefix) + "LeaveTeam ignored: not in a team");
+    return false;
+  }
+  if (!offline_) {
+    SendMessage(msg::LeaveTeam{});
+    ++leaveAcks_;
+  }
+  ClearTeam();
+  onTeamLeft.Invoke();
+  return true;
+}
+
+void NetworkClient::SetTeamOpen(bool open) {
+  if (!InTeam()) return;
+  team_->isOpen = open;
+  if (!offline_) SendMessage(msg::SetTeamFlags{team_->isOpen, team_->isVisible});
+}
+
+void NetworkClient::SetTeamVisible(bool visible) {
+  if (!InTeam()) return;
+  team_->isVisible = visible;
+  if (!offline_) SendMessage(msg::SetTeamFlags{team_->isOpen, team_->isVisible});
+}
+
+void NetworkClient::ClearTeam() {
+  // The team goes first, so that removing our own spawns sends nothing.
+  team_.reset();
+  DestroySpawnsOf(0);
+  members_.clear();
+  localActor_ = 0;
+  masterActor_ = 0;
+}
+
+const Member* NetworkClient::FindMember(int32_t actor) const {
+  for (auto& m : members_)
+    if (m.actorNumber == actor) return &m;
+  return nullptr;
+}
+
+Member* NetworkClient::FindMemberMutable(int32_t actor) {
+  for (auto& m : members_)
+    if (m.actorNumber == actor) return &m;
+  return nullptr;
+}
+
+// ---- messages from the service ----
+
+void NetworkClient::Process(const RelayMessage& message) {
+  // Team-scoped messages that were under way when we left belong to the old team.
+  bool teamScoped = !std::holds_alternative<msg::Welcome>(message) &&
+                    !std::holds_alternative<msg::TeamLeft>(message) &&
+                    !std::holds_alternative<msg::TeamEntered>(message) &&
+                    !std::holds_alternative<msg::TeamRequestFailed>(message);
+  if (teamScoped && (leaveAcks_ > 0 || !InTeam())) return;
+
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, msg::Welcome>) {
+          if (state_ != State::Connecting) return;
+          state_ = State::Connected;
+          app_.log().Info(std::string(kPrefix) + "connected");
+          onConnected.Invoke();
+        } else if constexpr (std::is_same_v<T, msg::TeamEntered>) {
+          if (leaveAcks_ > 0 || InTeam()) return;
+          pending_ = Pending::None;
+          team_ = TeamInfo{m.name, m.open, m.visible, m.maxMembers, false};
+          localActor_ = m.localActor;
+          masterActor_ = m.masterActor;
+          nextSpawnIndex_ = 1;
+          members_.clear();
+          for (auto& s : m.members)
+            members_.push_back({s.actor, s.nickName, s.properties, s.actor == m.localActor});
+          if (m.created) onTeamCreated.Invoke(m.name);
+          if (InTeam()) onTeamJoined.Invoke(m.name);
+        } else if constexpr (std::is_same_v<T, msg::TeamRequestFailed>) {
+          if (leaveAcks_ > 0) return;
+          pending_ = Pending::None;
+          app_.log().Info(std::string(kPrefix) + "team request failed (" + std::to_string(m.code) +
+                          "): " + m.message);
+          switch (m.request) {
+            case TeamRequest::Create:
+              onCreateTeamFailed.Invoke(m.code, m.message);
+              break;
+            case TeamRequest::Join:
+              onJoinTeamFailed.Invoke(m.code, m.message);
+              break;
+            case TeamRequest::JoinRandom:
+              onJoinRandomTeamFailed.Invoke(m.code, m.message);
+              break;
+          }
+        } else if constexpr (std::is_same_v<T, msg::TeamLeft>) {
+          if (leaveAcks_ > 0) --leaveAcks_;
+        } else if constexpr (std::is_same_v<T, msg::MemberEntered>) {
+          if (FindMember(m.member.actor)) return;
+          Member mem{m.member.actor, m.member.nickName, m.member.properties, false};
+          auto pos = std::lower_bound(members_.begin(), members_.end(), mem.actorNumber,
+                                      [](const Member& a, int32_t actor) { return a.actorNumber < actor; });
+          members_.insert(pos, mem);
+          onMemberEntered.Invoke(mem);
+        } else if constexpr (std::is_same_v<T, msg::MemberLeft>) {
+          auto it = std::find_if(members_.begin(), members_.end(),
+                                 [&](auto& x) { return x.actorNumber == m.actor; });
+          if (it == members_.end()) return;
+          Member gone = *it;
+          members_.erase(it);
+          DestroySpawnsOf(m.actor);
+          onMemberLeft.Invoke(gone);
+        } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
+          masterActor_ = m.actor;
+          if (const Member* mem = FindMember(m.actor)) onMasterClientChanged.Invoke(*mem);
+        } else if constexpr (std::is_same_v<T, msg::MemberUpdated>) {
+          Member* mem = FindMemberMutable(m.actor);
+          if (!mem || mem->isLocal) return;
+          if (m.hasNickName) mem->nickName = m.nickName;
+          for (auto& [k, v] : m.properties) mem->properties[k] = v;
+          if (!m.properties.empty()) onMemberPropertiesChanged.Invoke(*mem, m.properties);
+        } else if constexpr (std::is_same_v<T, msg::TeamFlagsChanged>) {
+          team_->isOpen = m.open;
+          team_->isVisible = m.visible;
+        } else if constexpr (std::is_same_v<T, msg::RpcCall>) {
+          NetworkView* v = FindView(m.viewId);
+          if (!v) {
+            app_.log().Info(std::string(kPrefix) + "call \"" + m.name + "\" for unknown view " +
+                            std::to_string(m.viewId) + " ignored");
+            return;
+          }
+          auto args = m.args;
+          Dispatch(*v, m.name, args, RpcInfo{m.sender, false});
+        } else if constexpr (std::is_same_v<T, msg::ViewsSpawned>) {
+          SpawnRemote(m.spawn);
+        } else if constexpr (std::is_same_v<T, msg::ViewDespawned>) {
+          NetworkView* v = FindView(m.viewId);
+          if (!v || !v->spawnRoot_) return;
+          if (v->ownerActor != m.sender && m.sender != masterActor_) {
+            app_.log().Warning(std::string(kPrefix) + "removal of view " + std::to_string(m.viewId) +
+                               " from actor " + std::to_string(m.sender) + " dropped: not its owner");
+            return;
+          }
+          if (GameObject* o = v->spawnObject_.Get()) app_.Destroy(*o);
+        } else if constexpr (std::is_same_v<T, msg::PositionSynced>) {
+          NetworkView* v = FindView(m.viewId);
+          if (!v || v->OwnerActorNumber() != m.sender) return;
+          if (auto* t = v->GetComponent<NetworkTransform>())
+            t->Receive(m.timeMs, m.position, m.rotation, Now());
+        }
+      },
+      message);
+}
+
+// ---- views ----
+
+void NetworkClient::RegisterView(NetworkView& v) {
+  if (v.client_ == this) return;
+  v.client_ = this;
+  views_.emplace_back(&v);
+}
+
+void NetworkClient::UnregisterView(NetworkView& v) {
+  std::erase_if(views_, [&](auto& r) { return !r || r.Get() == &v; });
+  for (auto it = viewCache_.begin(); it != viewCache_.end();)
+    it = (!it->second || it->second.Get() == &v) ? viewCache_.erase(it) : std::next(it);
+}
+
+void NetworkClient::RegisterTransform(NetworkTransform& t) {
+  if (t.client_ == this) return;
+  t.client_ = this;
+  transforms_.emplace_back(&t);
+}
+
+void NetworkClient::UnregisterTransform(NetworkTransform& t) {
+  std::erase_if(transforms_, [&](auto& r) { return !r || r.Get() == &t; });
+}
+
+NetworkView* NetworkClient::FindView(int32_t viewId) {
+  if (viewId == 0) return nullptr;
+  // Ids may change after registration (code sets them in Start), so a cached entry is re-checked.
+  auto it = viewCache_.find(viewId);
+  if (it != viewCache_.end()) {
+    NetworkView* v = it->second.Get();
+    if (v && v->viewId == viewId && !v->IsDestroyed()) return v;
+    viewCache_.erase(it);
+  }
+  NetworkView* found = nullptr;
+  std::erase_if(views_, [](auto& r) { return !r; });
+  for (auto& r : views_) {
+    NetworkView* v = r.Get();
+    if (v->viewId == viewId && !v->IsDestroyed()) {
+      found = v;
+      break;
+    }
+  }
+  if (found) viewCache_[viewId] = Ref<NetworkView>(found);
+  return found;
+}
+
+void NetworkClient::ViewDestroyed(NetworkView& v) {
+  // The owner's removal of a spawned object reaches everyone and ends its buffered spawn, so that
+  // later joiners do not see it.
+  if (v.spawnRoot_ && InTeam() && !offline_ && v.ownerActor == localActor_)
+    SendMessage(msg::DespawnView{v.viewId});
+  UnregisterView(v);
+}
+
+bool NetworkClient::Allowed(const NetworkView& view, Sender allowed, int32_t sender) const {
+  switch (allowed) {
+    case Sender::Any:
+      return FindMember(sender) != nullptr;
+    case Sender::Owner:
+      return sender == view.OwnerActorNumber();
+    case Sender::MasterClient:
+      return sender == masterActor_;
+    case Sender::Leader:
+      return sender == 1;
+  }
+  return false;
+}
+
+void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args,
+                             const RpcInfo& info) {
+  GameObject& obj = view.gameObject();
+  bool declared = false;
+  // By index, and through handles: a handler may add or remove components.
+  std::vector<Ref<Component>> targets;
+  for (auto& c : obj.components())
+    if (dynamic_cast<RpcReceiver*>(c.get())) targets.emplace_back(c.get());
+  for (auto& ref : targets) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    auto* receiver = dynamic_cast<RpcReceiver*>(c);
+    const RpcTable::Entry* e = receiver->Rpcs().Find(name);
+    if (!e) continue;
+    declared = true;
+    std::string where =
+        std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+    if (!Allowed(view, e->allowed, info.senderActor)) {
+      app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+                         std::to_string(info.senderActor) + " dropped: only " + ToString(e->allowed) +
+                         " may send it");
+      continue;
+    }
+    bool match = args.size() == e->signature.size();
+    for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e->signature[i];
+    if (!match) {
+      app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+                         std::to_string(info.senderActor) + " dropped: expected " +
+                         DescribeSignature(e->signature) + ", got " + DescribeArgs(args));
+      continue;
+    }
+    // Each receiver gets its own copy when several declare the call, since handlers may move from it.
+    if (targets.size() > 1) {
+      std::vector<RpcArg> copy = args;
+      e->invoke(copy, info);
+    } else {
+      e->invoke(args, info);
+    }
+  }
+  if (!declared)
+    app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
+                       std::to_string(view.viewId) + " (" + obj.name() +
+                       ") dropped: no component there declares it");
+}
+
+void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarget target,
+                            std::vector<RpcArg> args) {
+  if (!InTeam()) {
+    app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" not sent: not in a team");
+    return;
+  }
+  if (view.viewId == 0) {
+    app_.log().Error(std::string(kPrefix) + "call \"" + std::string(name) + "\" not sent: the view on \"" +
+                     view.gameObject().name() + "\" has no view id");
+    return;
+  }
+  if (name.empty() || name.size() > kMaxNameBytes || args.size() > kMaxArgs) {
+    app_.log().Error(std::string(kPrefix) + "call \"" + std::string(name) + "\" not sent: names are 1 to " +
+                     std::to_string(kMaxNameBytes) + " bytes and calls carry at most " +
+                     std::to_string(kMaxArgs) + " arguments");
+    return;
+  }
+  bool runHere = target == RemoteTarget::All || (target == RemoteTarget::MasterClient && IsMasterClient());
+  bool sendOut = !offline_ && !(target == RemoteTarget::MasterClient && IsMasterClient());
+  if (sendOut) {
+    scratch_.clear();
+    EncodeSendRpc(target, view.viewId, name, args, scratch_);
+    if (scratch_.size() > kMaxMessageBytes) {
+      app_.log().Error(std::string(kPrefix) + "call \"" + std::string(name) +
+                       "\" not sent: " + std::to_string(scratch_.size()) + " bytes is over the " +
+                       std::to_string(kMaxMessageBytes) + "-byte limit");
+      return;
+    }
+    // Sent before it runs here: a call the handler sends in turn must not overtake this one.
+    if (transport_) transport_->Send(scratch_, true);
+  }
+  if (runHere) Dispatch(view, name, args, RpcInfo{localActor_, true});
+}
+
+// ---- spawns ----
+
+GameObject* NetworkClient::Instantiate(const std::string& templatePath, Vector3 position,
+                                       Quaternion rotation) {
+  if (!InTeam()) {
+    app_.log().Error(std::string(kPrefix) + "network spawn of \"" + templatePath +
+                     "\" refused: not in a team");
+    return nullptr;
+  }
+  if (templatePath.empty() || templatePath.size() > kMaxPathBytes) {
+    app_.log().Error(std::string(kPrefix) + "network spawn refused: template paths are 1 to " +
+                     std::to_string(kMaxPathBytes) + " bytes");
+    return nullptr;
+  }
+  SpawnRecord s;
+  s.owner = localActor_;
+  s.viewId = localActor_ * kViewIdsPerActor + nextSpawnIndex_;
+  s.templatePath = templatePath;
+  s.position = ToWire(position);
+  s.rotation = ToWire(rotation.Normalized());
+  return Spawn(s, true);
+}
+
+void NetworkClient::SpawnRemote(const SpawnRecord& s) {
+  if (!FindMember(s.owner)) return;
+  if (FindView(s.viewId)) return;  // replayed to us twice, or we spawned it
+  Spawn(s, false);
+}
+
+GameObject* NetworkClient::Spawn(const SpawnRecord& s, bool local) {
+  auto tmpl = app_.resources().Load<Template>(s.templatePath);
+  if (!tmpl) {
+    app_.log().Error(std::string(kPrefix) + "network spawn of \"" + s.templatePath + "\" (view " +
+                     std::to_string(s.viewId) + ") failed: no such template");
+    return nullptr;
+  }
+  int count = 0;
+  bool refused = false;
+  auto prepare = [&](GameObject& root) {
+    auto views = root.GetComponentsInChildren<NetworkView>(true);
+    count = static_cast<int>(views.size());
+    if (local) {
+      if (count == 0 || count > kMaxViewsPerSpawn || nextSpawnIndex_ + count - 1 > kMaxSceneViewId) {
+        refused = true;
+        return;
+      }
+    } else if (count != s.viewCount) {
+      app_.log().Warning(std::string(kPrefix) + "network spawn of \"" + s.templatePath + "\" holds " +
+                         std::to_string(count) + " views here and " + std::to_string(s.viewCount) +
+                         " on its owner; the content differs between members");
+    }
+    for (int i = 0; i < count; ++i) {
+      NetworkView& v = *views[static_cast<size_t>(i)];
+      v.viewId = s.viewId + i;
+      v.ownerActor = s.owner;
+      v.spawned_ = true;
+      v.spawnRoot_ = i == 0;
+      if (i == 0) v.spawnObject_.Reset(&root);
+      RegisterView(v);
+    }
+    if (local) {
+      nextSpawnIndex_ += count;
+      SpawnRecord out = s;
+      out.viewCount = static_cast<uint8_t>(count);
+      // Sent before the object wakes, so any call its Awake or Start sends arrives after the spawn.
+      if (!offline_) SendMessage(msg::SpawnViews{out});
+    }
+  };
+  GameObject* obj = app_.Instantiate(*tmpl, FromWire(s.position), FromWire(s.rotation), nullptr, prepare);
+  if (refused && obj) {
+    app_.log().Error(std::string(kPrefix) + "network spawn of \"" + s.templatePath +
+                     "\" refused: a spawned template " + "needs 1 to " + std::to_string(kMaxViewsPerSpawn) +
+                     " NetworkViews (it has " + std::to_string(count) + ")");
+    app_.Destroy(*obj);
+    return nullptr;
+  }
+  return obj;
+}
+
+void NetworkClient::DestroySpawnsOf(int32_t actor) {
+  std::vector<Ref<GameObject>> doomed;
+  for (auto& r : views_) {
+    NetworkView* v = r.Get();
+    if (v && v->spawnRoot_ && (actor == 0 || v->ownerActor == actor)) doomed.push_back(v->spawnObject_);
+  }
+  for (auto& o : doomed)
+    if (GameObject* g = o.Get()) app_.Destroy(*g);
+}
+
+}  // namespace sv::net

@@ -1,0 +1,226 @@
+// The networking service as one App sees it: the connection, offline mode, teams, the member list with
+// actor numbers, nicknames and properties, the master client, network spawns, remote calls and position
+// sync. Reach it with `app.Service<net::NetworkClient>()`.
+//
+// Carriers (ConnectSettings::carrier): Offline (no network at all: a one-member team at once, the local
+// member its master client), Hub (an in-process hub shared by several Apps, for tests), Enet (UDP to
+// shadowvorn-relay).
+//
+// When things happen:
+// - Answers from the service (connected, team created/joined/failed, members entering and leaving, the
+//   master moving, property changes, remote calls, spawns, positions) are delivered in the App's
+//   network phase, at the start of a frame, in the order they arrived. While a scene switch is pending,
+//   delivery stops for the rest of the frame and resumes once the new scene is in place, so messages
+//   sent after a level change never reach the old scene.
+// - Offline, every team request is answered at once, inside the call.
+// - LeaveTeam ends the team locally at once (onTeamLeft is raised inside the call).
+// - Remote calls to `All` run on the sender at once, inside the sending call; so do `MasterClient`
+//   calls sent by the master client.
+// Event arguments are transient: copy what you keep.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "net/Rpc.h"
+#include "net/core/Transport.h"
+#include "net/core/Wire.h"
+
+namespace sv::net {
+
+class Hub;
+class NetworkView;
+class NetworkTransform;
+
+enum class Carrier : uint8_t { Offline, Hub, Enet };
+
+struct ConnectSettings {
+  Carrier carrier = Carrier::Enet;
+  std::string host = "127.0.0.1";
+  uint16_t port = kDefaultPort;
+  Hub* hub = nullptr;             // for Carrier::Hub; not owned, must outlive the connection
+  double timeoutSeconds = 10;     // real seconds to wait for the service's welcome
+  uint32_t peerTimeoutMs = 5000;  // silence after which an established link counts as lost (ENet)
+};
+
+struct TeamOptions {
+  bool isOpen = true;            // others may join
+  bool isVisible = true;         // random joins may pick it
+  int maxMembers = kMaxMembers;  // 1..4; 0 means 4
+};
+
+struct TeamInfo {
+  std::string name;
+  bool isOpen = true;
+  bool isVisible = true;
+  int maxMembers = kMaxMembers;
+  bool isOffline = false;
+};
+
+struct Member {
+  int32_t actorNumber = 0;  // 1 for the team's creator (its leader), rising with each join
+  std::string nickName;
+  Properties properties;
+  bool isLocal = false;
+
+  bool Has(std::string_view key) const { return properties.find(key) != properties.end(); }
+  // Typed reads; the fallback when the property is missing or of another type.
+  bool GetBool(std::string_view key, bool fallback = false) const;
+  int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
+  float GetFloat(std::string_view key, float fallback = 0) const;
+  std::string GetText(std::string_view key, std::string fallback = {}) const;
+};
+
+class NetworkClient : public AppService, private TransportSink {
+ public:
+  explicit NetworkClient(App& app);
+  ~NetworkClient() override;
+
+  // ---- connection ----
+  // The application's configured settings, used by Connect().
+  ConnectSettings& settings() { return settings_; }
+  // Starts connecting; onConnected or onConnectFailed follows. False (with a log line) when connected
+  // or connecting already. The Offline carrier switches to offline mode and raises onConnected at once.
+  bool Connect();
+  bool Connect(const ConnectSettings& settings);
+  // Leaves any team (online or offline) and closes the connection; ends offline mode.
+  void Disconnect();
+  // Offline mode: no network; team requests are answered at once. Switching it on ends any
+  // connection; switching it off ends the offline team.
+  void SetOfflineMode(bool offline);
+  bool IsOffline() const { return offline_; }
+  // Connected to the service and welcomed, or in offline mode.
+  bool IsConnected() const { return offline_ || state_ == State::Connected; }
+  bool IsConnecting() const { return state_ == State::Connecting; }
+
+  // ---- the local member (settable before any connection; shared on joining) ----
+  void SetNickName(std::string nickName);
+  const std::string& NickName() const { return nickName_; }
+  // Adds or replaces the listed properties; the others stay. In a team the change reaches everyone.
+  void SetProperties(const Properties& changes);
+  const Properties& LocalProperties() const { return properties_; }
+
+  // ---- teams ----
+  // Requests return whether they were sent (connected, not in a team, no other request waiting);
+  // otherwise a log line says why.
+  bool CreateTeam(const std::string& name, const TeamOptions& options = {});
+  bool JoinTeam(const std::string& name);
+  bool JoinRandomTeam();
+  bool LeaveTeam();
+  void SetTeamOpen(bool open);
+  void SetTeamVisible(bool visible);
+
+  bool InTeam() const { return team_.has_value(); }
+  const TeamInfo* CurrentTeam() const { return team_ ? &*team_ : nullptr; }
+  // In the service's order: by actor number.
+  const std::vector<Member>& Members() const { return members_; }
+  const Member* FindMember(int32_t actor) const;
+  const Member* LocalMember() const { return FindMember(localActor_); }
+  int32_t LocalActorNumber() const { return InTeam() ? localActor_ : 0; }
+  int32_t MasterClientActorNumber() const { return InTeam() ? masterActor_ : 0; }
+  const Member* MasterClient() const { return FindMember(masterActor_); }
+  bool IsMasterClient() const { return InTeam() && localActor_ == masterActor_; }
+  // The team's leader is its creator, actor number 1, whoever is master client now.
+  bool IsLeader() const { return InTeam() && localActor_ == 1; }
+
+  // ---- events ----
+  Event<> onConnected;
+  Event<const std::string&> onConnectFailed;  // the reason
+  Event<const std::string&> onDisconnected;   // an established connection ended (not by Disconnect)
+  Event<const std::string&> onTeamCreated;    // the team's name; onTeamJoined follows
+  Event<int16_t, const std::string&> onCreateTeamFailed;
+  Event<const std::string&> onTeamJoined;
+  Event<int16_t, const std::string&> onJoinTeamFailed;
+  Event<int16_t, const std::string&> onJoinRandomTeamFailed;
+  Event<> onTeamLeft;
+  Event<const Member&> onMemberEntered;
+  Event<const Member&> onMemberLeft;
+  Event<const Member&> onMasterClientChanged;
+  Event<const Member&, const Properties&> onMemberPropertiesChanged;  // the member, the changed ones
+
+  // ---- network spawn ----
+  // Creates the template here and on every member of the team (later joiners too), with the same view
+  // ids and this member as owner. The template must hold at least one NetworkView. Null (with a log
+  // line) when not in a team or the template cannot be built.
+  GameObject* Instantiate(const std::string& templatePath, Vector3 position, Quaternion rotation);
+
+  // ---- views and calls (used by NetworkView; game code calls view.RPC) ----
+  NetworkView* FindView(int32_t viewId);
+  void SendRpc(NetworkView& view, std::string_view name, RemoteTarget target, std::vector<RpcArg> args);
+
+  // ---- diagnostics ----
+  uint64_t deliveredMessages() const { return delivered_; }
+
+ private:
+  friend class NetworkView;
+  friend class NetworkTransform;
+  enum class State { Disconnected, Connecting, Connected };
+  enum class Pending { None, Create, Join, JoinRandom };
+
+  // TransportSink
+  void OnConnected() override;
+  void OnDisconnected(const std::string& reason) override;
+  void OnPacket(std::span<const uint8_t> packet) override;
+
+  void HandleLostConnection(const std::string& reason);
+  void NetworkPhase();
+  void SyncPhase();
+  void Process(const RelayMessage& m);
+  void Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args, const RpcInfo& info);
+  bool Allowed(const NetworkView& view, Sender allowed, int32_t sender) const;
+  void SendMessage(const ClientMessage& m, bool reliable = true);
+  bool CanRequest(const char* what);
+  void EnterOfflineTeam(const std::string& name, const TeamOptions& options);
+  void ClearTeam();
+  void SpawnRemote(const SpawnRecord& s);
+  GameObject* Spawn(const SpawnRecord& s, bool local);
+  void DestroySpawnsOf(int32_t actor);  // 0: every spawn
+  void CloseTransport();
+  void RegisterView(NetworkView& v);
+  void UnregisterView(NetworkView& v);
+  void RegisterTransform(NetworkTransform& t);
+  void UnregisterTransform(NetworkTransform& t);
+  void ViewDestroyed(NetworkView& v);
+  Member* FindMemberMutable(int32_t actor);
+  bool CheckProperties(const Properties& p, const char* what);
+  double Now() const;
+
+  App& app_;
+  ConnectSettings settings_;
+  State state_ = State::Disconnected;
+  bool offline_ = false;
+  std::unique_ptr<ClientTransport> transport_;
+  std::unique_ptr<ClientTransport> retired_;  // lost during its own Poll; freed once that returns
+  std::optional<std::string> lostReason_;
+  double connectDeadline_ = 0;
+  std::deque<Bytes> inbox_;
+  Pending pending_ = Pending::None;
+  int leaveAcks_ = 0;  // TeamLeft answers still to come: team messages before them are stale
+
+  std::string nickName_;
+  Properties properties_;
+  std::optional<TeamInfo> team_;
+  std::vector<Member> members_;
+  int32_t localActor_ = 0;
+  int32_t masterActor_ = 0;
+  int32_t nextSpawnIndex_ = 1;
+
+  // Handles, not pointers: a view on an object that never became active gets no OnDestroy.
+  std::vector<Ref<NetworkView>> views_;
+  std::unordered_map<int32_t, Ref<NetworkView>> viewCache_;
+  std::vector<Ref<NetworkTransform>> transforms_;
+  ListenerHandle networkHook_, syncHook_;
+  uint64_t delivered_ = 0;
+  Bytes scratch_;
+};
+
+}  // namespace sv::net

@@ -1,0 +1,66 @@
+// Owner-driven position sync for the object of a NetworkView: the owner sends its world position and
+// rotation at `sendRate` (in the frame's sync phase); every other member plays the received poses back
+// `interpolationDelay` seconds late, blending between the two that bracket that moment, so movement is
+// smooth through jitter and the odd lost update. Updates travel unreliably: a lost one is replaced by the
+// next, and an unchanged pose is still re-sent once a second so that everyone converges.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "engine/Object.h"
+#include "engine/Reflect.h"
+#include "net/core/Types.h"
+
+namespace sv::net {
+
+class NetworkClient;
+class NetworkView;
+
+class NetworkTransform : public Component {
+  SV_COMPONENT(NetworkTransform, Component)
+ public:
+  float sendRate = 20;              // updates per second from the owner
+  float interpolationDelay = 0.1f;  // seconds; two send intervals absorb one lost update
+  float teleportDistance = 5;       // metres; a longer step jumps instead of gliding
+
+  void Reflect(Reflector& r) override {
+    Super::Reflect(r);
+    r.Field("sendRate", sendRate);
+    r.Field("interpolationDelay", interpolationDelay);
+    r.Field("teleportDistance", teleportDistance);
+  }
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // How many received poses wait to be played back (for tests and diagnostics).
+  size_t bufferedSnapshots() const { return snapshots_.size(); }
+
+ private:
+  friend class NetworkClient;
+  struct Snapshot {
+    double time;  // on the receiver's clock
+    Vec3 position;
+    Quat rotation;
+  };
+  // Owner side, once per frame: sends when due.
+  void SendIfDue(NetworkClient& client, NetworkView& view, double now);
+  // Receiver side.
+  void Receive(uint32_t senderTimeMs, Vec3 position, Quat rotation, double now);
+  void Apply(double now);
+
+  NetworkClient* client_ = nullptr;
+  double nextSend_ = 0;
+  double lastSent_ = -1e9;
+  Vec3 sentPosition_;
+  Quat sentRotation_;
+  bool sentOnce_ = false;
+  std::deque<Snapshot> snapshots_;
+  bool haveOffset_ = false;
+  double offset_ = 0;  // receiver time minus sender time, the smallest seen (the least-delayed packet)
+  uint32_t lastSenderTimeMs_ = 0;
+  bool playing_ = false;
+};
+
+}  // namespace sv::net

@@ -1,0 +1,33 @@
+#include "net/NetworkView.h"
+
+#include "engine/App.h"
+#include "net/NetworkClient.h"
+
+namespace sv::net {
+
+void NetworkView::Awake() {
+  app().Service<NetworkClient>().RegisterView(*this);
+}
+
+void NetworkView::OnDestroy() {
+  if (client_) client_->ViewDestroyed(*this);
+}
+
+int32_t NetworkView::OwnerActorNumber() const {
+  const NetworkClient* c = client_ ? client_ : app().FindService<NetworkClient>();
+  if (!c || !c->InTeam()) return 0;
+  return ownerActor != 0 ? ownerActor : c->MasterClientActorNumber();
+}
+
+bool NetworkView::IsMine() const {
+  const NetworkClient* c = client_ ? client_ : app().FindService<NetworkClient>();
+  if (!c || !c->InTeam()) return false;
+  return OwnerActorNumber() == c->LocalActorNumber();
+}
+
+void NetworkView::SendRpc(std::string_view name, RemoteTarget target, std::vector<RpcArg> args) {
+  NetworkClient& c = client_ ? *client_ : app().Service<NetworkClient>();
+  c.SendRpc(*this, name, target, std::move(args));
+}
+
+}  // namespace sv::net

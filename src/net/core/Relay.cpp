@@ -1,0 +1,507 @@
+#include "net/core/Relay.h"
+
+#include <algorithm>
+
+namespace sv::net {
+
+const char* ToString(DropReason r) {
+  switch (r) {
+    case DropReason::TooLarge:
+      return "too large";
+    case DropReason::RateLimited:
+      return "over the rate limit";
+    case DropReason::Malformed:
+      return "malformed";
+    case DropReason::NotGreeted:
+      return "sent before a valid hello";
+    case DropReason::NotInTeam:
+      return "sender is not in a team";
+    case DropReason::NotOwner:
+      return "sender does not own the view";
+    case DropReason::BadRequest:
+      return "not allowed";
+    case DropReason::Count:
+      break;
+  }
+  return "?";
+}
+
+uint64_t RelayStats::TotalDropped() const {
+  uint64_t n = 0;
+  for (auto d : dropped) n += d;
+  return n;
+}
+
+bool Relay::Bucket::Take(double amount, double rate, double burst, double now) {
+  if (tokens < 0) {
+    tokens = static_cast<float>(burst);
+    last = now;
+  }
+  double t = std::min(burst, tokens + (now - last) * rate);
+  last = now;
+  if (t < amount) {
+    tokens = static_cast<float>(t);
+    return false;
+  }
+  tokens = static_cast<float>(t - amount);
+  return true;
+}
+
+Relay::Relay(RelayLink& link, RelaySettings settings) : link_(link), settings_(settings) {}
+Relay::~Relay() = default;
+
+// ---- carrier events ----
+
+void Relay::OnConnect(PeerId id, double) {
+  auto& p = peers_[id];
+  if (!p) p = std::make_unique<Peer>();
+  *p = Peer{};
+  p->id = id;
+}
+
+void Relay::OnDisconnect(PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  if (it->second->team) Leave(*it->second);
+  peers_.erase(it);
+}
+
+void Relay::OnReceive(PeerId id, std::span<const uint8_t> packet, double now) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;  // a packet racing its own disconnect
+  Peer& p = *it->second;
+  ++stats_.received;
+  if (packet.size() > kMaxMessageBytes) {
+    Drop(p, DropReason::TooLarge, std::to_string(packet.size()) + " bytes", now);
+    return;
+  }
+  // Both budgets are charged before anything is decoded, so a flood costs the relay next to nothing.
+  if (!p.messages.Take(1, settings_.messagesPerSecond, settings_.messageBurst, now) ||
+      !p.bytes.Take(static_cast<double>(packet.size()), settings_.bytesPerSecond, settings_.byteBurst, now)) {
+    Drop(p, DropReason::RateLimited, "message", now);
+    return;
+  }
+  if (packet.empty()) {
+    Drop(p, DropReason::Malformed, "empty packet", now);
+    return;
+  }
+  Handle(p, packet, now);
+}
+
+void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
+  auto type = static_cast<ClientMsg>(packet[0]);
+  // The two messages that make up nearly all traffic skip the general decoder.
+  if (type == ClientMsg::SendRpc && p.greeted) {
+    ForwardRpc(p, packet, now);
+    return;
+  }
+  if (type == ClientMsg::PositionUpdate && p.greeted) {
+    ForwardPosition(p, packet, now);
+    return;
+  }
+  ClientMessage m;
+  std::string error;
+  if (!Decode(packet, m, error)) {
+    Drop(p, DropReason::Malformed, error, now);
+    return;
+  }
+  if (auto* hello = std::get_if<msg::Hello>(&m)) {
+    if (hello->version != kProtocolVersion) {
+      Drop(p, DropReason::BadRequest,
+           "hello of protocol version " + std::to_string(hello->version) + " (this relay speaks " +
+               std::to_string(kProtocolVersion) + "); disconnecting",
+           now);
+      link_.Disconnect(p.id);
+      return;
+    }
+    if (!p.greeted) {
+      p.greeted = true;
+      Reply(p, msg::Welcome{});
+    }
+    return;
+  }
+  if (!p.greeted) {
+    Drop(p, DropReason::NotGreeted, "message", now);
+    return;
+  }
+  std::visit(
+      [&](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, msg::CreateTeam>) {
+          CreateTeam(p, x, now);
+        } else if constexpr (std::is_same_v<T, msg::JoinTeam>) {
+          if (p.team) {
+            Fail(p, TeamRequest::Join, ErrorCode::InvalidOperation,
+                 "Already in a team; leave it before joining another");
+            return;
+          }
+          auto it = teams_.find(x.name);
+          if (it == teams_.end()) {
+            Fail(p, TeamRequest::Join, ErrorCode::TeamNotFound, "No team named \"" + x.name + "\" exists");
+            return;
+          }
+          Team& t = *it->second;
+          if (!t.open) {
+            Fail(p, TeamRequest::Join, ErrorCode::TeamClosed,
+                 "Team \"" + x.name + "\" is closed for joining");
+            return;
+          }
+          if (t.members.size() >= t.maxMembers || t.nextActor > kMaxActorNumber) {
+            Fail(p, TeamRequest::Join, ErrorCode::TeamFull, "Team \"" + x.name + "\" is full");
+            return;
+          }
+          JoinTeam(p, t, std::move(x.nickName), std::move(x.properties), TeamRequest::Join);
+        } else if constexpr (std::is_same_v<T, msg::JoinRandomTeam>) {
+          if (p.team) {
+            Fail(p, TeamRequest::JoinRandom, ErrorCode::InvalidOperation,
+                 "Already in a team; leave it before joining another");
+            return;
+          }
+          // The oldest team with room first, so that teams fill before new ones are used.
+          for (auto& [serial, t] : joinOrder_) {
+            if (t->open && t->visible && t->members.size() < t->maxMembers &&
+                t->nextActor <= kMaxActorNumber) {
+              JoinTeam(p, *t, std::move(x.nickName), std::move(x.properties), TeamRequest::JoinRandom);
+              return;
+            }
+          }
+          Fail(p, TeamRequest::JoinRandom, ErrorCode::NoOpenTeam,
+               "No open, visible team with room was found");
+        } else if constexpr (std::is_same_v<T, msg::LeaveTeam>) {
+          if (!p.team) {
+            Drop(p, DropReason::NotInTeam, "leave request", now);
+            return;
+          }
+          Leave(p);
+          Reply(p, msg::TeamLeft{});
+        } else if constexpr (std::is_same_v<T, msg::SetTeamFlags>) {
+          if (!p.team) {
+            Drop(p, DropReason::NotInTeam, "team options", now);
+            return;
+          }
+          p.team->open = x.open;
+          p.team->visible = x.visible;
+          Broadcast(*p.team, p.id, msg::TeamFlagsChanged{x.open, x.visible});
+        } else if constexpr (std::is_same_v<T, msg::UpdateMember>) {
+          UpdateMember(p, x, now);
+        } else if constexpr (std::is_same_v<T, msg::SpawnViews>) {
+          Spawn(p, x, now);
+        } else if constexpr (std::is_same_v<T, msg::DespawnView>) {
+          Despawn(p, x, now);
+        } else {
+          // Calls and positions went through the fast path above.
+          Drop(p, DropReason::BadRequest, "message", now);
+        }
+      },
+      m);
+}
+
+// ---- helpers ----
+
+std::string Relay::Describe(const Peer& p) const {
+  std::string s = "peer " + std::to_string(p.id);
+  if (p.team) s += " (actor " + std::to_string(p.actor) + " in team \"" + p.team->name + "\")";
+  return s;
+}
+
+void Relay::Drop(Peer& p, DropReason why, std::string_view what, double now) {
+  ++stats_.dropped[static_cast<size_t>(why)];
+  if (!p.logLines.Take(1, settings_.logLinesPerSecond, settings_.logBurst, now)) {
+    ++p.suppressedLogs;
+    return;
+  }
+  std::string line = "relay: dropped " + std::string(what) + " from " + Describe(p) + ": " + ToString(why);
+  if (p.suppressedLogs) {
+    line += " (" + std::to_string(p.suppressedLogs) + " earlier drops not logged)";
+    p.suppressedLogs = 0;
+  }
+  link_.Log(line);
+}
+
+void Relay::SendTo(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable) {
+  if (peers.empty()) return;
+  stats_.deliveries += peers.size();
+  link_.Send(peers, packet, reliable);
+}
+
+void Relay::Reply(Peer& p, const RelayMessage& m) {
+  scratch_.clear();
+  Encode(m, scratch_);
+  PeerId id = p.id;
+  SendTo({&id, 1}, scratch_, true);
+}
+
+size_t Relay::Others(const Team& t, PeerId except, std::array<PeerId, kMaxMembers>& out) const {
+  size_t n = 0;
+  for (Peer* m : t.members)
+    if (m->id != except) out[n++] = m->id;
+  return n;
+}
+
+void Relay::Broadcast(const Team& t, PeerId except, const RelayMessage& m) {
+  std::array<PeerId, kMaxMembers> to;
+  size_t n = Others(t, except, to);
+  if (!n) return;
+  scratch_.clear();
+  Encode(m, scratch_);
+  SendTo({to.data(), n}, scratch_, true);
+}
+
+void Relay::Fail(Peer& p, TeamRequest request, int16_t code, std::string message) {
+  Reply(p, msg::TeamRequestFailed{request, code, std::move(message)});
+}
+
+SpawnRecord* Relay::FindSpawn(Team& t, int32_t viewId) {
+  for (auto& s : t.spawns)
+    if (viewId >= s.viewId && viewId < s.viewId + s.viewCount) return &s;
+  return nullptr;
+}
+
+// ---- teams ----
+
+namespace {
+bool ValidTeamName(std::string_view n) {
+  if (n.empty()) return false;
+  for (char c : n)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+}  // namespace
+
+void Relay::CreateTeam(Peer& p, msg::CreateTeam& m, double) {
+  if (p.team) {
+    Fail(p, TeamRequest::Create, ErrorCode::InvalidOperation,
+         "Already in a team; leave it before creating one");
+    return;
+  }
+  if (!ValidTeamName(m.name)) {
+    Fail(p, TeamRequest::Create, ErrorCode::InvalidRequest,
+         "A team name must be 1 to " + std::to_string(kMaxNameBytes) + " bytes without control characters");
+    return;
+  }
+  if (teams_.count(m.name)) {
+    Fail(p, TeamRequest::Create, ErrorCode::TeamExists, "A team named \"" + m.name + "\" exists");
+    return;
+  }
+  auto t = std::make_unique<Team>();
+  t->name = m.name;
+  t->serial = nextSerial_++;
+  t->open = m.open;
+  t->visible = m.visible;
+  // 0 asks for the most; anything above it is capped rather than refused.
+  t->maxMembers =
+      static_cast<uint8_t>(m.maxMembers == 0 ? kMaxMembers : std::min<int>(m.maxMembers, kMaxMembers));
+  Team& team = *t;
+  joinOrder_[team.serial] = &team;
+  teams_.emplace(team.name, std::move(t));
+  JoinTeam(p, team, std::move(m.nickName), std::move(m.properties), TeamRequest::Create);
+}
+
+void Relay::JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, TeamRequest request) {
+  p.team = &t;
+  p.actor = t.nextActor++;
+  p.spawns = 0;
+  p.nickName = std::move(nickName);
+  p.properties = std::move(props);
+  t.members.push_back(&p);  // actor numbers only rise, so the list stays in actor order
+  if (t.masterActor == 0) t.masterActor = p.actor;
+
+  msg::TeamEntered e;
+  e.created = request == TeamRequest::Create;
+  e.name = t.name;
+  e.open = t.open;
+  e.visible = t.visible;
+  e.maxMembers = t.maxMembers;
+  e.localActor = p.actor;
+  e.masterActor = t.masterActor;
+  for (Peer* m : t.members) e.members.push_back({m->actor, m->nickName, m->properties});
+  Reply(p, e);
+  for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
+  Broadcast(t, p.id, msg::MemberEntered{{p.actor, p.nickName, p.properties}});
+}
+
+void Relay::Leave(Peer& p) {
+  Team* t = p.team;
+  if (!t) return;
+  int32_t actor = p.actor;
+  std::erase(t->members, &p);
+  // A member's spawns go with it: later joiners must not see objects of someone who has gone.
+  std::erase_if(t->spawns, [&](const SpawnRecord& s) { return s.owner == actor; });
+  p.team = nullptr;
+  p.actor = 0;
+  p.spawns = 0;
+  p.properties.clear();
+  if (t->members.empty()) {
+    joinOrder_.erase(t->serial);
+    teams_.erase(t->name);
+    return;
+  }
+  Broadcast(*t, 0, msg::MemberLeft{actor});
+  if (t->masterActor == actor) {
+    t->masterActor = t->members.front()->actor;  // the lowest actor number left
+    Broadcast(*t, 0, msg::MasterClientChanged{t->masterActor});
+  }
+}
+
+void Relay::UpdateMember(Peer& p, msg::UpdateMember& m, double now) {
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "member update", now);
+    return;
+  }
+  size_t added = 0;
+  for (auto& [k, v] : m.properties) added += p.properties.count(k) ? 0 : 1;
+  if (p.properties.size() + added > kMaxProperties) {
+    Drop(p, DropReason::BadRequest, "member update past " + std::to_string(kMaxProperties) + " properties",
+         now);
+    return;
+  }
+  if (m.hasNickName) p.nickName = m.nickName;
+  for (auto& [k, v] : m.properties) p.properties[k] = v;
+  Broadcast(*p.team, p.id,
+            msg::MemberUpdated{p.actor, m.hasNickName, std::move(m.nickName), std::move(m.properties)});
+}
+
+// ---- views ----
+
+void Relay::ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now) {
+  RpcHeader h;
+  std::string error;
+  if (!ScanSendRpc(packet, h, error)) {
+    Drop(p, DropReason::Malformed, "remote call: " + error, now);
+    return;
+  }
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "remote call \"" + std::string(h.name) + "\"", now);
+    return;
+  }
+  std::array<PeerId, kMaxMembers> to;
+  size_t n = 0;
+  if (h.target == RemoteTarget::MasterClient) {
+    // Also when the master is the sender: it did not think it was master when it sent, so it has not
+    // run the call yet and must receive it.
+    for (Peer* m : p.team->members)
+      if (m->actor == p.team->masterActor) to[n++] = m->id;
+  } else {
+    n = Others(*p.team, p.id, to);
+  }
+  if (!n) return;
+  net::ForwardRpc(packet, h, p.actor, scratch_);
+  SendTo({to.data(), n}, scratch_, true);
+}
+
+void Relay::ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now) {
+  PositionHeader h;
+  std::string error;
+  if (!ScanPositionUpdate(packet, h, error)) {
+    Drop(p, DropReason::Malformed, "position update: " + error, now);
+    return;
+  }
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "position update", now);
+    return;
+  }
+  Team& t = *p.team;
+  if (IsSceneViewId(h.viewId)) {
+    if (p.actor != t.masterActor) {
+      Drop(p, DropReason::NotOwner, "position update for scene view " + std::to_string(h.viewId), now);
+      return;
+    }
+  } else {
+    SpawnRecord* s = FindSpawn(t, h.viewId);
+    if (!s || s->owner != p.actor) {
+      Drop(p, DropReason::NotOwner, "position update for view " + std::to_string(h.viewId), now);
+      return;
+    }
+    // Late joiners then see the object where it is, not where it was spawned.
+    if (s->viewId == h.viewId) {
+      s->position = h.position;
+      s->rotation = h.rotation;
+    }
+  }
+  std::array<PeerId, kMaxMembers> to;
+  size_t n = Others(t, p.id, to);
+  if (!n) return;
+  net::ForwardPosition(packet, p.actor, scratch_);
+  SendTo({to.data(), n}, scratch_, false);
+}
+
+void Relay::Spawn(Peer& p, msg::SpawnViews& m, double now) {
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "network spawn", now);
+    return;
+  }
+  SpawnRecord& s = m.spawn;
+  int32_t first = s.viewId;
+  int32_t count = s.viewCount;
+  if (count < 1 || count > kMaxViewsPerSpawn || SpawnOwnerOf(first) != p.actor ||
+      first % kViewIdsPerActor == 0 || SpawnOwnerOf(first + count - 1) != p.actor) {
+    Drop(p, DropReason::NotOwner,
+         "network spawn of views " + std::to_string(first) + " (+" + std::to_string(count) +
+             ") outside the sender's range",
+         now);
+    return;
+  }
+  if (s.templatePath.empty()) {
+    Drop(p, DropReason::BadRequest, "network spawn without a template", now);
+    return;
+  }
+  if (p.spawns >= kMaxSpawnsPerMember) {
+    Drop(p, DropReason::BadRequest,
+         "network spawn past " + std::to_string(kMaxSpawnsPerMember) + " live spawns", now);
+    return;
+  }
+  for (auto& other : p.team->spawns)
+    if (first < other.viewId + other.viewCount && other.viewId < first + count) {
+      Drop(p, DropReason::BadRequest, "network spawn reusing view " + std::to_string(other.viewId), now);
+      return;
+    }
+  s.owner = p.actor;
+  ++p.spawns;
+  p.team->spawns.push_back(s);
+  Broadcast(*p.team, p.id, msg::ViewsSpawned{s});
+}
+
+void Relay::Despawn(Peer& p, const msg::DespawnView& m, double now) {
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "network removal", now);
+    return;
+  }
+  Team& t = *p.team;
+  auto it = std::find_if(t.spawns.begin(), t.spawns.end(), [&](auto& s) { return s.viewId == m.viewId; });
+  if (it == t.spawns.end()) return;  // already gone: its owner left, or a removal crossed another
+  if (it->owner != p.actor && p.actor != t.masterActor) {
+    Drop(p, DropReason::NotOwner, "network removal of view " + std::to_string(m.viewId), now);
+    return;
+  }
+  for (Peer* mem : t.members)
+    if (mem->actor == it->owner && mem->spawns) --mem->spawns;
+  t.spawns.erase(it);
+  Broadcast(t, p.id, msg::ViewDespawned{p.actor, m.viewId});
+}
+
+// ---- queries ----
+
+bool Relay::FindTeam(std::string_view name, TeamInfo& out) const {
+  auto it = teams_.find(name);
+  if (it == teams_.end()) return false;
+  const Team& t = *it->second;
+  out.name = t.name;
+  out.open = t.open;
+  out.visible = t.visible;
+  out.maxMembers = t.maxMembers;
+  out.masterActor = t.masterActor;
+  out.actors.clear();
+  for (Peer* m : t.members) out.actors.push_back(m->actor);
+  out.bufferedSpawns = t.spawns.size();
+  return true;
+}
+
+PeerId Relay::PeerOf(std::string_view team, int32_t actor) const {
+  auto it = teams_.find(team);
+  if (it == teams_.end()) return 0;
+  for (Peer* m : it->second->members)
+    if (m->actor == actor) return m->id;
+  return 0;
+}
+
+}  // namespace sv::net

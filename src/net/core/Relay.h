@@ -1,0 +1,166 @@
+// The service's team logic, whatever carries the packets: teams and their options, members with actor
+// numbers, nicknames and properties, the master client, buffered network spawns, and forwarding of
+// calls and position updates. The ENet relay server and the in-process hub both drive this one class,
+// so a team behaves the same in a test and on the wire.
+//
+// Every packet is checked before it can change anything: its size, the sender's rate (messages and
+// bytes per second), its form (Wire.h decoders), the sender's membership, and the sender's right to the
+// views it names (spawn ids inside its own range, position updates and removals only for views it owns;
+// scene views belong to the master client). A failed check drops the packet with a log line naming the
+// peer and the reason; it never changes another member's state.
+//
+// Not thread-safe: one thread drives a Relay (the server loop, or the thread stepping the hub's Apps).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/core/Wire.h"
+
+namespace sv::net {
+
+using PeerId = uint32_t;
+
+// What the relay asks of its carrier. Calls happen inside OnConnect/OnReceive/OnDisconnect.
+class RelayLink {
+ public:
+  virtual ~RelayLink() = default;
+  // Sends one packet to each listed peer; the bytes are transient (copy what is kept).
+  virtual void Send(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable) = 0;
+  // Ends a peer's connection from the relay's side; the carrier later reports OnDisconnect.
+  virtual void Disconnect(PeerId peer) = 0;
+  virtual void Log(std::string_view line) = 0;
+};
+
+struct RelaySettings {
+  // Per member. The busiest member (the master during a hunt) sends about 90 messages a second: one
+  // call per frame at 60 Hz plus position updates; the defaults leave four times that.
+  double messagesPerSecond = 360;
+  double messageBurst = 720;
+  // Bytes: a photo of up to kMaxMessageBytes must pass at once, a stream of them must not.
+  double bytesPerSecond = 1.5 * static_cast<double>(kMaxMessageBytes);
+  double byteBurst = 2.0 * static_cast<double>(kMaxMessageBytes);
+  // Log lines about one peer's dropped packets, so that a flood cannot flood the log as well.
+  double logLinesPerSecond = 2;
+  double logBurst = 10;
+};
+
+enum class DropReason : uint8_t {
+  TooLarge,
+  RateLimited,
+  Malformed,
+  NotGreeted,  // anything before a Hello of our protocol version
+  NotInTeam,   // a team message from a peer outside any team
+  NotOwner,    // a view outside the sender's range, or one it does not own
+  BadRequest,  // a well-formed message that breaks a rule (duplicate spawn, too many properties...)
+  Count
+};
+const char* ToString(DropReason r);
+
+struct RelayStats {
+  uint64_t received = 0;
+  uint64_t deliveries = 0;  // packets handed to the carrier, one per receiving peer
+  std::array<uint64_t, static_cast<size_t>(DropReason::Count)> dropped{};
+  uint64_t Dropped(DropReason r) const { return dropped[static_cast<size_t>(r)]; }
+  uint64_t TotalDropped() const;
+};
+
+class Relay {
+ public:
+  explicit Relay(RelayLink& link, RelaySettings settings = {});
+  ~Relay();
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+
+  // Carrier events. `now` is the carrier's clock in seconds (rates are measured with it).
+  void OnConnect(PeerId peer, double now);
+  void OnReceive(PeerId peer, std::span<const uint8_t> packet, double now);
+  // The peer is gone (it left, timed out or was cut off): it leaves its team first.
+  void OnDisconnect(PeerId peer);
+
+  // ---- queries, for the hub, tests and benchmarks ----
+  const RelayStats& stats() const { return stats_; }
+  size_t PeerCount() const { return peers_.size(); }
+  size_t TeamCount() const { return teams_.size(); }
+  struct TeamInfo {
+    std::string name;
+    bool open = true;
+    bool visible = true;
+    int maxMembers = kMaxMembers;
+    int32_t masterActor = 0;
+    std::vector<int32_t> actors;  // in actor order
+    size_t bufferedSpawns = 0;
+  };
+  bool FindTeam(std::string_view name, TeamInfo& out) const;
+  // The peer of `actor` in team `name`, or 0.
+  PeerId PeerOf(std::string_view team, int32_t actor) const;
+
+ private:
+  struct Team;
+  struct Bucket {
+    float tokens = -1;  // negative: full at first use
+    double last = 0;
+    bool Take(double amount, double rate, double burst, double now);
+  };
+  struct Peer {
+    PeerId id = 0;
+    bool greeted = false;
+    Team* team = nullptr;
+    int32_t actor = 0;
+    uint16_t spawns = 0;
+    std::string nickName;
+    Properties properties;
+    Bucket messages, bytes, logLines;
+    uint32_t suppressedLogs = 0;
+  };
+  struct Team {
+    std::string name;
+    uint64_t serial = 0;  // creation order, for random joins
+    bool open = true;
+    bool visible = true;
+    uint8_t maxMembers = kMaxMembers;
+    int32_t nextActor = 1;
+    int32_t masterActor = 0;
+    std::vector<Peer*> members;       // in actor order
+    std::vector<SpawnRecord> spawns;  // in spawn order: late joiners replay them in this order
+  };
+
+  void Handle(Peer& p, std::span<const uint8_t> packet, double now);
+  void Drop(Peer& p, DropReason why, std::string_view what, double now);
+  void Reply(Peer& p, const RelayMessage& m);
+  void SendTo(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable);
+  // Every member but `except` (0: all).
+  size_t Others(const Team& t, PeerId except, std::array<PeerId, kMaxMembers>& out) const;
+  void Broadcast(const Team& t, PeerId except, const RelayMessage& m);
+
+  void CreateTeam(Peer& p, msg::CreateTeam& m, double now);
+  void JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, TeamRequest request);
+  void Fail(Peer& p, TeamRequest request, int16_t code, std::string message);
+  void Leave(Peer& p);
+  void ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now);
+  void ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now);
+  void Spawn(Peer& p, msg::SpawnViews& m, double now);
+  void Despawn(Peer& p, const msg::DespawnView& m, double now);
+  void UpdateMember(Peer& p, msg::UpdateMember& m, double now);
+  // The spawn holding view `id`, or null.
+  SpawnRecord* FindSpawn(Team& t, int32_t viewId);
+  std::string Describe(const Peer& p) const;
+
+  RelayLink& link_;
+  RelaySettings settings_;
+  RelayStats stats_;
+  std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
+  std::map<std::string, std::unique_ptr<Team>, std::less<>> teams_;
+  std::map<uint64_t, Team*> joinOrder_;
+  uint64_t nextSerial_ = 1;
+  Bytes scratch_;
+};
+
+}  // namespace sv::net
