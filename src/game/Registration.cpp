@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/Registry.h"
+#include "net/Registration.h"
 #include "game/composition/Utils.h"
 
 namespace sv::game {
@@ -10,6 +11,7 @@ void RegisterGame(App& app) {
   // The main thread is known once the first scene has loaded.
   app.sceneLoaded().AddListener([](Scene&) { Utils::InitUtils(); });
   ComponentRegistry& r = app.registry();
+  net::RegisterNetComponents(r);
   RegisterCompositionComponents(r);
   RegisterPersistenceComponents(r);
   RegisterGhostComponents(r);
