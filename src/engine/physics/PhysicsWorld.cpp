@@ -232,6 +232,7 @@ struct SweepProbe : btCollisionWorld::ConvexResultCallback {
   const btCollisionObject* self;
   btVector3 dir;
   btVector3 normal{0, 1, 0};
+  btVector3 point{0, 0, 0};
   SweepProbe(const btCollisionObject* s, btVector3 d) : self(s), dir(d) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return proxy->m_clientObject != self && (proxy->m_collisionFilterGroup & kSolidGroups) != 0;
@@ -246,6 +247,8 @@ struct SweepProbe : btCollisionWorld::ConvexResultCallback {
     if (n.dot(dir) > -1e-3f || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     normal = n;
+    point = normalInWorldSpace ? r.m_hitPointLocal
+                               : r.m_hitCollisionObject->getWorldTransform() * r.m_hitPointLocal;
     return r.m_hitFraction;
   }
 };
@@ -1005,6 +1008,7 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
   const float minWalkableY = std::cos(Mathf::Clamp(cc.slopeLimit, 0.0f, 90.0f) * Mathf::kDeg2Rad);
   uint8_t flags = kCollidedNone;
 
+  btVector3 hitPoint;
   auto sweep = [&](const btVector3& from, const btVector3& to, float& fraction, btVector3& normal) {
     btVector3 d = to - from;
     if (d.length2() < 1e-12f) return false;
@@ -1014,6 +1018,7 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     if (!probe.hasHit()) return false;
     fraction = probe.m_closestHitFraction;
     normal = probe.normal;
+    hitPoint = probe.point;
     return true;
   };
   auto recover = [&](btVector3& p) {
@@ -1028,6 +1033,8 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
 
   btVector3 p = ToBt(start);
   recover(p);
+  auto* capsule = static_cast<btCapsuleShape*>(e->shape.get());
+  const float feet = p.y() - capsule->getHalfHeight() - capsule->getRadius();
   btVector3 horizontal(motion.x, 0, motion.z);
   float lifted = 0;
   if (horizontal.length2() > 1e-12f && cc.stepOffset > 0) {
@@ -1060,18 +1067,35 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     remaining = left - n * left.dot(n);
     if (remaining.dot(horizontal) <= 0) break;  // pushed back the way we came: stop in the corner
   }
+  // Down by what the step lifted plus the asked fall (or up, for a jump). Ground is a walkable slope or
+  // an edge no higher than a step above where the feet started (the nose of a stair, which the round
+  // bottom of the capsule meets at a steep angle); any other steep contact, such as the edge of a ledge
+  // too high to climb, is slid off, so a lifted step that finds no top comes back down before it.
   float dy = motion.y - lifted;
-  if (std::fabs(dy) > 1e-7f) {
+  btVector3 fall(0, dy, 0);
+  for (int i = 0; i < 4 && fall.length2() > 1e-14f; ++i) {
     float f;
     btVector3 n;
-    btVector3 to = p + btVector3(0, dy, 0);
-    if (sweep(p, to, f, n)) {
-      float moved = std::max(0.0f, std::fabs(dy) * f - skin);
-      p.setY(p.y() + (dy < 0 ? -moved : moved));
-      flags |= dy < 0 ? kCollidedBelow : kCollidedAbove;
-    } else {
-      p = to;
+    if (!sweep(p, p + fall, f, n)) {
+      p += fall;
+      break;
     }
+    float len = fall.length();
+    btVector3 dir = fall / len;
+    float moved = std::max(0.0f, len * f - skin);
+    p += dir * moved;
+    if (dy > 0) {
+      flags |= kCollidedAbove;
+      break;
+    }
+    if (n.y() >= minWalkableY || (n.y() > 0 && hitPoint.y() <= feet + cc.stepOffset + skin)) {
+      flags |= kCollidedBelow;
+      break;
+    }
+    flags |= kCollidedSides;
+    btVector3 left = dir * (len - moved);
+    fall = left - n * left.dot(n);
+    if (fall.y() >= 0) break;
   }
   recover(p);
 

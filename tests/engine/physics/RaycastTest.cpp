@@ -1,0 +1,125 @@
+#include <cmath>
+#include <limits>
+
+#include "engine/camera/Camera.h"
+#include "engine/physics/PhysicsFixture.h"
+
+namespace sv::test {
+namespace {
+
+using RaycastTest = PhysicsSceneTest;
+
+TEST_F(RaycastTest, HitsTheNearestColliderWithPointNormalAndDistance) {
+  RaycastHit hit;
+  // At table-top height from the west wall: the table's west edge (x = -5.8) comes before the door.
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3{2, 0, 0}, hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Top");
+  EXPECT_EQ(hit.collider, hit.gameObject()->GetComponent<Collider>());
+  EXPECT_NEAR(hit.point.x, -5.8f, 1e-3f);
+  EXPECT_NEAR(hit.distance, 3.2f, 1e-3f);
+  EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
+  EXPECT_EQ(hit.rigidbody(), nullptr);
+  // Under the table top and between its legs: the shut door.
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-9, 0.5f, 0}, Vector3::Right(), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Leaf");
+  EXPECT_NEAR(hit.point.x, -0.04f, 1e-3f);
+}
+
+TEST_F(RaycastTest, RespectsTheMaximumDistance) {
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit, 3.1f));
+  EXPECT_TRUE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit, 3.3f));
+  EXPECT_TRUE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit,
+                               std::numeric_limits<float>::infinity()));
+}
+
+TEST_F(RaycastTest, RespectsTheLayerMask) {
+  Find("Top").SetLayer(8);
+  RaycastHit hit;
+  Vector3 from{-9, 0.78f, 0};
+  ASSERT_TRUE(Physics::Raycast(app, from, Vector3::Right(), hit, 20, ~(1u << 8)));
+  EXPECT_EQ(hit.gameObject()->name(), "Leaf");
+  ASSERT_TRUE(Physics::Raycast(app, from, Vector3::Right(), hit, 20, 1u << 8));
+  EXPECT_EQ(hit.gameObject()->name(), "Top");
+  EXPECT_FALSE(Physics::Raycast(app, from, Vector3::Right(), hit, 20, 0));
+  // "Ignore Raycast" is left out of the default mask; a layer changed at run time counts at once.
+  Find("Top").SetLayer(Physics::kIgnoreRaycastLayer);
+  ASSERT_TRUE(Physics::Raycast(app, from, Vector3::Right(), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Leaf");
+}
+
+TEST_F(RaycastTest, PassesTriggerZonesUnlessAskedToHitThem) {
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{2, 1, 0}, Vector3::Right(), hit));
+  EXPECT_EQ(hit.gameObject()->name(), "WallEast");
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{2, 1, 0}, Vector3::Right(), hit, 20, Physics::kAllLayers,
+                               QueryTriggers::Collide));
+  EXPECT_EQ(hit.gameObject()->name(), "TriggerZone");
+  EXPECT_NEAR(hit.distance, 2, 1e-3f);
+}
+
+TEST_F(RaycastTest, RaycastAllListsHitsNearestFirstAndKeepsTheNearestWhenFull) {
+  RaycastHit hits[8];
+  int n = Physics::RaycastAll(app.scene(), Ray{{-9, 1, 0}, Vector3::Right()}, hits, 25, Physics::kAllLayers,
+                              QueryTriggers::Collide);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(hits[0].gameObject()->name(), "Leaf");
+  EXPECT_EQ(hits[1].gameObject()->name(), "TriggerZone");
+  EXPECT_EQ(hits[2].gameObject()->name(), "WallEast");
+  RaycastHit two[2];
+  n = Physics::RaycastAll(app.scene(), Ray{{-9, 1, 0}, Vector3::Right()}, two, 25, Physics::kAllLayers,
+                          QueryTriggers::Collide);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(two[0].gameObject()->name(), "Leaf");
+  EXPECT_EQ(two[1].gameObject()->name(), "TriggerZone");
+}
+
+struct BadRay {
+  const char* name;
+  Vector3 direction;
+  float maxDistance;
+};
+
+class BadRayTest : public PhysicsSceneTest, public ::testing::WithParamInterface<BadRay> {};
+
+TEST_P(BadRayTest, HitsNothing) {
+  RaycastHit hit;
+  // From inside room A, where any real direction hits a wall within 12 m.
+  EXPECT_FALSE(
+      Physics::Raycast(app, Vector3{-5, 1.5f, 0}, GetParam().direction, hit, GetParam().maxDistance));
+  RaycastHit all[4];
+  EXPECT_EQ(
+      Physics::RaycastAll(app.scene(), Ray{{-5, 1.5f, 0}, GetParam().direction}, all, GetParam().maxDistance),
+      0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rays, BadRayTest,
+    ::testing::Values(BadRay{"ZeroDirection", {0, 0, 0}, 100}, BadRay{"NegativeDistance", {1, 0, 0}, -1},
+                      BadRay{"NaNDistance", {1, 0, 0}, std::numeric_limits<float>::quiet_NaN()},
+                      BadRay{"NaNDirection", {std::numeric_limits<float>::quiet_NaN(), 0, 0}, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaycastTest, CameraRayThroughTheScreenCentreHitsWhatTheCameraFaces) {
+  Camera* cam = Camera::main(app);
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->gameObject().name(), "Main Camera");
+  Ray ray = cam->ScreenPointToRay(
+      {static_cast<float>(app.screenWidth() / 2), static_cast<float>(app.screenHeight() / 2)});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(app, ray, hit, 20));
+  EXPECT_EQ(hit.gameObject()->name(), "Leaf");  // the camera looks along +x at the shut door
+  // A bottom-left pixel aims down and to the left (the camera's -z side is its left).
+  Ray corner = cam->ScreenPointToRay({0, 0});
+  EXPECT_LT(corner.direction.y, 0);
+  EXPECT_GT(corner.direction.z, 0);
+}
+
+TEST(RaycastEmptyScene, SceneWithoutCollidersHitsNothing) {
+  App app;
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast(app, Vector3{}, Vector3::Forward(), hit));
+}
+
+}  // namespace
+}  // namespace sv::test
