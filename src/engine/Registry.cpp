@@ -1,6 +1,7 @@
 #include "engine/Registry.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/camera/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
@@ -12,6 +13,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterAudioComponents(r);
   RegisterRenderComponents(r);
   RegisterPhysicsComponents(r);
+  RegisterCameraComponents(r);
 }
 
 }  // namespace sv
