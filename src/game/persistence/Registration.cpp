@@ -1,8 +1,11 @@
-#include "engine/Registry.h"
 #include "game/Registration.h"
+#include "engine/Registry.h"
+#include "game/persistence/SkinDataBase.h"
 
 namespace sv::game {
 
-void RegisterPersistenceComponents(ComponentRegistry& r) { (void)r; }
+void RegisterPersistenceComponents(ComponentRegistry& r) {
+  r.Add<SkinData>();
+}
 
 }  // namespace sv::game
