@@ -453,7 +453,9 @@ void App::ApplySceneSwitch() {
   scene_ = std::make_unique<Scene>(*this, next->name());
   auto roots = std::move(next->roots_);
   next.reset();
+  scene_->loading_ = true;
   for (auto& r : roots) AdoptRoot(std::move(r), *scene_);
+  scene_->loading_ = false;
   sceneLoaded_.Invoke(*scene_);
 }
 

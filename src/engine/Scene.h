@@ -28,6 +28,9 @@ class Scene {
   const std::string& name() const { return name_; }
   App& app() const { return app_; }
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  // True while a loaded scene's objects are being placed and woken, before sceneLoaded: work that needs
+  // the whole scene (building the navigation mesh) waits until it is false.
+  bool loading() const { return loading_; }
 
   // Scene-wide services by type, created on first use with Get<T>().
   template <class T>
@@ -87,6 +90,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
   std::vector<SceneService*> serviceOrder_;
+  bool loading_ = false;
 };
 
 }  // namespace sv
