@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/Camera.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 
@@ -14,6 +15,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterRenderComponents(r);
   RegisterPhysicsComponents(r);
   RegisterCameraComponents(r);
+  r.Add<ParticleSystem>();
 }
 
 }  // namespace sv
