@@ -242,37 +242,30 @@ GameObject& App::CreateObject(std::string name, GameObject* parent) {
   return Attach(std::make_unique<GameObject>(*this, std::move(name)), parent, nullptr, nullptr);
 }
 
-GameObject* App::Instantiate(const Template& tmpl, GameObject* parent) {
+GameObject* App::BuildAndAttach(const Template& tmpl, GameObject* parent, const Vector3* position,
+                                const Quaternion* rotation, const std::function<void(GameObject&)>* prepare) {
   std::vector<std::string> errors;
   auto root = ContentBuilder::BuildTemplate(*this, tmpl, errors);
   if (!root) {
     for (auto& e : errors) log_.Error(e);
     return nullptr;
   }
-  return &Attach(std::move(root), parent, nullptr, nullptr);
+  if (prepare && *prepare) (*prepare)(*root);
+  return &Attach(std::move(root), parent, position, rotation);
+}
+
+GameObject* App::Instantiate(const Template& tmpl, GameObject* parent) {
+  return BuildAndAttach(tmpl, parent, nullptr, nullptr, nullptr);
 }
 
 GameObject* App::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
                              GameObject* parent) {
-  std::vector<std::string> errors;
-  auto root = ContentBuilder::BuildTemplate(*this, tmpl, errors);
-  if (!root) {
-    for (auto& e : errors) log_.Error(e);
-    return nullptr;
-  }
-  return &Attach(std::move(root), parent, &position, &rotation);
+  return BuildAndAttach(tmpl, parent, &position, &rotation, nullptr);
 }
 
 GameObject* App::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation, GameObject* parent,
                              const std::function<void(GameObject&)>& prepare) {
-  std::vector<std::string> errors;
-  auto root = ContentBuilder::BuildTemplate(*this, tmpl, errors);
-  if (!root) {
-    for (auto& e : errors) log_.Error(e);
-    return nullptr;
-  }
-  if (prepare) prepare(*root);
-  return &Attach(std::move(root), parent, &position, &rotation);
+  return BuildAndAttach(tmpl, parent, &position, &rotation, &prepare);
 }
 
 GameObject* App::Instantiate(const std::string& templatePath, GameObject* parent) {

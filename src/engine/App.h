@@ -186,6 +186,8 @@ class App {
   GameObject& Attach(std::unique_ptr<GameObject> obj, GameObject* parent, const Vector3* position,
                      const Quaternion* rotation);
   void CompactUpdatables();
+  GameObject* BuildAndAttach(const Template& tmpl, GameObject* parent, const Vector3* position,
+                             const Quaternion* rotation, const std::function<void(GameObject&)>* prepare);
   void FlushDestroyed();
   void DestroyNow(GameObject& obj);
   void DestroyComponentNow(Component& c);
