@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Registry.h"
+#include "engine/camera/Camera.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -99,7 +100,9 @@ void Renderer::RenderNow() {
 }
 
 void Renderer::CollectCameras(std::vector<const Component*>& out) const {
-  (void)out;
+  std::vector<Camera*> cameras;
+  Camera::AllCameras(app_, cameras);
+  out.assign(cameras.begin(), cameras.end());
 }
 
 void RegisterRenderComponents(ComponentRegistry& r) {

@@ -15,6 +15,10 @@ void SystemInteractive::Init() {
            std::to_string(allInteractableObjects.size()) + " interactable objects");
   for (auto& io : allInteractableObjects)
     if (io) log.Info("[SystemInteractive] Found interactable: " + io->gameObject().name());
+  networkView = GetComponent<net::NetworkView>();
+  if (!networkView)
+    log.Warning("[SystemInteractive] no NetworkView on " + gameObject().name() +
+                ": interactions act on this device only; give the object a NetworkView with a fixed viewId");
   // A second Init (a scene that calls it again) must not make every interaction travel twice.
   Unhook();
   allInteractableObjects.clear();
@@ -32,7 +36,14 @@ void SystemInteractive::DoSyncAction(InteractableObject* io) {
   if (!io) return;
   app().log().Info("DoSyncAction called for object: " + io->gameObject().name() +
                    ", id: " + std::to_string(io->id()));
-  SyncAction(io->id());
+  if (net::NetworkView* view = networkView.Get())
+    view->RPC("SyncAction", net::RemoteTarget::All, io->id());
+  else
+    SyncAction(io->id());
+}
+
+void SystemInteractive::DeclareRpcs(net::RpcTable& table) {
+  table.Add("SyncAction", &SystemInteractive::SyncAction, net::Sender::Any);
 }
 
 void SystemInteractive::SyncAction(int32_t id) {

@@ -11,16 +11,19 @@
 #include "engine/Event.h"
 #include "engine/Object.h"
 #include "engine/Reflect.h"
+#include "net/NetworkView.h"
+#include "net/Rpc.h"
 
 namespace sv::game {
 
 class InteractableObject;
 
-class SystemInteractive : public Component {
+class SystemInteractive : public Component, public net::RpcReceiver {
   SV_COMPONENT(SystemInteractive, Component)
 
  public:
   std::vector<Ref<InteractableObject>> allInteractableObjects;
+  Ref<net::NetworkView> networkView;  // taken at Init
 
   void Init();
   // The listener on every object's onInteract.
@@ -30,6 +33,7 @@ class SystemInteractive : public Component {
   void SyncAction(int32_t id);
 
   void Reflect(Reflector& r) override;
+  void DeclareRpcs(net::RpcTable& table) override;
   void OnDestroy() override;
 
  private:
