@@ -334,8 +334,7 @@ void App::CompactUpdatables() {
   updatablesDirty_ = false;
 }
 
-void App::DestroyComponentNow(Component& c) {
-  if (!c.life_.Alive()) return;
+void App::EndComponent(Component& c) {
   c.destroyRequested_ = true;
   if (c.enabledCalled_) {
     c.enabledCalled_ = false;
@@ -349,6 +348,11 @@ void App::DestroyComponentNow(Component& c) {
     updatablesDirty_ = true;
   }
   c.life_.Kill();
+}
+
+void App::DestroyComponentNow(Component& c) {
+  if (!c.life_.Alive()) return;
+  EndComponent(c);
   auto& comps = c.object_->components_;
   auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
   if (it != comps.end()) comps.erase(it);
@@ -359,20 +363,7 @@ void App::CallOnDestroy(GameObject& o) {
   for (size_t i = 0; i < o.children_.size(); ++i) CallOnDestroy(*o.children_[i]);
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (!c.life_.Alive()) continue;
-    c.destroyRequested_ = true;
-    if (c.enabledCalled_) {
-      c.enabledCalled_ = false;
-      c.OnDisable();
-    }
-    if (c.awoken_) c.OnDestroy();
-    routines_.StopAll(&c);
-    if (c.updateSlot_ >= 0) {
-      updatables_[static_cast<size_t>(c.updateSlot_)] = nullptr;
-      c.updateSlot_ = -1;
-      updatablesDirty_ = true;
-    }
-    c.life_.Kill();
+    if (c.life_.Alive()) EndComponent(c);
   }
   o.life_.Kill();
 }

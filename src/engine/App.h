@@ -191,6 +191,8 @@ class App {
   void FlushDestroyed();
   void DestroyNow(GameObject& obj);
   void DestroyComponentNow(Component& c);
+  // OnDisable, OnDestroy, routines stopped, off the per-frame list, Refs to it go null.
+  void EndComponent(Component& c);
   void CallOnDestroy(GameObject& obj);
   void ApplySceneSwitch();
   std::unique_ptr<GameObject> Detach(GameObject& obj);
