@@ -1,0 +1,248 @@
+#include "net/NetworkClient.h"
+
+#include <gtest/gtest.h>
+
+#include "NetTestSupport.h"
+#include "net/core/Enet.h"
+
+namespace sv::test {
+namespace {
+
+namespace ErrorCode = net::ErrorCode;
+
+std::vector<int32_t> Actors(net::NetworkClient& c) {
+  std::vector<int32_t> out;
+  for (auto& m : c.Members()) out.push_back(m.actorNumber);
+  return out;
+}
+
+TEST(Teams, MembersShareOneListWithActorNumbersNicknamesAndEarlyProperties) {
+  auto content = NetContent();
+  auto o = NetOptions(content, 3);
+  // Set before any connection, as the game's save manager does at start-up.
+  o.prepareApp = [](App& a, int i) {
+    RegisterTestComponents(a);
+    auto& c = a.Service<net::NetworkClient>();
+    c.SetNickName("Hunter" + std::to_string(i));
+    c.SetProperties({{"SkinID", int32_t(10 + i)}, {"PlayerSex", std::string(i % 2 ? "Female" : "Male")}});
+  };
+  TeamFixture team(o);
+  for (int i = 0; i < 3; ++i) {
+    auto& c = team.client(i);
+    EXPECT_EQ(Actors(c), (std::vector<int32_t>{1, 2, 3})) << "member " << i;
+    EXPECT_EQ(c.LocalActorNumber(), i + 1);
+    EXPECT_EQ(c.IsLeader(), i == 0);
+    EXPECT_EQ(c.IsMasterClient(), i == 0);
+    EXPECT_EQ(c.MasterClientActorNumber(), 1);
+    for (int k = 0; k < 3; ++k) {
+      const net::Member* m = c.FindMember(k + 1);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->nickName, "Hunter" + std::to_string(k));
+      EXPECT_EQ(m->GetInt("SkinID"), 10 + k);
+      EXPECT_EQ(m->GetText("PlayerSex"), k % 2 ? "Female" : "Male");
+      EXPECT_EQ(m->isLocal, k == i);
+    }
+  }
+  // A later change reaches everyone with an event naming what changed.
+  std::vector<std::string> seen;
+  team.client(0).onMemberPropertiesChanged.AddListener(
+      [&](const net::Member& m, const net::Properties& changed) {
+        seen.push_back(m.nickName + ":" + std::to_string(changed.size()));
+      });
+  team.client(2).SetProperties({{"IsInGame", true}});
+  team.StepAll(2);
+  EXPECT_EQ(seen, std::vector<std::string>{"Hunter2:1"});
+  EXPECT_TRUE(team.client(1).FindMember(3)->GetBool("IsInGame"));
+  // Reads of the wrong type fall back.
+  EXPECT_EQ(team.client(1).FindMember(3)->GetInt("IsInGame", -1), -1);
+
+  // A later joiner sees everything as it stands.
+  int late = team.AddMember();
+  EXPECT_EQ(Actors(team.client(late)), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(team.client(late).FindMember(3)->GetBool("IsInGame"));
+  EXPECT_EQ(team.client(0).FindMember(4)->nickName, "Hunter3");
+}
+
+TEST(Teams, FailuresCarryTheServiceCodes) {
+  auto content = NetContent();
+  auto o = NetOptions(content, 4);
+  TeamFixture team(o);
+
+  // A fifth member is refused.
+  int fifth = team.AddMember(/*join=*/false);
+  auto& c = team.client(fifth);
+  std::vector<int16_t> joinCodes, createCodes, randomCodes;
+  c.onJoinTeamFailed.AddListener([&](int16_t code, const std::string&) { joinCodes.push_back(code); });
+  c.onCreateTeamFailed.AddListener([&](int16_t code, const std::string&) { createCodes.push_back(code); });
+  c.onJoinRandomTeamFailed.AddListener(
+      [&](int16_t code, const std::string&) { randomCodes.push_back(code); });
+  ASSERT_TRUE(c.JoinTeam(team.teamName()));
+  team.StepAll(2);
+  EXPECT_EQ(joinCodes, std::vector<int16_t>{ErrorCode::TeamFull});
+  EXPECT_FALSE(c.InTeam());
+
+  // A team of that name exists.
+  ASSERT_TRUE(c.CreateTeam(team.teamName()));
+  team.StepAll(2);
+  EXPECT_EQ(createCodes, std::vector<int16_t>{ErrorCode::TeamExists});
+
+  // The only team is full, so no open visible team with room exists; then hidden, with room.
+  ASSERT_TRUE(c.JoinRandomTeam());
+  team.StepAll(2);
+  team.client(3).LeaveTeam();
+  team.client(0).SetTeamVisible(false);
+  team.StepAll(2);
+  ASSERT_TRUE(c.JoinRandomTeam());
+  team.StepAll(2);
+  EXPECT_EQ(randomCodes, (std::vector<int16_t>{ErrorCode::NoOpenTeam, ErrorCode::NoOpenTeam}));
+  // Visible again: the random join lands in it.
+  team.client(0).SetTeamVisible(true);
+  team.StepAll(2);
+  std::vector<std::string> joined;
+  c.onTeamJoined.AddListener([&](const std::string& name) { joined.push_back(name); });
+  ASSERT_TRUE(c.JoinRandomTeam());
+  team.StepAll(2);
+  EXPECT_EQ(joined, std::vector<std::string>{team.teamName()});
+  EXPECT_EQ(c.LocalActorNumber(), 5);
+
+  // Requests in the wrong state are refused on the spot, with the reason in the log.
+  EXPECT_FALSE(c.JoinTeam("OTHER"));
+  EXPECT_TRUE(team.log(fifth).Contains("already in team"));
+}
+
+TEST(Teams, MasterMovesWhenTheMasterLeavesAndTheLeaderStaysActorOne) {
+  auto content = NetContent();
+  TeamFixture team(NetOptions(content, 3));
+  std::vector<int32_t> movedTo, leftSeen;
+  team.client(2).onMasterClientChanged.AddListener(
+      [&](const net::Member& m) { movedTo.push_back(m.actorNumber); });
+  team.client(2).onMemberLeft.AddListener([&](const net::Member& m) { leftSeen.push_back(m.actorNumber); });
+  int teamLeft = 0;
+  team.client(0).onTeamLeft.AddListener([&] { ++teamLeft; });
+
+  ASSERT_TRUE(team.client(0).LeaveTeam());
+  EXPECT_EQ(teamLeft, 1);  // at once, inside the call
+  EXPECT_FALSE(team.client(0).InTeam());
+  team.StepAll(2);
+  EXPECT_EQ(leftSeen, std::vector<int32_t>{1});
+  EXPECT_EQ(movedTo, std::vector<int32_t>{2});
+  EXPECT_TRUE(team.client(1).IsMasterClient());
+  EXPECT_FALSE(team.client(1).IsLeader());  // the leader was actor 1, who is gone
+  EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{2, 3}));
+
+  // The one who left can enter a team again at once.
+  ASSERT_TRUE(team.client(0).JoinTeam(team.teamName()));
+  team.StepAll(2);
+  EXPECT_EQ(team.client(0).LocalActorNumber(), 4);
+  EXPECT_EQ(Actors(team.client(1)), (std::vector<int32_t>{2, 3, 4}));
+}
+
+TEST(Teams, AMemberCutOffIsSeenLeavingAndSeesTheConnectionLost) {
+  auto content = NetContent();
+  auto o = NetOptions(content, 3);
+  o.hub.cutTimeout = 0.5;
+  TeamFixture team(o);
+  std::vector<int32_t> left;
+  team.client(0).onMemberLeft.AddListener([&](const net::Member& m) { left.push_back(m.actorNumber); });
+  std::vector<std::string> lost;
+  team.client(1).onDisconnected.AddListener([&](const std::string& why) { lost.push_back(why); });
+
+  ASSERT_TRUE(team.CutOff(1));
+  team.RunFor(0.4);
+  EXPECT_TRUE(left.empty());
+  team.RunFor(0.2);
+  EXPECT_EQ(left, std::vector<int32_t>{2});
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_NE(lost[0].find("timed out"), std::string::npos) << lost[0];
+  EXPECT_FALSE(team.client(1).InTeam());
+  EXPECT_FALSE(team.client(1).IsConnected());
+  EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{1, 3}));
+}
+
+TEST(Offline, AOneMemberTeamAtOnceWithEverythingLocal) {
+  auto content = NetContent();
+  AppConfig cfg;
+  cfg.contentRoot = content->dir();
+  App app(cfg);
+  net::RegisterNetComponents(app.registry());
+  RegisterTestComponents(app);
+  auto& c = app.Service<net::NetworkClient>();
+  std::vector<std::string> events;
+  c.onTeamCreated.AddListener([&](const std::string& n) { events.push_back("created " + n); });
+  c.onTeamJoined.AddListener([&](const std::string& n) { events.push_back("joined " + n); });
+
+  c.SetOfflineMode(true);
+  EXPECT_TRUE(c.IsOffline());
+  EXPECT_TRUE(c.IsConnected());
+  EXPECT_FALSE(c.JoinRandomTeam());
+  EXPECT_TRUE(app.log().Contains("offline there are no teams to join"));
+  app.log().Clear();
+  ASSERT_TRUE(c.CreateTeam("4kQ"));
+  EXPECT_EQ(events, (std::vector<std::string>{"created 4kQ", "joined 4kQ"}));  // inside the call
+  EXPECT_TRUE(c.InTeam());
+  EXPECT_TRUE(c.CurrentTeam()->isOffline);
+  EXPECT_EQ(c.LocalActorNumber(), 1);
+  EXPECT_TRUE(c.IsMasterClient());
+  EXPECT_TRUE(c.IsLeader());
+
+  ASSERT_TRUE(app.LoadScene("Lobby"));
+  auto* hub = FindNamed<CallProbe>(app, "TeamHub");
+  auto* view = FindNamed<net::NetworkView>(app, "TeamHub");
+  ASSERT_TRUE(hub && view);
+  EXPECT_TRUE(view->IsMine());
+  view->RPC("SyncInt", net::RemoteTarget::All, 1);
+  view->RPC("SyncInt", net::RemoteTarget::Others, 2);
+  view->RPC("SyncInt", net::RemoteTarget::MasterClient, 3);
+  EXPECT_EQ(hub->ints, (std::vector<int32_t>{1, 3}));
+
+  GameObject* box = c.Instantiate("Prefabs/NetBox", {1, 2, 3}, Quaternion::Identity());
+  ASSERT_NE(box, nullptr) << (app.log().Entries().empty() ? "" : app.log().Entries().back().text);
+  EXPECT_EQ(box->GetComponent<net::NetworkView>()->viewId, net::kViewIdsPerActor + 1);
+  EXPECT_TRUE(box->GetComponent<net::NetworkView>()->IsMine());
+  app.RunFrames(5);
+  EXPECT_EQ(app.log().Count("net:", LogLevel::Warning) + app.log().Count("net:", LogLevel::Error), 0);
+
+  // Ending offline mode ends the offline team.
+  c.SetOfflineMode(false);
+  EXPECT_FALSE(c.InTeam());
+  EXPECT_FALSE(c.IsConnected());
+}
+
+TEST(Connection, FailuresAreReportedAsEvents) {
+  App app;
+  auto& c = app.Service<net::NetworkClient>();
+  std::vector<std::string> failed;
+  c.onConnectFailed.AddListener([&](const std::string& why) { failed.push_back(why); });
+  int connected = 0;
+  c.onConnected.AddListener([&] { ++connected; });
+
+  net::ConnectSettings s;
+  s.carrier = net::Carrier::Hub;  // without a hub
+  EXPECT_FALSE(c.Connect(s));
+  ASSERT_EQ(failed.size(), 1u);
+
+  // Nobody listens on this loopback port: the time-out ends the attempt.
+  net::EnetRelayServer probe;
+  std::string error;
+  ASSERT_TRUE(probe.Start({.port = 0}, &error)) << error;
+  uint16_t port = probe.port();
+  probe.Stop();
+  s.carrier = net::Carrier::Enet;
+  s.port = port;
+  s.timeoutSeconds = 0.5;
+  ASSERT_TRUE(c.Connect(s));
+  EXPECT_TRUE(c.IsConnecting());
+  app.RunFor(0.6);
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_FALSE(c.IsConnecting());
+  EXPECT_FALSE(c.IsConnected());
+
+  // The offline carrier "connects" at once.
+  s.carrier = net::Carrier::Offline;
+  ASSERT_TRUE(c.Connect(s));
+  EXPECT_EQ(connected, 1);
+  EXPECT_TRUE(c.IsOffline());
+}
+
+}  // namespace
+}  // namespace sv::test

@@ -1,0 +1,430 @@
+#include "net/core/Relay.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace sv::net {
+namespace {
+
+// Captures what the relay sends, decoded per receiving peer.
+struct FakeLink : RelayLink {
+  std::map<PeerId, std::vector<RelayMessage>> inbox;
+  std::map<PeerId, int> unreliable;
+  std::vector<std::string> log;
+  std::vector<PeerId> disconnected;
+  void Send(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable) override {
+    RelayMessage m;
+    std::string error;
+    EXPECT_TRUE(Decode(packet, m, error)) << "the relay sent a packet clients cannot read: " << error;
+    for (PeerId p : peers) {
+      inbox[p].push_back(m);
+      if (!reliable) ++unreliable[p];
+    }
+  }
+  void Disconnect(PeerId peer) override { disconnected.push_back(peer); }
+  void Log(std::string_view line) override { log.emplace_back(line); }
+};
+
+class RelayTest : public ::testing::Test {
+ protected:
+  FakeLink link;
+  RelaySettings settings;
+  std::unique_ptr<Relay> relay = std::make_unique<Relay>(link, settings);
+  double now = 0;
+  PeerId nextPeer = 1;
+
+  void Reset(RelaySettings s) {
+    relay = std::make_unique<Relay>(link, s);
+    link = FakeLink{};
+  }
+
+  PeerId Connect() {
+    PeerId p = nextPeer++;
+    relay->OnConnect(p, now);
+    Send(p, msg::Hello{});
+    EXPECT_EQ(Take<msg::Welcome>(p).size(), 1u);
+    return p;
+  }
+  void Send(PeerId p, const ClientMessage& m) {
+    Bytes b;
+    Encode(m, b);
+    relay->OnReceive(p, b, now);
+  }
+  // The messages of type T that peer p received since the last Take of any type; clears p's inbox.
+  template <class T>
+  std::vector<T> Take(PeerId p) {
+    std::vector<T> out;
+    for (auto& m : link.inbox[p])
+      if (auto* x = std::get_if<T>(&m)) out.push_back(*x);
+    link.inbox[p].clear();
+    return out;
+  }
+  size_t Pending(PeerId p) { return link.inbox[p].size(); }
+  void ClearAll() { link.inbox.clear(); }
+
+  PeerId Create(const std::string& name, bool open = true, bool visible = true) {
+    PeerId p = Connect();
+    Send(p, msg::CreateTeam{name, open, visible, 4, "Host", {}});
+    auto e = Take<msg::TeamEntered>(p);
+    EXPECT_EQ(e.size(), 1u);
+    return p;
+  }
+  PeerId Join(const std::string& name, int32_t expectActor) {
+    PeerId p = Connect();
+    Send(p, msg::JoinTeam{name, "Guest", {}});
+    auto e = Take<msg::TeamEntered>(p);
+    EXPECT_EQ(e.size(), 1u);
+    if (!e.empty()) {
+      EXPECT_EQ(e[0].localActor, expectActor);
+    }
+    return p;
+  }
+  int16_t FailCode(PeerId p) {
+    auto f = Take<msg::TeamRequestFailed>(p);
+    return f.size() == 1 ? f[0].code : int16_t{0};
+  }
+};
+
+TEST_F(RelayTest, TeamsByNameWithTheServiceCodes) {
+  PeerId a = Connect();
+  Send(a, msg::CreateTeam{"ABC12", true, true, 4, "Ann", {{"SkinID", int32_t{3}}}});
+  auto entered = Take<msg::TeamEntered>(a);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_TRUE(entered[0].created);
+  EXPECT_EQ(entered[0].localActor, 1);
+  EXPECT_EQ(entered[0].masterActor, 1);
+
+  PeerId dup = Connect();
+  Send(dup, msg::CreateTeam{"ABC12", true, true, 4, "Dup", {}});
+  EXPECT_EQ(FailCode(dup), ErrorCode::TeamExists);
+
+  PeerId b = Connect();
+  Send(b, msg::JoinTeam{"ABC12", "Bob", {{"Difficulty", int32_t{1}}}});
+  entered = Take<msg::TeamEntered>(b);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_FALSE(entered[0].created);
+  EXPECT_EQ(entered[0].localActor, 2);
+  ASSERT_EQ(entered[0].members.size(), 2u);
+  EXPECT_EQ(entered[0].members[0].nickName, "Ann");
+  EXPECT_EQ(std::get<int32_t>(entered[0].members[0].properties.at("SkinID")), 3);
+  auto seen = Take<msg::MemberEntered>(a);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].member.actor, 2);
+  EXPECT_EQ(seen[0].member.nickName, "Bob");
+  EXPECT_EQ(std::get<int32_t>(seen[0].member.properties.at("Difficulty")), 1);
+
+  Join("ABC12", 3);
+  Join("ABC12", 4);
+  PeerId fifth = Connect();
+  Send(fifth, msg::JoinTeam{"ABC12", "Fifth", {}});
+  EXPECT_EQ(FailCode(fifth), ErrorCode::TeamFull);
+
+  Send(fifth, msg::JoinTeam{"NOPE1", "Fifth", {}});
+  EXPECT_EQ(FailCode(fifth), ErrorCode::TeamNotFound);
+
+  Send(b, msg::CreateTeam{"OTHER", true, true, 4, "Bob", {}});
+  EXPECT_EQ(FailCode(b), ErrorCode::InvalidOperation);
+
+  for (std::string bad : {std::string(), std::string("tab\there")}) {
+    Send(fifth, msg::CreateTeam{bad, true, true, 4, "x", {}});
+    EXPECT_EQ(FailCode(fifth), ErrorCode::InvalidRequest) << bad;
+  }
+
+  PeerId closedHost = Create("SHUT1", /*open=*/false);
+  (void)closedHost;
+  Send(fifth, msg::JoinTeam{"SHUT1", "Fifth", {}});
+  EXPECT_EQ(FailCode(fifth), ErrorCode::TeamClosed);
+
+  // A team asking for more than four members gets four.
+  PeerId big = Connect();
+  Send(big, msg::CreateTeam{"BIG01", true, true, 9, "Big", {}});
+  ASSERT_EQ(Take<msg::TeamEntered>(big).at(0).maxMembers, kMaxMembers);
+}
+
+TEST_F(RelayTest, RandomJoinTakesTheOldestOpenVisibleTeamWithRoom) {
+  PeerId seeker = Connect();
+  Send(seeker, msg::JoinRandomTeam{"Seeker", {}});
+  EXPECT_EQ(FailCode(seeker), ErrorCode::NoOpenTeam);
+
+  Create("HIDE1", true, /*visible=*/false);
+  Create("SHUT1", /*open=*/false, true);
+  PeerId solo = Connect();
+  Send(solo, msg::CreateTeam{"SOLO1", true, true, 1, "Solo", {}});  // full with one
+  Take<msg::TeamEntered>(solo);
+  Send(seeker, msg::JoinRandomTeam{"Seeker", {}});
+  EXPECT_EQ(FailCode(seeker), ErrorCode::NoOpenTeam);
+
+  Create("OPEN1");
+  Create("OPEN2");
+  Send(seeker, msg::JoinRandomTeam{"Seeker", {}});
+  auto e = Take<msg::TeamEntered>(seeker);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].name, "OPEN1");
+
+  // Options change who is eligible.
+  PeerId host1 = relay->PeerOf("OPEN1", 1);
+  Send(host1, msg::SetTeamFlags{true, false});
+  EXPECT_EQ(Take<msg::TeamFlagsChanged>(seeker).size(), 1u);
+  PeerId other = Connect();
+  Send(other, msg::JoinRandomTeam{"Other", {}});
+  EXPECT_EQ(Take<msg::TeamEntered>(other).at(0).name, "OPEN2");
+}
+
+TEST_F(RelayTest, MasterMovesToTheLowestActorAndTheTeamEndsWithItsLastMember) {
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  PeerId c = Join("ABC12", 3);
+  ClearAll();
+
+  relay->OnDisconnect(a);
+  for (PeerId p : {b, c}) {
+    auto left = Take<msg::MemberLeft>(p);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].actor, 1);
+  }
+  // MemberLeft and MasterClientChanged both arrived above; check the second through the relay.
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.masterActor, 2);
+
+  // Actor numbers keep rising: a new member never reuses a number.
+  PeerId d = Join("ABC12", 4);
+  ClearAll();
+  Send(b, msg::LeaveTeam{});
+  EXPECT_EQ(Take<msg::TeamLeft>(b).size(), 1u);
+  auto moved = [&] {
+    for (auto& m : link.inbox[c])
+      if (auto* x = std::get_if<msg::MasterClientChanged>(&m)) return x->actor;
+    return 0;
+  }();
+  EXPECT_EQ(moved, 3);
+  ClearAll();
+  relay->OnDisconnect(c);
+  relay->OnDisconnect(d);
+  EXPECT_EQ(relay->TeamCount(), 0u);
+  // The name is free again.
+  Create("ABC12");
+}
+
+TEST_F(RelayTest, CallsGoToTheirTargetWithTheSendersActor) {
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  PeerId c = Join("ABC12", 3);
+  ClearAll();
+
+  struct Case {
+    PeerId from;
+    RemoteTarget target;
+    std::vector<PeerId> receivers;
+  };
+  for (auto& tc : std::vector<Case>{{b, RemoteTarget::All, {a, c}},
+                                    {b, RemoteTarget::Others, {a, c}},
+                                    {b, RemoteTarget::MasterClient, {a}},
+                                    {a, RemoteTarget::MasterClient, {a}}}) {
+    Send(tc.from, msg::SendRpc{tc.target, 15, "Use", {RpcArg(int32_t{1})}});
+    for (PeerId p : {a, b, c}) {
+      auto calls = Take<msg::RpcCall>(p);
+      bool expected = std::find(tc.receivers.begin(), tc.receivers.end(), p) != tc.receivers.end();
+      ASSERT_EQ(calls.size(), expected ? 1u : 0u) << "peer " << p << " target " << int(tc.target);
+      if (expected) {
+        EXPECT_EQ(calls[0].sender, tc.from == a ? 1 : 2);
+        EXPECT_EQ(calls[0].viewId, 15);
+        EXPECT_EQ(calls[0].args, std::vector<RpcArg>{RpcArg(int32_t{1})});
+      }
+    }
+  }
+  // When the master leaves, a MasterClient call reaches the new master, the sender itself included:
+  // it did not run the call when it sent it.
+  relay->OnDisconnect(a);
+  ClearAll();
+  Send(b, msg::SendRpc{RemoteTarget::MasterClient, 15, "Use", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(b).size(), 1u);
+  EXPECT_EQ(Take<msg::RpcCall>(c).size(), 0u);
+}
+
+TEST_F(RelayTest, SpawnsAreBufferedForLaterJoinersAndGoWithTheirOwner) {
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  ClearAll();
+  Send(a, msg::SpawnViews{{0, 100001, 1, "Prefabs/Player", {1, 0, 0}, {}}});
+  Send(b, msg::SpawnViews{{0, 200001, 2, "Prefabs/Player", {2, 0, 0}, {}}});
+  auto atB = Take<msg::ViewsSpawned>(b);
+  ASSERT_EQ(atB.size(), 1u);
+  EXPECT_EQ(atB[0].spawn.owner, 1);  // written by the relay
+  Send(a, msg::PositionUpdate{100001, 10, {5, 0, 5}, {}});
+  EXPECT_EQ(link.unreliable[b], 1);
+
+  PeerId c = Connect();
+  Send(c, msg::JoinTeam{"ABC12", "Late", {}});
+  // Joined before: the answer, then the buffered spawns in spawn order, at their latest pose.
+  auto spawns = [&] {
+    std::vector<msg::ViewsSpawned> v;
+    for (auto& m : link.inbox[c])
+      if (auto* x = std::get_if<msg::ViewsSpawned>(&m)) v.push_back(*x);
+    return v;
+  }();
+  ASSERT_EQ(spawns.size(), 2u);
+  EXPECT_EQ(spawns[0].spawn.viewId, 100001);
+  EXPECT_EQ(spawns[0].spawn.position, (Vec3{5, 0, 5}));
+  EXPECT_EQ(spawns[1].spawn.viewId, 200001);
+  EXPECT_EQ(spawns[1].spawn.viewCount, 2);
+
+  relay->OnDisconnect(b);
+  Send(a, msg::DespawnView{100001});
+  ClearAll();
+  PeerId d = Join("ABC12", 4);
+  (void)d;
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.bufferedSpawns, 0u);
+}
+
+TEST_F(RelayTest, ViewsTheSenderDoesNotOwnAreRefusedWithoutReachingAnyone) {
+  PeerId a = Create("ABC12");  // actor 1, master
+  PeerId b = Join("ABC12", 2);
+  Send(a, msg::SpawnViews{{0, 100001, 1, "Prefabs/Player", {}, {}}});
+  ClearAll();
+
+  struct Case {
+    const char* name;
+    ClientMessage m;
+  };
+  std::vector<Case> cases = {
+      {"spawn in another actor's range", msg::SpawnViews{{0, 100005, 1, "Prefabs/Player", {}, {}}}},
+      {"spawn of a scene id", msg::SpawnViews{{0, 15, 1, "Prefabs/Player", {}, {}}}},
+      {"spawn running past the range", msg::SpawnViews{{0, 299'990, 20, "Prefabs/Player", {}, {}}}},
+      {"position of another's view", msg::PositionUpdate{100001, 1, {9, 9, 9}, {}}},
+      {"position of a scene view by a non-master", msg::PositionUpdate{15, 1, {9, 9, 9}, {}}},
+      {"removal of another's view", msg::DespawnView{100001}},
+  };
+  for (auto& c : cases) {
+    size_t logBefore = link.log.size();
+    uint64_t before = relay->stats().Dropped(DropReason::NotOwner);
+    Send(b, c.m);
+    EXPECT_EQ(relay->stats().Dropped(DropReason::NotOwner), before + 1) << c.name;
+    EXPECT_EQ(Pending(a), 0u) << c.name;
+    EXPECT_EQ(Pending(b), 0u) << c.name;
+    ASSERT_EQ(link.log.size(), logBefore + 1) << c.name;
+    EXPECT_NE(link.log.back().find("actor 2"), std::string::npos) << link.log.back();
+  }
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.bufferedSpawns, 1u);
+  // The master may move scene views.
+  Send(a, msg::PositionUpdate{15, 1, {1, 1, 1}, {}});
+  EXPECT_EQ(link.unreliable[b], 1);
+}
+
+TEST_F(RelayTest, BadInputIsDroppedLoggedAndChangesNothing) {
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  PeerId stranger = Connect();
+  PeerId rude = nextPeer++;
+  relay->OnConnect(rude, now);
+  ClearAll();
+
+  struct Case {
+    const char* name;
+    PeerId from;
+    Bytes packet;
+    DropReason reason;
+  };
+  auto enc = [](const ClientMessage& m) {
+    Bytes b;
+    Encode(m, b);
+    return b;
+  };
+  Bytes truncatedCall = enc(msg::SendRpc{RemoteTarget::All, 15, "Use", {RpcArg(std::string("hello"))}});
+  truncatedCall.pop_back();
+  std::vector<Case> cases = {
+      {"garbage", b, {0xDE, 0xAD, 0xBE, 0xEF}, DropReason::Malformed},
+      {"truncated call", b, truncatedCall, DropReason::Malformed},
+      {"empty packet", b, {}, DropReason::Malformed},
+      {"too large", b, Bytes(kMaxMessageBytes + 1, 0), DropReason::TooLarge},
+      {"call from outside the team", stranger, enc(msg::SendRpc{RemoteTarget::All, 15, "Use", {}}),
+       DropReason::NotInTeam},
+      {"properties from outside the team", stranger,
+       enc(msg::UpdateMember{false, "", {{"SkinID", int32_t{1}}}}), DropReason::NotInTeam},
+      {"join before hello", rude, enc(msg::JoinTeam{"ABC12", "Rude", {}}), DropReason::NotGreeted},
+  };
+  for (auto& c : cases) {
+    uint64_t before = relay->stats().Dropped(c.reason);
+    size_t logBefore = link.log.size();
+    relay->OnReceive(c.from, c.packet, now);
+    EXPECT_EQ(relay->stats().Dropped(c.reason), before + 1) << c.name;
+    EXPECT_GT(link.log.size(), logBefore) << c.name;
+    for (PeerId p : {a, b, stranger, rude}) EXPECT_EQ(Pending(p), 0u) << c.name << " reached peer " << p;
+  }
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.actors, (std::vector<int32_t>{1, 2}));
+
+  // A client of another protocol version is turned away.
+  PeerId old = nextPeer++;
+  relay->OnConnect(old, now);
+  Send(old, msg::Hello{kProtocolVersion + 1});
+  EXPECT_EQ(link.disconnected, std::vector<PeerId>{old});
+  EXPECT_EQ(Pending(old), 0u);
+}
+
+TEST_F(RelayTest, EachMemberIsHeldToItsRateAndTheLogIsNotFlooded) {
+  RelaySettings s;
+  s.messagesPerSecond = 100;
+  s.messageBurst = 50;
+  s.logLinesPerSecond = 1;
+  s.logBurst = 3;
+  Reset(s);
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  PeerId c = Join("ABC12", 3);
+  ClearAll();
+  size_t logBefore = link.log.size();
+  for (int i = 0; i < 200; ++i) Send(b, msg::SendRpc{RemoteTarget::Others, 15, "Use", {RpcArg(int32_t{i})}});
+  // The burst left after joining (Hello and JoinTeam took two) passes; the rest is dropped.
+  auto got = Take<msg::RpcCall>(a);
+  EXPECT_EQ(got.size(), 48u);
+  EXPECT_EQ(relay->stats().Dropped(DropReason::RateLimited), 152u);
+  EXPECT_EQ(link.log.size() - logBefore, 3u);
+  // Another member is not slowed by b's flood.
+  Send(c, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(a).size(), 1u);
+  // Time refills the budget, and the next log line counts what it did not say.
+  now += 1.0;
+  Send(b, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(a).size(), 1u);
+  for (int i = 0; i < 200; ++i) Send(b, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
+  ASSERT_FALSE(link.log.empty());
+  EXPECT_NE(link.log.back().find("earlier drops not logged"), std::string::npos) << link.log.back();
+}
+
+TEST_F(RelayTest, PropertyChangesReachTheOthersAndLaterJoiners) {
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  ClearAll();
+  Send(b, msg::UpdateMember{true, "Bobby", {{"IsInGame", true}}});
+  auto upd = Take<msg::MemberUpdated>(a);
+  ASSERT_EQ(upd.size(), 1u);
+  EXPECT_EQ(upd[0].actor, 2);
+  EXPECT_EQ(upd[0].nickName, "Bobby");
+  EXPECT_EQ(Pending(b), 0u);
+
+  PeerId c = Connect();
+  Send(c, msg::JoinTeam{"ABC12", "Cy", {}});
+  auto e = Take<msg::TeamEntered>(c);
+  ASSERT_EQ(e.size(), 1u);
+  ASSERT_EQ(e[0].members.size(), 3u);
+  EXPECT_EQ(e[0].members[1].nickName, "Bobby");
+  EXPECT_TRUE(std::get<bool>(e[0].members[1].properties.at("IsInGame")));
+
+  // Past the per-member limit the update is refused whole.
+  Properties many;
+  for (size_t i = 0; i < kMaxProperties; ++i) many["k" + std::to_string(i)] = int32_t(i);
+  ClearAll();
+  Send(b, msg::UpdateMember{false, "", many});
+  EXPECT_EQ(relay->stats().Dropped(DropReason::BadRequest), 1u);
+  EXPECT_EQ(Pending(a), 0u);
+}
+
+}  // namespace
+}  // namespace sv::net
