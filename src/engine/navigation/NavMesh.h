@@ -1,0 +1,127 @@
+// A scene's navigation mesh on Recast/Detour, built from the scene's walkable static geometry, and the
+// path queries that agents and game code make on it.
+//
+// What counts as geometry: every enabled, non-trigger collider on an active object that has no
+// Rigidbody above it, is not a character mover, and keeps navigationStatic set. Doors clear
+// navigationStatic, so doorways stay open on the mesh whether a door is open or shut; furniture and
+// walls block, floors and table tops are walked on.
+//
+// When: the mesh is built as its scene finishes loading (the first agent's OnEnable creates this
+// service), or at the first query in a scene that was built by code. Built meshes are kept per App by
+// the hash of their geometry and settings (NavMeshCache), so reloading the same scene reuses the mesh.
+//
+// Failure is soft: a scene without walkable floor gives one error naming the scene, and every query
+// then reports no path.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Math.h"
+#include "engine/Scene.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+
+namespace sv {
+
+struct NavMeshBuildSettings {
+  float cellSize = 0.1f;     // horizontal voxel size, world units
+  float cellHeight = 0.05f;  // vertical voxel size
+  float agentRadius = 0.3f;  // walkers keep this far from walls
+  float agentHeight = 1.8f;  // clearance needed under a lintel or table
+  float agentMaxClimb = 0.35f;
+  float agentMaxSlope = 45.0f;  // degrees
+  float minRegionSize = 0.8f;   // islands smaller than this (side, world units) are dropped
+};
+
+enum class NavMeshPathStatus : uint8_t {
+  Complete,  // reaches the asked point
+  Partial,   // reaches the nearest reachable point
+  Invalid,   // no path
+};
+
+struct NavMeshPath {
+  std::vector<Vector3> corners;  // start, turns, end; the caller keeps the storage between queries
+  NavMeshPathStatus status = NavMeshPathStatus::Invalid;
+  float Length() const;
+  void Clear() {
+    corners.clear();
+    status = NavMeshPathStatus::Invalid;
+  }
+};
+
+class NavMesh : public SceneService {
+ public:
+  explicit NavMesh(Scene& scene);
+  ~NavMesh() override;
+  NavMesh(const NavMesh&) = delete;
+  NavMesh& operator=(const NavMesh&) = delete;
+
+  NavMeshBuildSettings settings;  // read when the mesh is built
+
+  // Builds unless built (or failed). False while the scene is still loading or when there is no mesh.
+  bool EnsureBuilt();
+  // Throws the mesh away and builds it again from the geometry as it is now.
+  bool Rebuild();
+  bool built() const { return attempted_; }
+  bool valid() const { return navMesh_ != nullptr; }
+  const std::string& error() const { return error_; }
+  bool fromCache() const { return fromCache_; }
+  int polygonCount() const { return polygonCount_; }
+
+  // How far from the mesh (horizontally, and vertically) a point may lie and still be placed on it.
+  static constexpr float kSearchHalfWidth = 1.0f;
+  static constexpr float kSearchHalfHeight = 2.0f;
+
+  // The nearest point of the mesh within maxDistance of `point`.
+  bool SamplePosition(Vector3 point, float maxDistance, Vector3& out);
+  // A path from the mesh point nearest `from` towards the point nearest `to`. An end that cannot be
+  // reached gives a Partial path to the nearest reachable point; an end too far from the mesh, or no
+  // mesh, gives Invalid and no corners. Returns whether a path was found.
+  bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path);
+
+ private:
+  struct Built;
+  bool Build();
+  void CollectGeometry(std::vector<float>& verts, std::vector<int>& tris,
+                       std::vector<std::string>& names) const;
+  bool Load(const std::vector<unsigned char>& data);
+  void Release();
+
+  Scene& scene_;
+  ListenerHandle loadedHook_;
+  dtNavMesh* navMesh_ = nullptr;
+  dtNavMeshQuery* query_ = nullptr;
+  bool attempted_ = false;
+  bool fromCache_ = false;
+  int polygonCount_ = 0;
+  std::string error_;
+};
+
+// Built navigation meshes of one App by geometry hash, so reloading a scene skips the build.
+class NavMeshCache : public AppService {
+ public:
+  explicit NavMeshCache(App&) {}
+  const std::vector<unsigned char>* Find(uint64_t key) const;
+  void Store(uint64_t key, std::vector<unsigned char> data);
+  int builds() const { return builds_; }
+  int hits() const { return hits_; }
+  void Clear() { entries_.clear(); }
+
+ private:
+  friend class NavMesh;
+  static constexpr size_t kMaxEntries = 8;
+  std::map<uint64_t, std::vector<unsigned char>> entries_;
+  std::vector<uint64_t> order_;  // oldest first, for eviction
+  int builds_ = 0;
+  int hits_ = 0;
+};
+
+void RegisterNavigationComponents(class ComponentRegistry& registry);
+
+}  // namespace sv

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/App.h"
+#include "engine/Registry.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+
+namespace sv {
+namespace {
+
+class NavigationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app.LoadScene("PhysicsTest"));
+    agent = app.FindObject("Walker")->GetComponent<NavMeshAgent>();
+    ASSERT_NE(agent, nullptr);
+  }
+  Vector3 Pos() const { return agent->transform().position(); }
+  // Steps until the agent is within its stopping distance or the time is up; fails the test if it
+  // ever crosses the partition (x = 0) anywhere but through the doorway (|z| < 0.75).
+  void WalkUntilArrived(double maxSeconds) {
+    Vector3 last = Pos();
+    for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
+      app.Step();
+      Vector3 now = Pos();
+      if ((last.x < -0.1f && now.x >= -0.1f) || (last.x > 0.1f && now.x <= 0.1f) ||
+          std::fabs(now.x) <= 0.1f) {
+        EXPECT_LT(std::fabs(now.z), 0.75f - 0.29f) << "crossed the wall at " << now;
+      }
+      last = now;
+      if (agent->hasPath() && agent->remainingDistance() <= agent->stoppingDistance) return;
+    }
+  }
+  App app;
+  NavMeshAgent* agent = nullptr;
+};
+
+TEST_F(NavigationTest, MeshIsBuiltWhenTheSceneLoads) {
+  NavMesh* mesh = app.scene().FindService<NavMesh>();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(mesh->built());
+  EXPECT_TRUE(mesh->valid());
+  EXPECT_GT(mesh->polygonCount(), 0);
+}
+
+TEST_F(NavigationTest, AgentWalksToTheOtherRoomThroughTheShutDoorway) {
+  Vector3 goal = app.FindObject("SpawnB")->transform().position();
+  ASSERT_TRUE(agent->SetDestination(goal));
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::Complete);
+  float length = agent->remainingDistance();
+  EXPECT_GT(length, Vector3::Distance(Pos(), goal));  // it goes round by the doorway
+  int64_t startFrame = app.time().frameCount;
+  WalkUntilArrived(15);
+  EXPECT_LE(agent->remainingDistance(), agent->stoppingDistance + 1e-4f);
+  Vector3 flat = Pos() - goal;
+  flat.y = 0;
+  EXPECT_LE(flat.Magnitude(), agent->stoppingDistance + 0.05f);
+  double seconds = static_cast<double>(app.time().frameCount - startFrame) / 60;
+  EXPECT_GT(seconds, (length - 0.5f) / agent->speed);        // no faster than its speed
+  EXPECT_LT(seconds, (length - 0.5f) / agent->speed + 1.5);  // and not dawdling
+  // Standing at the end it stays; a destination within the stopping distance gives no walk.
+  Vector3 at = Pos();
+  app.RunFrames(30);
+  EXPECT_EQ(Pos(), at);
+  agent->SetDestination(at + Vector3{0.2f, 0, 0});
+  EXPECT_LE(agent->remainingDistance(), agent->stoppingDistance);
+}
+
+TEST_F(NavigationTest, WarpMovesAtOnceAndDropsThePath) {
+  agent->SetDestination({-2, 0, 4});
+  app.RunFrames(10);
+  ASSERT_TRUE(agent->Warp({6, 0, -3}));
+  EXPECT_NEAR(Pos().x, 6, 1e-3f);
+  EXPECT_NEAR(Pos().z, -3, 1e-3f);
+  EXPECT_NEAR(Pos().y, 0, 0.1f);
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_EQ(agent->remainingDistance(), 0);
+  app.RunFrames(10);
+  EXPECT_NEAR(Pos().x, 6, 1e-3f);
+  EXPECT_FALSE(agent->Warp({40, 0, 40}));  // nowhere near the mesh: refused, not moved
+  EXPECT_NEAR(Pos().x, 6, 1e-3f);
+}
+
+TEST_F(NavigationTest, SpeedChangeTakesEffectMidWalk) {
+  agent->Warp({-9, 0, -4});
+  agent->stoppingDistance = 0;
+  agent->speed = 1;
+  ASSERT_TRUE(agent->SetDestination({-1, 0, -4}));
+  app.RunFor(1.0);  // up to speed
+  float x0 = Pos().x;
+  app.RunFor(1.0);
+  float slow = Pos().x - x0;
+  agent->speed = 3;
+  app.RunFor(0.5);  // accelerating
+  float x1 = Pos().x;
+  app.RunFor(1.0);
+  float fast = Pos().x - x1;
+  EXPECT_NEAR(slow, 1, 0.02f);
+  EXPECT_NEAR(fast, 3, 0.05f);
+  EXPECT_NEAR(agent->velocity().Magnitude(), 3, 0.05f);
+}
+
+TEST_F(NavigationTest, StopKeepsThePathAndResetDropsIt) {
+  ASSERT_TRUE(agent->SetDestination({-2, 0, 4}));
+  app.RunFrames(20);
+  agent->isStopped = true;
+  Vector3 at = Pos();
+  float remaining = agent->remainingDistance();
+  app.RunFrames(30);
+  EXPECT_EQ(Pos(), at);
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_FLOAT_EQ(agent->remainingDistance(), remaining);
+  agent->isStopped = false;
+  app.RunFrames(30);
+  EXPECT_LT(agent->remainingDistance(), remaining - 0.5f);
+  agent->ResetPath();
+  EXPECT_FALSE(agent->hasPath());
+  at = Pos();
+  app.RunFrames(10);
+  EXPECT_EQ(Pos(), at);
+}
+
+TEST_F(NavigationTest, TargetInsideAWallGivesTheNearestReachablePointAndNoWalkThroughIt) {
+  Vector3 inWall{0, 1, -3};  // the middle of the partition south of the doorway
+  ASSERT_TRUE(agent->SetDestination(inWall));
+  Vector3 end = agent->destination();
+  EXPECT_GT(std::fabs(end.x), 0.1f + 0.25f);  // outside the wall by the agent's radius
+  EXPECT_NEAR(end.z, -3, 0.1f);
+  agent->stoppingDistance = 0;
+  WalkUntilArrived(15);
+  EXPECT_NEAR(Pos().x, end.x, 0.05f);
+  EXPECT_NEAR(Pos().z, end.z, 0.05f);
+}
+
+TEST_F(NavigationTest, TargetFarFromTheMeshGivesNoPathAndTheAgentStays) {
+  app.Step();  // placed onto the mesh
+  Vector3 at = Pos();
+  EXPECT_FALSE(agent->SetDestination({0, 0, 30}));  // outside the house
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::Invalid);
+  app.RunFrames(30);
+  EXPECT_EQ(Pos(), at);
+  NavMeshPath path;
+  EXPECT_FALSE(app.scene().Service<NavMesh>().CalculatePath(at, {std::nanf(""), 0, 0}, path));
+  EXPECT_TRUE(path.corners.empty());
+}
+
+TEST_F(NavigationTest, DoorsAreOpenToWalkersOnlyBecauseTheyAreNotNavigationGeometry) {
+  // Were the door leaf level geometry, the doorway would be shut to walkers: only part of the way.
+  app.FindObject("Leaf")->GetComponent<Collider>()->navigationStatic = true;
+  NavMesh& mesh = app.scene().Service<NavMesh>();
+  ASSERT_TRUE(mesh.Rebuild());
+  NavMeshPath path;
+  ASSERT_TRUE(mesh.CalculatePath({-7, 0, -2}, {7, 0, 2}, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Partial);
+  EXPECT_LT(path.corners.back().x, 0);
+}
+
+TEST(NavigationCache, ReloadingTheSameSceneReusesTheBuiltMesh) {
+  App app;
+  ASSERT_TRUE(app.LoadScene("PhysicsTest"));
+  auto& cache = app.Service<NavMeshCache>();
+  EXPECT_EQ(cache.builds(), 1);
+  EXPECT_FALSE(app.scene().Service<NavMesh>().fromCache());
+  ASSERT_TRUE(app.LoadScene("PhysicsTest"));
+  EXPECT_EQ(cache.builds(), 1);
+  EXPECT_EQ(cache.hits(), 1);
+  NavMesh& mesh = app.scene().Service<NavMesh>();
+  EXPECT_TRUE(mesh.fromCache());
+  NavMeshPath path;
+  EXPECT_TRUE(mesh.CalculatePath({-7, 0, -2}, {7, 0, 2}, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+  // Different geometry is a different mesh.
+  app.FindObject("PartitionNorth")->transform().Translate({0, 0, 0.5f});
+  ASSERT_TRUE(mesh.Rebuild());
+  EXPECT_EQ(cache.builds(), 2);
+  EXPECT_FALSE(mesh.fromCache());
+}
+
+class Eager : public Component {
+  SV_COMPONENT(Eager, Component)
+ public:
+  void Awake() override { accepted = GetComponent<NavMeshAgent>()->SetDestination({3, 0, 3}); }
+  bool accepted = false;
+};
+
+TEST(NavigationLoading, DestinationAskedWhileTheSceneLoadsIsPlannedOnTheFirstFrame) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("sv-nav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "Eager.scene.json";
+  std::ofstream(file) << R"({ "objects": [
+    { "name": "Ghost", "components": [ { "type": "NavMeshAgent" }, { "type": "Eager" } ] },
+    { "name": "Floor", "position": [0, -0.1, 0], "components": [ { "type": "BoxCollider", "size": [10, 0.2, 10] } ] }
+  ] })";
+  App app;
+  app.registry().Add<Eager>();
+  ASSERT_TRUE(app.LoadSceneFile(file, "Eager"));
+  std::filesystem::remove_all(dir);
+  auto* agent = app.FindObject("Ghost")->GetComponent<NavMeshAgent>();
+  // The ghost woke before the floor existed: its request waits for the first frame instead of planning
+  // on half a scene.
+  EXPECT_TRUE(app.FindObject("Ghost")->GetComponent<Eager>()->accepted);
+  EXPECT_TRUE(agent->pathPending());
+  EXPECT_TRUE(app.scene().Service<NavMesh>().valid());
+  app.Step();
+  EXPECT_FALSE(agent->pathPending());
+  ASSERT_TRUE(agent->hasPath());
+  EXPECT_NEAR(agent->destination().x, 3, 0.05f);
+  app.RunFor(3);
+  EXPECT_NEAR(agent->transform().position().x, 3, 0.05f);
+  EXPECT_NEAR(agent->transform().position().z, 3, 0.05f);
+}
+
+struct NoFloor {
+  const char* name;
+  std::vector<std::pair<Vector3, Vector3>> boxes;  // centre, size
+  const char* reason;
+};
+
+class NoFloorTest : public ::testing::TestWithParam<NoFloor> {};
+
+TEST_P(NoFloorTest, AgentsStayPutReportNoPathAndTheErrorNamesTheScene) {
+  App app;
+  for (auto& [c, s] : GetParam().boxes) {
+    GameObject& o = app.CreateObject("Box");
+    o.transform().SetPosition(c);
+    o.AddComponent<BoxCollider>().size = s;
+  }
+  GameObject& ghost = app.CreateObject("Ghost");
+  auto& agent = ghost.AddComponent<NavMeshAgent>();
+  EXPECT_FALSE(agent.SetDestination({3, 0, 3}));
+  EXPECT_FALSE(agent.hasPath());
+  EXPECT_FALSE(agent.Warp({1, 0, 1}));
+  app.RunFrames(20);
+  EXPECT_EQ(ghost.transform().position(), Vector3::Zero());
+  EXPECT_EQ(agent.remainingDistance(), 0);
+  EXPECT_EQ(app.log().Count("Navigation mesh of scene", LogLevel::Error), 1);
+  EXPECT_TRUE(app.log().Contains(GetParam().reason));
+  EXPECT_EQ(app.log().Count("NavMeshAgent on \"Ghost\"", LogLevel::Error), 1);
+  agent.SetDestination({2, 0, 2});  // asked again: still no path, and no new error
+  EXPECT_EQ(app.log().Count("NavMeshAgent on \"Ghost\"", LogLevel::Error), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, NoFloorTest,
+    ::testing::Values(
+        NoFloor{"Empty", {}, "no static colliders"},
+        NoFloor{"OnlyAPillar", {{{0, 1.5f, 0}, {0.2f, 3, 0.2f}}}, "no walkable floor"},
+        NoFloor{"FloorNarrowerThanAnAgent", {{{0, -0.1f, 0}, {0.4f, 0.2f, 0.4f}}}, "no walkable floor"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sv
