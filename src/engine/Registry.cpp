@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/Camera.h"
+#include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
@@ -15,6 +16,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   RegisterRenderComponents(r);
   RegisterPhysicsComponents(r);
   RegisterCameraComponents(r);
+  RegisterNavigationComponents(r);
   r.Add<ParticleSystem>();
 }
 
