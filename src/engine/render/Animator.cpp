@@ -43,4 +43,17 @@ void Animator::SetTrigger(std::string_view name) {
                       "\" has no trigger \"" + std::string(name) + "\"");
 }
 
+void Animator::SetBool(std::string_view name, bool value) {
+  auto it = bools_.find(name);
+  if (it == bools_.end())
+    bools_.emplace(std::string(name), value);
+  else
+    it->second = value;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  auto it = bools_.find(name);
+  return it != bools_.end() && it->second;
+}
+
 }  // namespace sv

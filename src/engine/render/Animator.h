@@ -3,6 +3,7 @@
 // every trigger fired, so tests can see that the death scare fired "Screamer" on the right skin.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ class Animator : public Component {
   // the controller does not know is still recorded, and logged as a warning.
   void SetTrigger(std::string_view name);
 
+  // Named bool parameters ("IsWalking", "HasTool"); an unset one reads false.
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name) const;
+
   const std::string& currentState() const { return state_; }
   const std::vector<std::string>& firedTriggers() const { return fired_; }
 
@@ -59,6 +64,7 @@ class Animator : public Component {
   Asset<AnimatorController> controller_;
   std::string state_;
   std::vector<std::string> fired_;
+  std::map<std::string, bool, std::less<>> bools_;
 };
 
 }  // namespace sv
