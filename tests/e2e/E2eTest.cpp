@@ -1,0 +1,253 @@
+// The relay and client processes on loopback: teams across processes, a client killed outright, and a
+// relay that stops and starts again. Every wait is bounded; every process is killed when its test ends.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child process with its standard input and output on pipes, read line by line.
+class Process {
+ public:
+  Process(const std::string& path, std::vector<std::string> args) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(in[0]);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv{const_cast<char*>(path.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(path.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Process() {
+    if (in_ >= 0) ::close(in_);
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool running() const { return pid_ > 0 && !exited_; }
+  void Send(const std::string& line) {
+    std::string l = line + "\n";
+    ASSERT_EQ(::write(in_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+  }
+  // The first line not taken yet that starts with `prefix`, waiting up to `seconds` for it.
+  std::optional<std::string> WaitFor(const std::string& prefix, double seconds = 5) {
+    auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (true) {
+      for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].rfind(prefix, 0) == 0) {
+          std::string l = lines_[i];
+          lines_.erase(lines_.begin() + static_cast<long>(i));
+          return l;
+        }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || !ReadSome(static_cast<int>(left))) return std::nullopt;
+    }
+  }
+  // Whether a line starting with `prefix` arrives within `seconds` (for things that must not happen).
+  bool Sees(const std::string& prefix, double seconds) { return WaitFor(prefix, seconds).has_value(); }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // The exit status, or -1 if it has not ended within `seconds`.
+  int WaitExit(double seconds) {
+    auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      ::usleep(10'000);
+    }
+    return -1;
+  }
+  std::string Unread() const {
+    std::string s;
+    for (auto& l : lines_) s += l + " | ";
+    return s + partial_;
+  }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = ::read(out_, buf, sizeof buf);
+    if (n <= 0) return false;
+    partial_.append(buf, static_cast<size_t>(n));
+    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+      lines_.push_back(partial_.substr(0, nl));
+      partial_.erase(0, nl + 1);
+    }
+    return true;
+  }
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool exited_ = false;
+  std::vector<std::string> lines_;
+  std::string partial_;
+};
+
+// A relay on a free loopback port.
+struct Relay {
+  std::unique_ptr<Process> p;
+  int port = 0;
+  explicit Relay(int wantedPort = 0, int peerTimeoutMs = 1000) {
+    p = std::make_unique<Process>(
+        SV_RELAY_BIN, std::vector<std::string>{"--port", std::to_string(wantedPort), "--peer-timeout-ms",
+                                               std::to_string(peerTimeoutMs), "--quiet"});
+    auto line = p->WaitFor("listening on ");
+    if (line) port = std::stoi(line->substr(line->rfind(':') + 1));
+  }
+};
+
+// A probe connected to the relay, with a nickname.
+std::unique_ptr<Process> Client(const Relay& r, const std::string& nick) {
+  auto c = std::make_unique<Process>(SV_PROBE_BIN, std::vector<std::string>{});
+  c->Send("nick " + nick);
+  c->Send("connect 127.0.0.1 " + std::to_string(r.port));
+  EXPECT_TRUE(c->WaitFor("connected")) << nick << ": " << c->Unread();
+  return c;
+}
+
+TEST(EndToEnd, CreateJoinByCodeJoinRandomAndLeaveAcrossProcesses) {
+  Relay relay;
+  ASSERT_GT(relay.port, 0);
+  auto a = Client(relay, "Ann");
+  auto b = Client(relay, "Bob");
+  auto c = Client(relay, "Cy");
+
+  a->Send("prop SkinID int 3");  // before the team exists: shared on creating it
+  a->Send("create QWE12");
+  ASSERT_TRUE(a->WaitFor("created QWE12")) << a->Unread();
+  ASSERT_TRUE(a->WaitFor("joined QWE12 1"));
+  b->Send("create QWE12");
+  EXPECT_TRUE(b->WaitFor("create-failed 32766")) << b->Unread();
+  b->Send("join QWE12");
+  ASSERT_TRUE(b->WaitFor("joined QWE12 2")) << b->Unread();
+  EXPECT_TRUE(a->WaitFor("entered 2 Bob"));
+  c->Send("random");
+  ASSERT_TRUE(c->WaitFor("joined QWE12 3")) << c->Unread();
+  c->Send("members");
+  auto members = c->WaitFor("members ");
+  ASSERT_TRUE(members);
+  EXPECT_EQ(*members, "members 1:Ann,2:Bob,3:Cy master=1");
+
+  // Calls cross processes with the sender's actor.
+  a->Send("call 42");
+  EXPECT_TRUE(b->WaitFor("call 42 from 1"));
+  EXPECT_TRUE(c->WaitFor("call 42 from 1"));
+
+  b->Send("leave");
+  EXPECT_TRUE(b->WaitFor("left"));
+  EXPECT_TRUE(a->WaitFor("member-left 2"));
+  EXPECT_TRUE(c->WaitFor("member-left 2"));
+  c->Send("members");
+  members = c->WaitFor("members ");
+  ASSERT_TRUE(members);
+  EXPECT_EQ(*members, "members 1:Ann,3:Cy master=1");
+
+  // With the only team hidden, a random join finds nothing.
+  auto d = Client(relay, "Dee");
+  a->Send("quit");
+  EXPECT_EQ(a->WaitExit(5), 0);
+  EXPECT_TRUE(c->WaitFor("master 3"));
+  c->Send("leave");
+  ASSERT_TRUE(c->WaitFor("left"));
+  c->Send("create HID01 hidden");
+  ASSERT_TRUE(c->WaitFor("joined HID01 1"));
+  d->Send("random");
+  EXPECT_TRUE(d->WaitFor("random-failed 32760")) << d->Unread();
+}
+
+TEST(EndToEnd, TheLeaderLeavingMovesTheMasterClient) {
+  Relay relay;
+  auto a = Client(relay, "Ann");
+  auto b = Client(relay, "Bob");
+  a->Send("create LDR01");
+  ASSERT_TRUE(a->WaitFor("joined LDR01 1"));
+  b->Send("join LDR01");
+  ASSERT_TRUE(b->WaitFor("joined LDR01 2"));
+  a->Send("leave");
+  EXPECT_TRUE(b->WaitFor("member-left 1"));
+  EXPECT_TRUE(b->WaitFor("master 2"));
+}
+
+TEST(EndToEnd, AKilledClientIsSeenAsLeftWithinTheTimeOut) {
+  Relay relay(0, /*peerTimeoutMs=*/1000);
+  auto a = Client(relay, "Ann");
+  auto b = Client(relay, "Bob");
+  a->Send("create KIL01");
+  ASSERT_TRUE(a->WaitFor("joined KIL01 1"));
+  b->Send("join KIL01");
+  ASSERT_TRUE(b->WaitFor("joined KIL01 2"));
+  ASSERT_TRUE(a->WaitFor("entered 2"));
+  auto killedAt = Clock::now();
+  b->Signal(SIGKILL);
+  ASSERT_TRUE(a->WaitFor("member-left 2", 5)) << a->Unread();
+  double took = std::chrono::duration<double>(Clock::now() - killedAt).count();
+  // ENet gives up on an unanswered peer between its minimum and maximum time-out.
+  EXPECT_LT(took, 3.0);
+}
+
+TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
+  auto relay = std::make_unique<Relay>();
+  int port = relay->port;
+  ASSERT_GT(port, 0);
+  auto a = Client(*relay, "Ann");
+  auto b = Client(*relay, "Bob");
+  a->Send("create RST01");
+  ASSERT_TRUE(a->WaitFor("joined RST01 1"));
+  b->Send("join RST01");
+  ASSERT_TRUE(b->WaitFor("joined RST01 2"));
+
+  relay->p->Signal(SIGTERM);
+  ASSERT_TRUE(relay->p->WaitFor("stopped", 5));
+  EXPECT_EQ(relay->p->WaitExit(5), 0);
+  EXPECT_TRUE(a->WaitFor("disconnected", 5)) << a->Unread();
+  EXPECT_TRUE(b->WaitFor("disconnected", 5)) << b->Unread();
+
+  // While it is down, a connection attempt fails by its time-out.
+  a->Send("connect 127.0.0.1 " + std::to_string(port) + " 1");
+  EXPECT_TRUE(a->WaitFor("connect-failed", 5)) << a->Unread();
+
+  relay = std::make_unique<Relay>(port);
+  ASSERT_EQ(relay->port, port);
+  for (auto* p : {a.get(), b.get()}) p->Send("connect 127.0.0.1 " + std::to_string(port));
+  ASSERT_TRUE(a->WaitFor("connected", 5)) << a->Unread();
+  ASSERT_TRUE(b->WaitFor("connected", 5)) << b->Unread();
+  // The old team went with the old relay: its name is free.
+  a->Send("create RST01");
+  EXPECT_TRUE(a->WaitFor("joined RST01 1"));
+  b->Send("join RST01");
+  EXPECT_TRUE(b->WaitFor("joined RST01 2"));
+}
+
+}  // namespace
