@@ -41,11 +41,25 @@ void Input::BeginFrame() {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
+  // A touch lifted in the same frame as it went down (a bot's or a fast finger's tap) is lifted one
+  // frame later, so that readers see its Began; whatever else that finger did afterwards waits with it.
+  deferred_.clear();
   for (auto& p : pending_) {
+    bool waiting = std::any_of(deferred_.begin(), deferred_.end(),
+                               [&](const Pending& d) { return d.fingerId == p.fingerId; });
+    if (waiting) {
+      deferred_.push_back(p);
+      continue;
+    }
     auto it = std::find_if(touches_.begin(), touches_.end(),
                            [&](const Touch& t) { return t.fingerId == p.fingerId; });
     switch (p.phase) {
       case TouchPhase::Began:
+        // Lifted in this same frame: the new touch waits for the next, or the lift would never show.
+        if (it != touches_.end() && (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Cancelled)) {
+          deferred_.push_back(p);
+          break;
+        }
         if (it != touches_.end()) touches_.erase(it);
         touches_.push_back({p.fingerId, p.position, {}, TouchPhase::Began});
         break;
@@ -60,13 +74,17 @@ void Input::BeginFrame() {
         break;
       case TouchPhase::Ended:
       case TouchPhase::Cancelled:
-        if (it != touches_.end()) it->phase = p.phase;
+        if (it == touches_.end()) break;
+        if (it->phase == TouchPhase::Began)
+          deferred_.push_back(p);
+        else
+          it->phase = p.phase;
         break;
       case TouchPhase::Stationary:
         break;
     }
   }
-  pending_.clear();
+  pending_.swap(deferred_);
   for (int i = 0; i < static_cast<int>(KeyCode::Count); ++i) {
     keysDown_[i] = pendingKeys_[i];
     pendingKeys_[i] = false;

@@ -3,7 +3,8 @@
 // Tests, bots and the desktop front end all feed it through the injection calls below; what was injected
 // becomes the current frame's input in the frame's input phase. A touch injected with Began moves to
 // Stationary on the following frames until it is moved or lifted; Ended and Cancelled touches are
-// visible for exactly one frame.
+// visible for exactly one frame. A touch put down and lifted before one frame has read it shows Began
+// in that frame and Ended in the next, so a tap is never lost.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,7 @@ class Input {
     TouchPhase phase;
   };
   std::vector<Pending> pending_;
+  std::vector<Pending> deferred_;  // held over to the next frame (see BeginFrame)
   std::vector<Touch> touches_;
   bool pendingKeys_[static_cast<int>(KeyCode::Count)] = {};
   bool keysDown_[static_cast<int>(KeyCode::Count)] = {};
