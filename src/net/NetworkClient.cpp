@@ -108,6 +108,9 @@ bool NetworkClient::Connect(const ConnectSettings& s) {
       error = "the Hub carrier needs ConnectSettings::hub";
     else
       transport_ = s.hub->Connect();
+  } else if (s.carrier == Carrier::Custom) {
+    if (s.makeTransport) transport_ = s.makeTransport();
+    if (!transport_) error = "the Custom carrier made no transport";
   } else {
     transport_ = EnetClientTransport::Create({s.host, s.port, s.peerTimeoutMs}, &error);
   }

@@ -4,7 +4,7 @@
 //
 // Carriers (ConnectSettings::carrier): Offline (no network at all: a one-member team at once, the local
 // member its master client), Hub (an in-process hub shared by several Apps, for tests), Enet (UDP to
-// shadowvorn-relay).
+// shadowvorn-relay), Custom (a transport the caller makes).
 //
 // When things happen:
 // - Answers from the service (connected, team created/joined/failed, members entering and leaving, the
@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,7 @@ class Hub;
 class NetworkView;
 class NetworkTransform;
 
-enum class Carrier : uint8_t { Offline, Hub, Enet };
+enum class Carrier : uint8_t { Offline, Hub, Enet, Custom };
 
 struct ConnectSettings {
   Carrier carrier = Carrier::Enet;
@@ -50,6 +51,8 @@ struct ConnectSettings {
   Hub* hub = nullptr;             // for Carrier::Hub; not owned, must outlive the connection
   double timeoutSeconds = 10;     // real seconds to wait for the service's welcome
   uint32_t peerTimeoutMs = 5000;  // silence after which an established link counts as lost (ENet)
+  // Carrier::Custom: the caller makes the transport (fault-injecting doubles, fuzzing).
+  std::function<std::unique_ptr<ClientTransport>()> makeTransport;
 };
 
 struct TeamOptions {

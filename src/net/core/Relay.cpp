@@ -53,10 +53,11 @@ Relay::~Relay() = default;
 // ---- carrier events ----
 
 void Relay::OnConnect(PeerId id, double) {
-  auto& p = peers_[id];
-  if (!p) p = std::make_unique<Peer>();
-  *p = Peer{};
+  // A carrier that reuses an id for a new connection ends the old one first: its member leaves.
+  if (peers_.count(id)) OnDisconnect(id);
+  auto p = std::make_unique<Peer>();
   p->id = id;
+  peers_.emplace(id, std::move(p));
 }
 
 void Relay::OnDisconnect(PeerId id) {

@@ -522,6 +522,7 @@ bool Decode(std::span<const uint8_t> packet, ClientMessage& out, std::string& er
       x.target = ReadTarget(r);
       x.viewId = r.I32();
       x.name = std::string(r.Str(kMaxNameBytes, "call name"));
+      if (r.ok() && x.name.empty()) r.Fail("an empty call name");
       ReadArgs(r, &x.args);
       out = std::move(x);
       break;
@@ -715,6 +716,7 @@ bool Decode(std::span<const uint8_t> packet, RelayMessage& out, std::string& err
       x.sender = r.I32();
       x.viewId = r.I32();
       x.name = std::string(r.Str(kMaxNameBytes, "call name"));
+      if (r.ok() && x.name.empty()) r.Fail("an empty call name");
       ReadArgs(r, &x.args);
       out = std::move(x);
       break;

@@ -428,3 +428,26 @@ TEST_F(RelayTest, PropertyChangesReachTheOthersAndLaterJoiners) {
 
 }  // namespace
 }  // namespace sv::net
+
+namespace sv::net {
+namespace {
+
+TEST_F(RelayTest, ACarrierReusingAPeerIdEndsTheOldMembershipFirst) {
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  ClearAll();
+  relay->OnConnect(a, now);  // a new connection under a's id, as a carrier could report
+  auto left = Take<msg::MemberLeft>(b);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].actor, 1);
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.actors, std::vector<int32_t>{2});
+  EXPECT_EQ(info.masterActor, 2);
+  // The new connection starts from nothing: it must greet before anything else counts.
+  Send(a, msg::SendRpc{RemoteTarget::All, 1, "Use", {}});
+  EXPECT_EQ(relay->stats().Dropped(DropReason::NotGreeted), 1u);
+}
+
+}  // namespace
+}  // namespace sv::net
