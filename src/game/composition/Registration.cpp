@@ -1,5 +1,9 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
+#include "game/composition/CharacterMenuIniter.h"
+#include "game/composition/GameIniter.h"
+#include "game/composition/MultiplayerStartScreenIniter.h"
+#include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 
 namespace sv::game {
@@ -9,6 +13,10 @@ void RegisterCompositionComponents(ComponentRegistry& r) {
   r.Add<PromptWindow>();
   r.Add<WindowsManager>();
   r.Add<LoadingScreen>();
+  r.Add<GameIniter>();
+  r.Add<StartScreenIniter>();
+  r.Add<CharacterMenuIniter>();
+  r.Add<MultiplayerStartScreenIniter>();
 }
 
 }  // namespace sv::game

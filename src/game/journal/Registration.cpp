@@ -1,8 +1,15 @@
-#include "engine/Registry.h"
 #include "game/Registration.h"
+#include "engine/Registry.h"
+#include "game/journal/CharacterSelection.h"
+#include "game/journal/SettingsWindow.h"
+#include "game/journal/SwapIcon.h"
 
 namespace sv::game {
 
-void RegisterJournalComponents(ComponentRegistry& r) { (void)r; }
+void RegisterJournalComponents(ComponentRegistry& r) {
+  r.Add<CharacterSelection>();
+  r.Add<SettingsWindow>();
+  r.Add<SwapIcon>();
+}
 
 }  // namespace sv::game

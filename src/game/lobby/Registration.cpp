@@ -1,8 +1,11 @@
-#include "engine/Registry.h"
 #include "game/Registration.h"
+#include "engine/Registry.h"
+#include "game/lobby/NetworkInitializer.h"
 
 namespace sv::game {
 
-void RegisterLobbyComponents(ComponentRegistry& r) { (void)r; }
+void RegisterLobbyComponents(ComponentRegistry& r) {
+  r.Add<NetworkInitializer>();
+}
 
 }  // namespace sv::game

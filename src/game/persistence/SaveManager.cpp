@@ -96,6 +96,10 @@ void SaveManager::SetPlayerData(const PlayerData& d, bool mustBeSaved) {
 }
 
 void SaveManager::SetInGameStatus(bool status) {
+  if (!playerDataExists()) {
+    app_.log().Error("SetInGameStatus: no player record is stored; nothing to change");
+    return;
+  }
   PlayerData d = GetPlayerData();
   d.isInGame = status;
   SetPlayerData(d, true);
@@ -107,6 +111,7 @@ int SaveManager::GetSensitivity() const {
 
 void SaveManager::SaveSensitivity(int value) {
   app_.store().SetInt(sensitivityKey, value);
+  app_.Service<SensitivityChanges>().onChanged.Invoke(value);
 }
 
 void SaveManager::LoadGhosts() {

@@ -31,6 +31,13 @@ struct GhostPhotoMap : AppService {
   std::map<std::string, GhostParams> photos;  // ordered by name, so the stored text is stable
 };
 
+// Raised inside SaveSensitivity with the stored value, so that a look control already set up in the scene
+// follows a change from the settings at once.
+struct SensitivityChanges : AppService {
+  explicit SensitivityChanges(App&) {}
+  Event<int> onChanged;
+};
+
 class SaveManager {
  public:
   static constexpr const char* playerDataKey = "PlayerData";
@@ -51,7 +58,8 @@ class SaveManager {
   PlayerData GetPlayerData() const;
   // Publishes the nickname and the four properties; stores the record too when mustBeSaved.
   void SetPlayerData(const PlayerData& playerData, bool mustBeSaved);
-  // Changes only isInGame, stores and publishes.
+  // Changes only isInGame, stores and publishes. Without a stored record there is nothing to change: an
+  // error is logged and nothing is stored (a record with no name would skip the character menu).
   void SetInGameStatus(bool status);
 
   int GetSensitivity() const;

@@ -74,6 +74,12 @@ TEST(SaveManager, SetInGameStatusChangesOnlyIsInGameAndPublishesIt) {
   EXPECT_EQ(std::get<int32_t>(d.net().LocalProperties().at("Difficulty")), 2);
   d.save->SetInGameStatus(false);
   EXPECT_EQ(d.save->GetPlayerData(), Anna());
+
+  // Without a record there is nothing to mark; a nameless record would skip the character menu.
+  Device fresh;
+  fresh.save->SetInGameStatus(true);
+  EXPECT_FALSE(fresh.app->store().HasKey("PlayerData"));
+  EXPECT_EQ(fresh.app->log().Count("no player record is stored", LogLevel::Error), 1);
 }
 
 // Two devices in one process over the in-process hub: what one member applies, the other reads.

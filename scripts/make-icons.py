@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Draws the settings window's sound icons (content/UI/Icons) with nothing but the standard library.
+
+Each icon is 64 x 64 RGBA: a note for music, a speaker for effects, and the "off" form crossed out.
+The output is the same byte for byte on every run (zlib at a fixed level, no timestamps)."""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 64
+WHITE = (235, 235, 240, 255)
+RED = (220, 60, 60, 255)
+
+
+def png(pixels):
+    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def canvas():
+    return [[(0, 0, 0, 0) for _ in range(SIZE)] for _ in range(SIZE)]
+
+
+def disc(img, cx, cy, r, color):
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                img[y][x] = color
+
+
+def rect(img, x0, y0, x1, y1, color):
+    for y in range(max(0, y0), min(SIZE, y1)):
+        for x in range(max(0, x0), min(SIZE, x1)):
+            img[y][x] = color
+
+
+def line(img, x0, y0, x1, y1, width, color):
+    steps = int(math.hypot(x1 - x0, y1 - y0)) * 2
+    for i in range(steps + 1):
+        t = i / steps
+        disc(img, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2, color)
+
+
+def note(img):
+    disc(img, 22, 46, 8, WHITE)
+    rect(img, 27, 12, 31, 46, WHITE)
+    line(img, 29, 13, 46, 20, 4, WHITE)
+
+
+def speaker(img):
+    rect(img, 12, 24, 22, 40, WHITE)
+    for y in range(14, 50):
+        half = (y - 14) if y < 32 else (49 - y)
+        rect(img, 22, y, 22 + min(14, 4 + half), y + 1, WHITE)
+    for r in (8, 14):
+        for a in range(-40, 41, 2):
+            x = 40 + r * math.cos(math.radians(a))
+            y = 32 + r * math.sin(math.radians(a))
+            disc(img, x, y, 1.5, WHITE)
+
+
+def crossed(img):
+    line(img, 10, 10, 54, 54, 6, RED)
+
+
+def main(out):
+    os.makedirs(out, exist_ok=True)
+    for name, draw, off in [("MusicOn", note, False), ("MusicOff", note, True), ("SoundOn", speaker, False),
+                            ("SoundOff", speaker, True)]:
+        img = canvas()
+        draw(img)
+        if off:
+            crossed(img)
+        with open(os.path.join(out, name + ".png"), "wb") as f:
+            f.write(png(img))
+
+
+if __name__ == "__main__":
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "UI", "Icons"))

@@ -1,0 +1,39 @@
+// Loads scenes by name: from the scenes built into the application, or else from the downloaded content
+// at the address "Scenes/" + name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+
+namespace sv::game {
+
+// The scene names of the game's chain.
+inline constexpr const char* kStartScreenScene = "StartScreen";
+inline constexpr const char* kCharacterMenuScene = "CharacterMenu";
+inline constexpr const char* kMultiplayerHubScene = "MultiplayerHub";
+inline constexpr const char* kLocationScene = "ShadowVORN";
+
+// How scenes that are not built in get loaded. The remote content loader installs `load` once the
+// scenes bundle is on the device; until then there is none, and such a scene cannot load.
+struct DownloadedScenes : AppService {
+  explicit DownloadedScenes(App&) {}
+  // Loads the scene at `address` in place of the current one; false (after logging why) when it cannot.
+  std::function<bool(const std::string& address)> load;
+};
+
+class SceneLoader {
+ public:
+  // The game's build list, in build order. An App configured without its own list uses this one.
+  static const std::vector<std::string>& BuildList();
+
+  // Loads `sceneName` in place of the current scene (inside a frame, at its end). A name that is not
+  // built in is looked up in the downloaded content; when that fails too the current scene stays.
+  // Returns whether the load was started.
+  static bool LoadScene(const std::string& sceneName);
+  static bool LoadScene(App& app, const std::string& sceneName);
+};
+
+}  // namespace sv::game

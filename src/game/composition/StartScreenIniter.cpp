@@ -1,0 +1,133 @@
+#include "game/composition/StartScreenIniter.h"
+
+#include "engine/App.h"
+#include "game/composition/SceneLoader.h"
+#include "game/lobby/NetworkInitializer.h"
+
+namespace sv::game {
+
+void StartScreenIniter::Reflect(Reflector& r) {
+  r.Field("canvas", canvas);
+  r.Field("windowsManager", windowsManager);
+  r.Field("loadingPanel", loadingPanel);
+  r.Field("settingsButton", settingsButton);
+  r.Field("multiplayerPlayButton", multiplayerPlayButton);
+  r.Field("singlePlayButton", singlePlayButton);
+  r.Field("feedbackButton", feedbackButton);
+  r.Field("feedbackUrl", feedbackUrl);
+  r.Method("ConnectingFailed", &StartScreenIniter::ConnectingFailed);
+}
+
+void StartScreenIniter::Awake() {
+  saveManager = std::make_unique<SaveManager>(app());
+}
+
+void StartScreenIniter::Start() {
+  // A new player is on the way to the character menu: nothing of this screen is set up.
+  if (app().HasPendingScene()) return;
+  if (firstLoad) {
+    StartRoutine(ILoadingPanel());
+  } else {
+    Init();
+  }
+}
+
+Routine StartScreenIniter::ILoadingPanel() {
+  if (GameObject* p = loadingPanel.Get()) p->SetActive(true);
+  co_await WaitForSeconds(loadingPanelSeconds);
+  if (GameObject* p = loadingPanel.Get()) p->SetActive(false);
+  firstLoad = false;
+  Init();
+}
+
+void StartScreenIniter::Init() {
+  if (initialized_) return;
+  initialized_ = true;
+  WindowsManager* wm = windowsManager.Get();
+  if (wm) injector->Add(wm);
+  injector->Add(injector.get());
+  if (Canvas* c = canvas.Get()) injector->Add(c);
+  injector->Add(saveManager.get());
+  if (wm) injector->Inject(wm);
+
+  multiplayer = GetComponent<NetworkInitializer>();
+  if (NetworkInitializer* n = multiplayer.Get()) n->Disconnect();
+
+  Ref<StartScreenIniter> self(this);
+  auto wire = [&](Ref<Button>& button, void (StartScreenIniter::*handler)()) {
+    if (Button* b = button.Get())
+      b->onClick.AddListener([self, handler] {
+        if (StartScreenIniter* s = self.Get()) (s->*handler)();
+      });
+  };
+  wire(settingsButton, &StartScreenIniter::OpenSettings);
+  wire(multiplayerPlayButton, &StartScreenIniter::InitMultiplayer);
+  wire(singlePlayButton, &StartScreenIniter::SinglePlay);
+  wire(feedbackButton, &StartScreenIniter::OpenFeedbackWebsite);
+
+  saveManager->SetInGameStatus(false);
+}
+
+void StartScreenIniter::AfterAdvert(std::function<void()> next) {
+  next();
+}
+
+void StartScreenIniter::SinglePlay() {
+  Ref<StartScreenIniter> self(this);
+  AfterAdvert([self] {
+    StartScreenIniter* s = self.Get();
+    if (!s) return;
+    if (WindowsManager* wm = s->windowsManager.Get())
+      wm->Open(WindowType::LoadingScreen, std::string("Loading"));
+    NetworkInitializer* n = s->multiplayer.Get();
+    if (!n) {
+      s->app().log().Error(
+          "StartScreenIniter: no NetworkInitializer on the start screen's object; single play stops");
+      return;
+    }
+    if (!n->Offline()) return;
+    int pick = s->app().random().RangeInt(0, static_cast<int>(s->scenes.size()) - 1);
+    SceneLoader::LoadScene(s->app(), s->scenes[static_cast<size_t>(pick)]);
+  });
+}
+
+void StartScreenIniter::InitMultiplayer() {
+  Ref<StartScreenIniter> self(this);
+  AfterAdvert([self] {
+    StartScreenIniter* s = self.Get();
+    if (!s) return;
+    if (WindowsManager* wm = s->windowsManager.Get())
+      wm->Open(WindowType::LoadingScreen, std::string("Connecting"));
+    NetworkInitializer* n = s->multiplayer.Get();
+    if (!n) {
+      s->app().log().Error(
+          "StartScreenIniter: no NetworkInitializer on the start screen's object; cannot connect");
+      return;
+    }
+    if (!s->hubOnConnect_) {
+      App* app = &s->app();
+      s->hubOnConnect_ =
+          n->OnConnectedToServer.AddListener([app] { SceneLoader::LoadScene(*app, kMultiplayerHubScene); });
+    }
+    n->Connect();
+  });
+}
+
+void StartScreenIniter::OpenSettings() {
+  if (WindowsManager* wm = windowsManager.Get()) wm->Open(WindowType::SettingsWindow);
+}
+
+void StartScreenIniter::OpenFeedbackWebsite() {
+  auto& browser = app().Service<SystemBrowser>();
+  browser.opened.push_back(feedbackUrl);
+  if (browser.open)
+    browser.open(feedbackUrl);
+  else
+    app().log().Info("Opening " + feedbackUrl + " in the browser");
+}
+
+void StartScreenIniter::ConnectingFailed() {
+  if (WindowsManager* wm = windowsManager.Get()) wm->CLoseAll();
+}
+
+}  // namespace sv::game

@@ -1,0 +1,70 @@
+// The start screen: its loading panel on every entry, then the scene's container, the end of any network
+// connection, the four buttons, the player marked out of a game, and the banner advert.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/ui/UI.h"
+#include "game/composition/Injector.h"
+#include "game/composition/WindowsManager.h"
+#include "game/persistence/SaveManager.h"
+
+namespace sv::game {
+
+class NetworkInitializer;
+
+// Where the system browser is asked to open a link. The desktop front end installs `open`; without one
+// the request is only logged, so headless runs show what would have opened.
+struct SystemBrowser : AppService {
+  explicit SystemBrowser(App&) {}
+  std::function<void(const std::string& url)> open;
+  std::vector<std::string> opened;  // every link asked for, in order
+};
+
+class StartScreenIniter : public Component {
+  SV_COMPONENT(StartScreenIniter, Component)
+ public:
+  // Seconds of game time the loading panel covers the start screen on each entry.
+  static constexpr double loadingPanelSeconds = 7.0;
+
+  Ref<Canvas> canvas;
+  Ref<WindowsManager> windowsManager;
+  Ref<GameObject> loadingPanel;
+  Ref<Button> settingsButton, multiplayerPlayButton, singlePlayButton, feedbackButton;
+  std::unique_ptr<Injector> injector = std::make_unique<Injector>();
+  std::unique_ptr<SaveManager> saveManager;  // made when the component wakes (it needs the device)
+  Ref<NetworkInitializer> multiplayer;       // found in Init on the same object
+  bool firstLoad = true;
+  const std::vector<std::string> scenes = {"ShadowVORN"};  // the locations single play picks from
+  std::string feedbackUrl;                                 // the store page; a setting of the scene
+
+  void Reflect(Reflector& r) override;
+  void Awake() override;
+  void Start() override;
+
+  // Sets the screen up; runs once per entry however many start-up paths reach it (the start-up hook at
+  // once, the loading panel when it ends), so each button gets its handler once.
+  void Init();
+  bool initialized() const { return initialized_; }
+
+  void SinglePlay();
+  void InitMultiplayer();
+  void OpenSettings();
+  void OpenFeedbackWebsite();
+  // Wired in the scene to the connector's failure: the loading window goes, so the player can try again.
+  void ConnectingFailed();
+
+ private:
+  Routine ILoadingPanel();
+  // Continues at once: an advert would run first here, and the flow goes on when it closes (or when
+  // none is ready).
+  void AfterAdvert(std::function<void()> next);
+  bool initialized_ = false;
+  ListenerHandle hubOnConnect_;
+};
+
+}  // namespace sv::game

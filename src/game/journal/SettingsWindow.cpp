@@ -1,0 +1,66 @@
+#include "game/journal/SettingsWindow.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/App.h"
+#include "game/audio/AudioManager.h"
+
+namespace sv::game {
+
+std::string FormatNumber(float value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+void SettingsWindow::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("music", music);
+  r.Field("sfx", sfx);
+  r.Field("sensitivitySlider", sensitivitySlider);
+  r.Field("sensitivityText", sensitivityText);
+}
+
+void SettingsWindow::Show(const std::any& data) {
+  Window::Show(data);
+  AudioManager* audio = AudioManager::instance(app());
+  if (audio) {
+    if (SwapIcon* m = music.Get()) m->SetToggle(audio->isMusicOn());
+    if (SwapIcon* s = sfx.Get()) s->SetToggle(audio->isSFXOn());
+  } else {
+    app().log().Error("SettingsWindow: there is no audio manager; the sound switches do nothing");
+  }
+  App* device = &app();
+  if (SwapIcon* m = music.Get())
+    m->onToggled.AddListener([device](bool on) {
+      if (AudioManager* a = AudioManager::instance(*device)) a->SetMusicOn(on);
+    });
+  if (SwapIcon* s = sfx.Get())
+    s->onToggled.AddListener([device](bool on) {
+      if (AudioManager* a = AudioManager::instance(*device)) a->SetSFXOn(on);
+    });
+  if (!saveManager) {
+    app().log().Error("SettingsWindow was opened without its save manager injected");
+    return;
+  }
+  int stored = saveManager->GetSensitivity();
+  if (Text* t = sensitivityText.Get()) t->text = std::to_string(stored);
+  Ref<SettingsWindow> self(this);
+  if (Slider* slider = sensitivitySlider.Get()) {
+    slider->SetValueWithoutNotify(static_cast<float>(stored));
+    slider->onValueChanged.AddListener([self](float v) {
+      if (SettingsWindow* w = self.Get()) w->SaveSensivity(v);
+    });
+  }
+}
+
+void SettingsWindow::SaveSensivity(float value) {
+  if (Text* t = sensitivityText.Get()) t->text = FormatNumber(value);
+  if (!saveManager || !std::isfinite(value)) return;
+  // The look control of a local player in this scene follows through SaveManager's change event.
+  saveManager->SaveSensitivity(static_cast<int>(std::clamp(value, -1e9f, 1e9f)));
+}
+
+}  // namespace sv::game

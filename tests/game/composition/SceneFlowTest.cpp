@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "game/composition/FlowDevice.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/camera/Camera.h"
+#include "game/audio/AudioManager.h"
+#include "game/composition/MultiplayerStartScreenIniter.h"
+#include "game/composition/StartScreenIniter.h"
+#include "game/journal/CharacterSelection.h"
+#include "game/lobby/NetworkInitializer.h"
+
+namespace sv::game {
+namespace {
+
+using test::FlowContent;
+using test::FlowDevice;
+
+// A window that only keeps what it was shown with, standing in for the lobby's own windows.
+class RecordingWindow : public Window {
+  SV_COMPONENT(RecordingWindow, Window)
+ public:
+  std::any shown;
+  void Show(const std::any& data) override { shown = data; }
+};
+
+const char* kRecordingWindow = R"({"name": "W", "components": [{"type": "RecordingWindow"}]})";
+
+class SceneFlow : public ::testing::Test {
+ protected:
+  SceneFlow() {
+    // The location comes later; a stand-in lets single play arrive somewhere.
+    content.Write("Scenes/ShadowVORN.scene.json", R"({"objects": [{"name": "HouseStandIn"}]})");
+  }
+  std::unique_ptr<FlowDevice> Device() {
+    auto d = std::make_unique<FlowDevice>(content);
+    d->app->registry().Add<RecordingWindow>();
+    return d;
+  }
+  StartScreenIniter* StartScreen(FlowDevice& d) { return d.app->FindObjectOfType<StartScreenIniter>(true); }
+  FlowContent content;
+};
+
+TEST_F(SceneFlow, AFirstStartGoesStraightToTheCharacterMenu) {
+  auto d = Device();
+  GameIniter::InitGame(*d->app);
+  ASSERT_EQ(d->scene(), "StartScreen");
+  d->app->Step();
+  EXPECT_EQ(d->scene(), "CharacterMenu");
+  // Nothing of the start screen ran: no record was written, no loading panel or error on the way.
+  EXPECT_FALSE(d->app->store().HasKey("PlayerData"));
+  EXPECT_EQ(d->app->log().Count("SetInGameStatus"), 0);
+  EXPECT_EQ(d->app->log().Count("", LogLevel::Error), 0);
+  // The audio manager from the start-up hook lives on.
+  ASSERT_NE(AudioManager::instance(*d->app), nullptr);
+  EXPECT_EQ(AudioManager::instance(*d->app)->gameObject().scene(), &d->app->persistentScene());
+
+  d->app->Step();  // the character menu's start-up opens the character window
+  auto* window = d->app->FindObjectOfType<CharacterSelection>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->characters.size(), 4u);
+}
+
+TEST_F(SceneFlow, AStoredPlayerIsAppliedAndTheLoadingPanelCoversSevenSeconds) {
+  auto d = Device();
+  d->StorePlayer();
+  d->net().SetNickName("someone else");
+  GameIniter::InitGame(*d->app);
+  d->app->Step();
+  ASSERT_EQ(d->scene(), "StartScreen");
+  EXPECT_EQ(d->net().NickName(), "Mira");  // applied again without storing
+  EXPECT_EQ(d->net().LocalProperties().at("SkinID"), net::PropertyValue(int32_t{1}));
+  StartScreenIniter* s = StartScreen(*d);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->initialized());
+  EXPECT_FALSE(d->save().GetPlayerData().isInGame);  // marked out of a game, and stored
+  GameObject* panel = d->app->FindObject("LoadingPanel", true);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->activeSelf());
+  d->Run(6.9);
+  EXPECT_TRUE(panel->activeSelf());
+  d->Run(0.2);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_FALSE(s->firstLoad);
+
+  // Init ran on both paths, but each button has one handler: one press, one settings window.
+  d->Press(d->FindButton("SettingsButton"));
+  EXPECT_EQ(d->app->FindObjectsOfType<Window>().size(), 1u);
+
+  // Coming back to the start screen shows the panel again, and ends the team of the last game.
+  ASSERT_TRUE(d->net().Connect({.carrier = net::Carrier::Offline}));
+  ASSERT_TRUE(d->net().CreateTeam("1aA"));
+  ASSERT_TRUE(SceneLoader::LoadScene(*d->app, "StartScreen"));
+  d->app->Step();
+  panel = d->app->FindObject("LoadingPanel", true);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_FALSE(d->net().InTeam());
+  d->Run(7.1);
+  EXPECT_FALSE(panel->activeSelf());
+}
+
+TEST_F(SceneFlow, SinglePlayOpensAnOfflineTeamAndLoadsTheLocation) {
+  auto d = Device();
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  d->Press(d->FindButton("SinglePlayButton"));
+  EXPECT_TRUE(d->net().IsOffline());
+  ASSERT_TRUE(d->net().InTeam());
+  const std::string& name = d->net().CurrentTeam()->name;
+  ASSERT_EQ(name.size(), 3u);
+  EXPECT_TRUE(name[0] >= '0' && name[0] <= '8');
+  EXPECT_TRUE(name[1] >= 'a' && name[1] <= 'y');
+  EXPECT_TRUE(name[2] >= 'A' && name[2] <= 'Y');
+  EXPECT_TRUE(d->net().IsMasterClient());
+  EXPECT_EQ(d->scene(), "ShadowVORN");
+  EXPECT_NE(d->app->FindObject("HouseStandIn"), nullptr);
+}
+
+TEST_F(SceneFlow, MultiplayerConnectsAfterTheDelayAndEntersTheLobby) {
+  net::Hub hub;
+  content.Write("Windows/MultiplayerTeamsManager.prefab.json", kRecordingWindow);
+  auto d = Device();
+  d->net().settings().carrier = net::Carrier::Hub;
+  d->net().settings().hub = &hub;
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  d->Press(d->FindButton("MultiplayerButton"));
+  auto* loading = d->app->FindObjectOfType<LoadingScreen>();
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->text, "Connecting");
+  d->Run(1.9);
+  EXPECT_FALSE(d->net().IsConnecting() || d->net().IsConnected());  // the request waits 2 s
+  d->Run(0.5);
+  EXPECT_EQ(d->scene(), "MultiplayerHub");
+  EXPECT_TRUE(d->net().IsConnected());
+  d->app->Step();
+  // Not in a team: the teams window, with the background behind it.
+  auto* teams = d->app->FindObjectOfType<RecordingWindow>();
+  ASSERT_NE(teams, nullptr);
+  EXPECT_FALSE(teams->shown.has_value());
+  EXPECT_TRUE(d->app->FindObject("Background")->activeSelf());
+}
+
+TEST_F(SceneFlow, MultiplayerWithAConnectionAlreadyUpLoadsTheLobbyAtOnce) {
+  net::Hub hub;
+  auto d = Device();
+  d->net().settings().carrier = net::Carrier::Hub;
+  d->net().settings().hub = &hub;
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  ASSERT_TRUE(d->net().Connect());
+  d->Run(0.1);
+  ASSERT_TRUE(d->net().IsConnected());
+  d->Press(d->FindButton("MultiplayerButton"));
+  EXPECT_EQ(d->scene(), "MultiplayerHub");
+}
+
+TEST_F(SceneFlow, AConnectionTimeOutClosesTheLoadingWindowThroughTheSceneWiring) {
+  net::HubSettings slow;
+  slow.delay = 1000;  // the service never answers within the time-out
+  net::Hub hub(slow);
+  auto d = Device();
+  d->net().settings().carrier = net::Carrier::Hub;
+  d->net().settings().hub = &hub;
+  d->net().settings().timeoutSeconds = 1000;
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  d->Press(d->FindButton("MultiplayerButton"));
+  d->Run(21.8);  // 2 s before the request, then 20 s of time-out
+  EXPECT_NE(d->app->FindObjectOfType<LoadingScreen>(), nullptr);
+  EXPECT_EQ(d->app->log().Count("No connection", LogLevel::Warning), 0);
+  d->Run(0.4);
+  EXPECT_EQ(d->app->log().Count("No connection", LogLevel::Warning), 1);
+  EXPECT_EQ(d->app->FindObjectOfType<LoadingScreen>(), nullptr);
+  EXPECT_EQ(d->scene(), "StartScreen");
+}
+
+TEST_F(SceneFlow, TheLobbyOpensTheTeamHubForAPlayerStillInATeam) {
+  net::Hub hub;
+  content.Write("Windows/MultiplayerHub.prefab.json", kRecordingWindow);
+  content.Write("Prefabs/PlayersRoom.prefab.json", R"({"name": "PlayersRoom"})");
+  auto d = Device();
+  ASSERT_TRUE(d->net().Connect({.carrier = net::Carrier::Hub, .hub = &hub}));
+  d->Run(0.1);
+  ASSERT_TRUE(d->net().CreateTeam("QRS47"));
+  d->Run(0.1);
+  ASSERT_TRUE(d->net().InTeam());
+  ASSERT_TRUE(SceneLoader::LoadScene(*d->app, "MultiplayerHub"));
+  ASSERT_NE(d->app->FindObjectOfType<Camera>(), nullptr);
+  d->app->Step();
+  auto* hubWindow = d->app->FindObjectOfType<RecordingWindow>();
+  ASSERT_NE(hubWindow, nullptr);
+  auto* data = std::any_cast<MultiplayerHubData>(&hubWindow->shown);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->teamCode, "QRS47");
+  ASSERT_TRUE(data->playersRoom);
+  EXPECT_EQ(data->playersRoom->name(), "PlayersRoom");
+  EXPECT_FALSE(d->app->FindObject("Background", true)->activeSelf());
+  d->app->Step();
+  EXPECT_EQ(d->app->FindObject("Main Camera"), nullptr);  // the room brings its own
+}
+
+TEST_F(SceneFlow, ASceneThatIsNotBuiltInIsLookedUpInTheDownloadedContent) {
+  auto d = Device();
+  GameIniter::InitGame(*d->app);
+  ASSERT_EQ(d->scene(), "StartScreen");
+  EXPECT_FALSE(SceneLoader::LoadScene(*d->app, "Attic"));
+  EXPECT_EQ(d->app->log().Count("\"Attic\" is not among the built-in scenes", LogLevel::Warning), 1);
+  EXPECT_EQ(d->app->log().Count("no downloaded content holds \"Scenes/Attic\"", LogLevel::Error), 1);
+  EXPECT_EQ(d->scene(), "StartScreen");
+  // Names compare exactly: another case is another scene.
+  EXPECT_FALSE(SceneLoader::LoadScene(*d->app, "startscreen"));
+  // Once the remote content is on the device, the address goes to it.
+  std::vector<std::string> asked;
+  d->app->Service<DownloadedScenes>().load = [&](const std::string& address) {
+    asked.push_back(address);
+    return true;
+  };
+  EXPECT_TRUE(SceneLoader::LoadScene(*d->app, "Attic"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Scenes/Attic"}));
+}
+
+}  // namespace
+}  // namespace sv::game

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioSystem.h"
+#include "game/audio/AudioManager.h"
+#include "game/composition/FlowDevice.h"
+#include "game/composition/StartScreenIniter.h"
+#include "game/journal/CharacterSelection.h"
+#include "game/journal/SettingsWindow.h"
+
+namespace sv::game {
+namespace {
+
+using test::FlowContent;
+using test::FlowDevice;
+
+// A new player in the character menu, reached the way the game reaches it.
+class CharacterMenu : public ::testing::Test {
+ protected:
+  void Enter() {
+    d = std::make_unique<FlowDevice>(content);
+    GameIniter::InitGame(*d->app);
+    d->app->RunFrames(2);
+    ASSERT_EQ(d->scene(), "CharacterMenu");
+    window = d->app->FindObjectOfType<CharacterSelection>();
+    ASSERT_NE(window, nullptr);
+  }
+  bool Shown(Ref<Button>& b) { return b && b->gameObject().activeSelf(); }
+  Vector3 Rig() { return window->operator_->transform().position(); }
+  Vector3 Character(int i) { return window->characters[static_cast<size_t>(i)]->transform().position(); }
+
+  FlowContent content;
+  std::unique_ptr<FlowDevice> d;
+  CharacterSelection* window = nullptr;
+};
+
+TEST_F(CharacterMenu, SkinsStandInARowFacingTheCameraRig) {
+  Enter();
+  ASSERT_EQ(window->characters.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(Character(i).x, 1.5f * static_cast<float>(i), 1e-5);
+    EXPECT_NEAR(Character(i).z, 0, 1e-5);
+    // Turned half round: facing the rig's camera on -Z.
+    EXPECT_NEAR(window->characters[static_cast<size_t>(i)]->transform().forward().z, -1, 1e-5);
+  }
+  ASSERT_TRUE(window->operator_);
+  EXPECT_EQ(window->operator_->parent(), nullptr);  // taken out of the room
+  EXPECT_NEAR((Rig() - Character(0)).Magnitude(), 0, 1e-5);
+  EXPECT_FALSE(Shown(window->left));
+  EXPECT_TRUE(Shown(window->rigth));
+}
+
+TEST_F(CharacterMenu, StepsThroughTheSkinsAndTheRigGlidesToEach) {
+  Enter();
+  d->Press(window->rigth.Get());
+  EXPECT_EQ(window->indexCharacter, 1);
+  EXPECT_TRUE(Shown(window->left));
+  EXPECT_NEAR((Rig() - Character(0)).Magnitude(), 0, 1e-5);  // the glide's first frame moves nothing
+  d->app->Step();
+  float moved = (Rig() - Character(0)).Magnitude();
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, 0.1f);  // t is one frame's time: a small step of the way
+  d->Run(1.1);
+  EXPECT_NEAR((Rig() - Character(1)).Magnitude(), 0, 1e-3);
+
+  d->Press(window->rigth.Get());
+  d->Press(window->rigth.Get());
+  EXPECT_EQ(window->indexCharacter, 3);
+  EXPECT_FALSE(Shown(window->rigth));  // the last skin
+  d->Press(window->left.Get());
+  EXPECT_EQ(window->indexCharacter, 2);
+  EXPECT_TRUE(Shown(window->rigth));
+  // A new step stops the glide under way and heads for the new skin.
+  d->Press(window->left.Get());
+  d->Run(1.1);
+  EXPECT_NEAR((Rig() - Character(1)).Magnitude(), 0, 1e-3);
+  d->Press(window->left.Get());
+  EXPECT_EQ(window->indexCharacter, 0);
+  EXPECT_FALSE(Shown(window->left));
+}
+
+TEST_F(CharacterMenu, SavingNeedsANameAndStoresTheShownSkinAndItsVoice) {
+  Enter();
+  d->Press(window->_SaveChoose.Get());
+  EXPECT_EQ(d->scene(), "CharacterMenu");  // an empty name does nothing
+  EXPECT_FALSE(d->app->store().HasKey("PlayerData"));
+
+  d->Press(window->rigth.Get());
+  d->Press(window->rigth.Get());
+  window->inputField->SetText("Vera");
+  d->Press(window->_SaveChoose.Get());
+  EXPECT_EQ(d->scene(), "StartScreen");
+  PlayerData saved = d->save().GetPlayerData();
+  EXPECT_EQ(saved, (PlayerData{"Vera", 2, Difficulty::Easy, "Male", false}));  // skin 2 is Hunter_Chen
+  EXPECT_EQ(d->net().NickName(), "Vera");
+  EXPECT_EQ(d->net().LocalProperties().at("PlayerSex"), net::PropertyValue(std::string("Male")));
+  // The start screen now knows the player.
+  d->app->Step();
+  ASSERT_NE(d->app->FindObjectOfType<StartScreenIniter>(), nullptr);
+  EXPECT_TRUE(d->app->FindObjectOfType<StartScreenIniter>()->initialized());
+}
+
+TEST_F(CharacterMenu, WithOneSkinRightOnlyHidesItself) {
+  for (const char* s : {"Hunter_Boris", "Hunter_Chen", "Hunter_Dana"})
+    content.Remove(std::string("Skins/") + s + ".prefab.json");
+  Enter();
+  ASSERT_EQ(window->characters.size(), 1u);
+  d->Press(window->rigth.Get());
+  EXPECT_EQ(window->indexCharacter, 0);
+  EXPECT_FALSE(Shown(window->rigth));
+  EXPECT_FALSE(Shown(window->left));
+  window->inputField->SetText("Solo");
+  d->Press(window->_SaveChoose.Get());
+  EXPECT_EQ(d->save().GetPlayerData().skinID, 0);
+  EXPECT_EQ(d->save().GetPlayerData().sex, "Female");
+}
+
+// The settings window opened from the start screen.
+class Settings : public ::testing::Test {
+ protected:
+  void Open() {
+    d = std::make_unique<FlowDevice>(content);
+    d->StorePlayer();
+    GameIniter::InitGame(*d->app);
+    d->Run(7.2);
+    d->Press(d->FindButton("SettingsButton"));
+    window = d->app->FindObjectOfType<SettingsWindow>();
+    ASSERT_NE(window, nullptr);
+    audio = AudioManager::instance(*d->app);
+    ASSERT_NE(audio, nullptr);
+  }
+  std::string Picture(Ref<SwapIcon>& icon) { return icon->button->GetComponent<Image>()->sprite; }
+  float Decibels(const char* p) {
+    float db = 1;
+    EXPECT_TRUE(audio->audioMixer->GetFloat(p, db));
+    return db;
+  }
+  FlowContent content;
+  std::unique_ptr<FlowDevice> d;
+  SettingsWindow* window = nullptr;
+  AudioManager* audio = nullptr;
+};
+
+TEST_F(Settings, TheIconsSwitchMusicAndEffectsAndShowTheirState) {
+  Open();
+  EXPECT_TRUE(window->music->isToggled);
+  EXPECT_EQ(Picture(window->music), "UI/Icons/MusicOn");
+  d->Press(window->music->button.Get());
+  EXPECT_FALSE(window->music->isToggled);
+  EXPECT_EQ(Picture(window->music), "UI/Icons/MusicOff");
+  EXPECT_EQ(d->app->store().GetInt("MusicIsOn", -1), 0);
+  EXPECT_EQ(Decibels("Music"), -80);
+  EXPECT_EQ(Decibels("SFX"), 0);  // the other switch stays
+
+  d->Press(window->sfx->button.Get());
+  EXPECT_EQ(d->app->store().GetInt("SFXIsOn", -1), 0);
+  EXPECT_EQ(Picture(window->sfx), "UI/Icons/SoundOff");
+  auto& speaker = d->app->CreateObject("Speaker").AddComponent<AudioSource>();
+  audio->PlaySound(Sound::ToolSwitch, speaker);
+  EXPECT_TRUE(d->app->Service<AudioSystem>().headless()->PlaysOf("GameSounds/ToolSwitch").empty());
+
+  // Opened again, the window shows the stored state.
+  window->Close();
+  d->Press(d->FindButton("SettingsButton"));
+  window = d->app->FindObjectOfType<SettingsWindow>();
+  ASSERT_NE(window, nullptr);
+  d->app->Step();  // the icons' own start reads the settings too
+  EXPECT_FALSE(window->music->isToggled);
+  EXPECT_FALSE(window->sfx->isToggled);
+  EXPECT_EQ(Picture(window->music), "UI/Icons/MusicOff");
+}
+
+TEST_F(Settings, TheSliderShowsAndStoresTheSensitivityAndTellsTheLookControl) {
+  d = nullptr;
+  Open();
+  EXPECT_EQ(window->sensitivityText->text, "5");
+  EXPECT_EQ(window->sensitivitySlider->value(), 5);
+  std::vector<int> heard;
+  d->app->Service<SensitivityChanges>().onChanged.AddListener([&](int v) { heard.push_back(v); });
+  window->SaveSensivity(7.6f);  // a slider without whole numbers
+  EXPECT_EQ(window->sensitivityText->text, "7.6");
+  EXPECT_EQ(d->save().GetSensitivity(), 7);  // truncated
+  window->sensitivitySlider->SetValue(3);
+  EXPECT_EQ(window->sensitivityText->text, "3");
+  EXPECT_EQ(d->save().GetSensitivity(), 3);
+  EXPECT_EQ(heard, (std::vector<int>{7, 3}));
+}
+
+}  // namespace
+}  // namespace sv::game
