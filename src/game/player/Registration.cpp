@@ -1,11 +1,23 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
+#include "game/composition/LocationIniter.h"
+#include "game/player/HandPoint.h"
+#include "game/player/Inventory.h"
+#include "game/player/Joystick.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerUI.h"
 
 namespace sv::game {
 
 void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<PlayerBehaviour>();
+  r.Add<PlayerController>();
+  r.Add<Inventory>();
+  r.Add<PlayerUI>();
+  r.Add<Joystick>();
+  r.Add<HandPoint>();
+  r.Add<LocationIniter>();
 }
 
 }  // namespace sv::game

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Builds the player's template, its phrase button, the tool templates and the simple loot.
+
+Writes, under content/:
+  Prefabs/Player.prefab.json        the networked player: mover, head with camera and lights, hand, HUD
+  Prefabs/PhraseButton.prefab.json  one button of the phrase panel (copied once per phrase)
+  ToolItemsSkins/*.prefab.json      the eight tools, in the order their view ids follow (15 + index)
+  Prefabs/Loot/*.prefab.json        the loot the location scatters
+  Animations/PhrasePanel.asset.json the phrase panel's slide ("Switch" moves it in or out)
+  Animations/PlayerSkin.asset.json  an avatar's body: walking, holding a tool, falling dead
+
+Run it again after changing the tables below; the output depends on nothing but this file. Units are
+metres and pixels (the HUD is laid out for a 1920 x 1080 screen, anchored to its corners).
+"""
+
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+
+# ---- the player ----
+
+CAPSULE_RADIUS = 0.3
+CAPSULE_HEIGHT = 1.8
+HEAD_HEIGHT = 1.6
+WALK_SPEED = 2.5       # metres per second at full stick
+INTERACT_RANGE = 2.5   # metres: how far the crosshair reaches
+MAX_CARRY_WEIGHT = 20  # kg
+# The player's own capsule sits on the layer that rays pass through (2), so the HUD's centre ray, which
+# starts inside it, finds what the player looks at rather than the player.
+PLAYER_LAYER = 2
+
+# Tools: file name (its place in the sorted folder gives its view id), evidence kind, the name the HUD
+# shows, the name while locked, and whether the first use locks it for good. The camera, the incense and
+# the sedative detect nothing, but their kinds must not be None or the HUD would offer no use button.
+TOOLS = [
+    ("EMFReader", "EMFReader", "EMF detector", "EMF detector locked", False, (0.08, 0.03, 0.16)),
+    ("Incense", "Sign", "Incense", "Incense locked", True, (0.04, 0.04, 0.3)),
+    ("Note", "Sign", "Note", "Note locked", False, (0.2, 0.02, 0.28)),
+    ("PhotoCamera", "HandPrints", "Photocamera", "Photocamera locked", False, (0.14, 0.1, 0.08)),
+    ("Radio", "Radio", "Radio", "Radio locked", False, (0.12, 0.2, 0.06)),
+    ("Sedative", "TempBelowZero", "Sedative", "Sedative locked", False, (0.06, 0.14, 0.06)),
+    ("Termometr", "TempBelowZero", "Termometr", "Termometr locked", False, (0.05, 0.18, 0.04)),
+    ("UVLamp", "HandPrints", "UV flashlight", "UV flashlight locked", False, (0.06, 0.06, 0.24)),
+]
+
+# Loot: file name, name shown, weight (kg), price ($), size (m).
+LOOT = [
+    ("Candlestick", "Candlestick", 2.0, 350, (0.12, 0.4, 0.12)),
+    ("GlassVase", "Glass vase", 3.0, 800, (0.25, 0.45, 0.25)),
+    ("MantelClock", "Mantel clock", 5.0, 1500, (0.35, 0.3, 0.2)),
+    ("Painting", "Painting", 8.0, 4000, (0.9, 0.7, 0.08)),
+    ("SilverTray", "Silver tray", 4.0, 2200, (0.5, 0.05, 0.35)),
+    ("Statue", "Marble statue", 25.0, 9000, (0.4, 0.9, 0.4)),
+]
+
+
+def rect(anchor, pos, size, pivot=(0.5, 0.5), stretch=False):
+    """A RectTransform anchored at one point of the parent (or stretched over all of it)."""
+    if stretch:
+        return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0],
+                "sizeDelta": [0, 0], "pivot": [0.5, 0.5]}
+    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor),
+            "anchoredPosition": list(pos), "sizeDelta": list(size), "pivot": list(pivot)}
+
+
+def label(text, size=32, raycast=False, name="Label", node_id=None, extra=None):
+    node = {"name": name, "components": [rect(None, None, None, stretch=True),
+                                         {"type": "Text", "text": text, "fontSize": size, "raycastTarget": raycast}]}
+    if node_id:
+        node["id"] = node_id
+    if extra:
+        node["components"] += extra
+    return node
+
+
+def button(name, node_id, anchor, pos, size, text, active=True, color=(0.15, 0.15, 0.18, 0.85)):
+    node = {"name": name, "id": node_id,
+            "components": [rect(anchor, pos, size), {"type": "Image", "color": list(color)}, {"type": "Button"}],
+            "children": [label(text, 30)]}
+    if not active:
+        node["active"] = False
+    return node
+
+
+def hud():
+    bottom_left, bottom_right = (0, 0), (1, 0)
+    top_left, top_right, centre = (0, 1), (1, 1), (0.5, 0.5)
+    root_children = [
+        {"name": "Joystick", "id": "joystick",
+         "components": [rect(bottom_left, (260, 260), (320, 320)), {"type": "Image", "color": [1, 1, 1, 0.15]},
+                        {"type": "Joystick"}]},
+        button("FlashLightButton", "flashLightButton", top_right, (-300, -90), (160, 110), "Light"),
+        button("SettingsButton", "settingsButton", top_right, (-110, -90), (160, 110), "Settings"),
+        button("DashboardButton", "dashBoardButton", top_left, (110, -90), (180, 110), "Journal"),
+        button("ActionButton", "actionButton", bottom_right, (-260, 460), (220, 140), "Action", active=False),
+        button("UseButton", "useButton", bottom_right, (-160, 230), (200, 130), "Use", active=False),
+        button("DropButton", "dropButton", bottom_right, (-400, 230), (200, 130), "Drop", active=False),
+        {"name": "ObjectName", "id": "objectName",
+         "components": [rect(centre, (0, -80), (800, 60)), {"type": "Text", "text": "", "fontSize": 34,
+                                                            "raycastTarget": False}]},
+        {"name": "Cursor", "id": "cursor", "active": False,
+         "components": [rect(centre, (0, 0), (24, 24)), {"type": "Image", "color": [1, 1, 1, 0.9],
+                                                         "raycastTarget": False}]},
+        {"name": "CursorBlocked", "id": "cursorBlocked", "active": False,
+         "components": [rect(centre, (0, 0), (28, 28)), {"type": "Image", "color": [0.9, 0.15, 0.1, 0.9],
+                                                         "raycastTarget": False}]},
+        {"name": "TaskViewPosition", "id": "taskViewPosition", "components": [rect(top_left, (520, -60), (10, 10))]},
+        {"name": "TaskView", "id": "taskView", "active": False,
+         "components": [rect(top_left, (520, -60), (760, 70)), {"type": "Text", "text": "", "fontSize": 34,
+                                                                 "raycastTarget": False}]},
+        {"name": "ExtraPrompts", "id": "extraPrompts",
+         "components": [rect(centre, (0, 220), (1100, 80)),
+                        {"type": "Text", "text": "", "fontSize": 38, "raycastTarget": False},
+                        {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}]},
+        {"name": "PhrasePanel", "id": "phrasePanel",
+         "components": [rect((1, 0.5), (-200, 0), (360, 300)),
+                        {"type": "PhraseContainer", "switchButton": "#phraseSwitch",
+                         "phraseButtonTemplate": "Prefabs/PhraseButton", "buttonsParent": "#phraseButtons",
+                         "cameraAudioSource": "#camera"},
+                        {"type": "Animator", "controller": "Animations/PhrasePanel"}],
+         "children": [
+             button("PhraseSwitchButton", "phraseSwitch", (0, 0.5), (-70, 0), (110, 110), "Talk"),
+             {"name": "PhraseButtons", "id": "phraseButtons", "components": [rect(None, None, None, stretch=True)]},
+         ]},
+        {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
+         "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
+    ]
+    return {
+        "name": "HUD", "id": "hud",
+        "components": [
+            {"type": "Canvas", "sortingOrder": 0},
+            {"type": "PlayerUI", "taskViewPosition": "#taskViewPosition", "taskView": "#taskView",
+             "extraPrompts": "#extraPrompts", "flashLightButton": "#flashLightButton",
+             "settingsButton": "#settingsButton", "dashBoardButton": "#dashBoardButton",
+             "actionButton": "#actionButton", "useButton": "#useButton", "dropButton": "#dropButton",
+             "phraseContainer": "#phrasePanel", "tutorialBackground": "#tutorialBackground",
+             "objectNameText": "#objectName", "playerUI": "#hudRoot", "panicHole": "#panicHole",
+             "inventory": "#player", "camera": "#camera", "interactRange": INTERACT_RANGE, "cursor": "#cursor",
+             "cursorBlocked": "#cursorBlocked", "joystick": "#joystick", "playerBehaviour": "#player"},
+        ],
+        "children": [
+            # Under everything else: the vignette never takes a touch.
+            {"name": "PanicHole", "id": "panicHole", "active": False,
+             "components": [rect(None, None, None, stretch=True),
+                            {"type": "Image", "color": [0.05, 0, 0, 0.85], "raycastTarget": False},
+                            {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}]},
+            {"name": "Root", "id": "hudRoot", "components": [rect(None, None, None, stretch=True)],
+             "children": root_children},
+        ],
+    }
+
+
+def player():
+    return {
+        "name": "Player", "id": "player", "layer": PLAYER_LAYER,
+        "components": [
+            {"type": "NetworkView"},
+            {"type": "NetworkTransform"},
+            {"type": "CharacterController", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
+             "center": [0, CAPSULE_HEIGHT / 2, 0], "stepOffset": 0.3, "navigationStatic": False},
+            {"type": "PlayerBehaviour", "_playerUI": "#hud", "phraseContainer": "#phrasePanel",
+             "currentPlayer": "#player", "inventory": "#player", "camera": "#camera", "cucumber": "#cucumber",
+             "headLight": "#headLight", "flashLight": "#flashLight"},
+            {"type": "PlayerController", "head": "#head", "joystick": "#joystick", "speed": WALK_SPEED,
+             "sensitivity": 5},
+            {"type": "Inventory", "_hand": "#hand", "head": "#head", "maxCarryWeight": MAX_CARRY_WEIGHT},
+        ],
+        "children": [
+            {"name": "Head", "id": "head", "position": [0, HEAD_HEIGHT, 0], "children": [
+                {"name": "Camera", "id": "camera", "tag": "MainCamera", "components": [
+                    {"type": "Camera", "fieldOfView": 65, "nearClipPlane": 0.05, "farClipPlane": 150},
+                    {"type": "AudioListener"},
+                    {"type": "AudioSource", "outputAudioMixerGroup": "SFX"},
+                ], "children": [
+                    # Off at first: the set-up switches it on once, as the HUD's button does.
+                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2]},
+                ]},
+                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1]},
+                # In front and a little below the eyes, where a held tool is seen.
+                {"name": "Hand", "id": "hand", "position": [0.25, -0.3, 0.45]},
+            ]},
+            # The first-person body seen when looking down; only the local copy keeps it.
+            {"name": "Cucumber", "id": "cucumber", "position": [0, 0.9, 0],
+             "components": [{"type": "MeshRenderer", "mesh": "Capsule"}]},
+            hud(),
+        ],
+    }
+
+
+def phrase_button():
+    return {
+        "name": "PhraseButton",
+        "components": [rect((0.5, 1), (0, -70), (340, 120)), {"type": "Image", "color": [0.15, 0.15, 0.18, 0.85]},
+                       {"type": "Button"}, {"type": "PhraseButton", "text": "#text"}],
+        "children": [label("", 30, node_id="text")],
+    }
+
+
+def tool(name, evidence, shown, locked, lock_when_used, size):
+    item = {"type": "ToolItem", "targetEvidence": evidence, "displayName": shown, "lockedDisplayName": locked}
+    if lock_when_used:
+        item["lockWhenUsed"] = True
+    return {
+        "name": name,
+        "components": [
+            {"type": "NetworkView"},
+            {"type": "NetworkTransform"},
+            {"type": "AudioSource", "spatialBlend": 1, "minDistance": 0.5, "maxDistance": 8,
+             "outputAudioMixerGroup": "SFX"},
+            {"type": "BoxCollider", "size": list(size), "navigationStatic": False},
+            item,
+            {"type": "MeshRenderer", "mesh": "Cube"},
+        ],
+    }
+
+
+def loot(name, shown, weight, price, size):
+    return {
+        "name": name,
+        "components": [
+            {"type": "NetworkView"},
+            {"type": "NetworkTransform"},
+            {"type": "AudioSource", "spatialBlend": 1, "minDistance": 0.5, "maxDistance": 8,
+             "outputAudioMixerGroup": "SFX"},
+            {"type": "BoxCollider", "size": list(size), "navigationStatic": False},
+            {"type": "WeightedItem", "_weight": weight, "_initialPrice": price, "_itemName": shown},
+            {"type": "MeshRenderer", "mesh": "Cube"},
+        ],
+    }
+
+
+def phrase_panel_animation():
+    # The slide itself is drawing: headless runs only need the trigger to be known.
+    return {"type": "AnimatorController",
+            "fields": {"defaultState": "Panel", "states": ["Panel"], "transitions": [{"trigger": "Switch", "to": "Panel"}]}}
+
+
+def player_skin_animation():
+    return {"type": "AnimatorController",
+            "fields": {"defaultState": "Idle", "states": ["Idle", "Death"],
+                       "transitions": [{"trigger": "Death", "to": "Death"}]}}
+
+
+def write(relative, data):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    write("Prefabs/Player.prefab.json", player())
+    write("Prefabs/PhraseButton.prefab.json", phrase_button())
+    write("Animations/PhrasePanel.asset.json", phrase_panel_animation())
+    write("Animations/PlayerSkin.asset.json", player_skin_animation())
+    for t in TOOLS:
+        write(f"ToolItemsSkins/{t[0]}.prefab.json", tool(*t))
+    for l in LOOT:
+        write(f"Prefabs/Loot/{l[0]}.prefab.json", loot(*l))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,293 @@
+#include "game/composition/LocationIniter.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/UI.h"
+#include "game/ghost/Ghost.h"
+#include "game/ghost/GhostSync.h"
+#include "game/ghost/RoomManager.h"
+#include "game/interactables/SystemInteractive.h"
+#include "game/loot/WeightedItem.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/tools/ToolItem.h"
+#include "net/NetworkClient.h"
+
+namespace sv::game {
+
+namespace {
+constexpr const char* kLog = "LocationIniter: ";
+
+// Sets the view id before the copy wakes, so every callback already sees the id the team agrees on.
+GameObject* InstantiateWithViewId(App& app, const Template& tmpl, Vector3 position, Quaternion rotation,
+                                  int32_t viewId) {
+  return app.Instantiate(tmpl, position, rotation, nullptr, [viewId](GameObject& root) {
+    if (auto* view = root.GetComponent<net::NetworkView>()) view->viewId = viewId;
+  });
+}
+}  // namespace
+
+void LocationIniter::Awake() {
+  skinData = std::make_unique<SkinDataBase>(app());
+  saveManager = std::make_unique<SaveManager>(app());
+}
+
+void LocationIniter::Start() {
+  networkView = GetComponent<net::NetworkView>();
+  skinData->LoadSkins();
+
+  injector->Add(saveManager.get());
+  injector->Add(injector.get());
+  if (WindowsManager* wm = windowsManager.Get()) injector->Add(wm);
+  if (SystemInteractive* si = systemInteractive.Get()) injector->Add(si);
+  if (Ghost* g = ghost.Get()) {
+    injector->Add(g);
+    if (GhostSync* sync = g->GetComponent<GhostSync>()) injector->Add(sync);
+  }
+  if (RoomManager* rm = roomManager.Get()) injector->Add(rm);
+
+  if (SystemInteractive* si = systemInteractive.Get()) injector->Inject(si);
+  if (Ghost* g = ghost.Get()) injector->Inject(g);
+  if (SystemInteractive* si = systemInteractive.Get()) si->Init();
+
+  saveManager->SetInGameStatus(true);
+  ReadyForNextInit();
+
+  toolItems = app().resources().LoadAll<Template>(kToolsFolder);
+
+  if (app().Service<net::NetworkClient>().IsMasterClient()) StartRoutine(ILeaderSequence());
+}
+
+void LocationIniter::Send(const char* name) {
+  if (networkView) networkView->RPC(name, net::RemoteTarget::All);
+}
+
+void LocationIniter::ReadyForNextInit() {
+  if (!networkView) {
+    app().log().Error(std::string(kLog) + "no NetworkView on \"" + gameObject().name() +
+                      "\"; the set-up cannot count this member");
+    return;
+  }
+  networkView->RPC("ReadyRequestToMaster", net::RemoteTarget::MasterClient);
+}
+
+void LocationIniter::ClearList() {
+  playersNames.clear();
+  reportedActors_.clear();
+}
+
+bool LocationIniter::AllReady() const {
+  const auto& members = app().Service<net::NetworkClient>().Members();
+  if (members.empty()) return false;
+  for (const net::Member& m : members)
+    if (!reportedActors_.count(m.actorNumber)) return false;
+  return true;
+}
+
+void LocationIniter::ReadyRequestToMaster(const net::RpcInfo& info) {
+  playersNames.push_back(app().Service<net::NetworkClient>().NickName());
+  reportedActors_.insert(info.senderActor);
+}
+
+Routine LocationIniter::ILeaderSequence() {
+  auto all = [this] { return AllReady(); };
+  leaderStep_ = 1;
+  co_await WaitUntil(all);
+  ClearList();
+  co_await WaitForSeconds(kBeforeSpawn);
+  leaderStep_ = 2;
+  Send("DoSpawnPlayers");
+  co_await WaitUntil(all);
+  ClearList();
+  leaderStep_ = 3;
+  Send("GhostInit");
+  co_await WaitUntil(all);
+  ClearList();
+  leaderStep_ = 4;
+  Send("LoadToolItems");
+  co_await WaitForSecondsRealtime(kToolsSettle);
+  leaderStep_ = 5;
+  Send("DestroyToolItemRigidBody");
+  Send("LoadWeightedItems");
+  co_await WaitForSecondsRealtime(kLootSettle);
+  leaderStep_ = 6;
+  Send("DestroyWeightedItemRigidBodies");
+  leaderStep_ = 7;
+}
+
+GameObject* LocationIniter::SpawnPointFor(int32_t actor) const {
+  int32_t count = static_cast<int32_t>(playerPositions.size());
+  if (count == 0) return nullptr;
+  if (actor >= 0 && actor < count) return playerPositions[static_cast<size_t>(actor)].Get();
+  // Every member agrees on the member list, so they agree on who gets which free point.
+  std::vector<bool> taken(static_cast<size_t>(count), false);
+  std::vector<int32_t> beyond;
+  for (const net::Member& m : app().Service<net::NetworkClient>().Members()) {
+    if (m.actorNumber >= 0 && m.actorNumber < count)
+      taken[static_cast<size_t>(m.actorNumber)] = true;
+    else
+      beyond.push_back(m.actorNumber);
+  }
+  std::sort(beyond.begin(), beyond.end());
+  std::vector<int32_t> order;
+  for (int32_t i = 1; i < count; ++i) order.push_back(i);
+  order.push_back(0);
+  size_t rank = static_cast<size_t>(std::find(beyond.begin(), beyond.end(), actor) - beyond.begin());
+  size_t seen = 0;
+  for (int32_t i : order)
+    if (!taken[static_cast<size_t>(i)] && seen++ == rank)
+      return playerPositions[static_cast<size_t>(i)].Get();
+  // More members than points: share the last one rather than have none.
+  return playerPositions.back().Get();
+}
+
+void LocationIniter::DoSpawnPlayers() {
+  if (GameObject* overview = camera.Get()) app().Destroy(*overview);
+  if (!playerTemplate) {
+    app().log().Error(std::string(kLog) + "no player template; this member has no player");
+    ReadyForNextInit();
+    return;
+  }
+  net::NetworkClient& client = app().Service<net::NetworkClient>();
+  GameObject* point = SpawnPointFor(client.LocalActorNumber());
+  Vector3 at = point ? point->transform().position() : Vector3{};
+  GameObject* player = client.Instantiate(playerTemplate->path(), at, Quaternion::Identity());
+  if (player) {
+    if (auto* pb = player->GetComponent<PlayerBehaviour>()) {
+      localPlayer = pb;
+      injector->Inject(pb);
+    }
+    // From now on every window opens on the local player's HUD.
+    if (Canvas* canvas = player->GetComponentInChildren<Canvas>(true)) injector->Add(canvas);
+    if (WindowsManager* wm = windowsManager.Get()) injector->Inject(wm);
+  }
+  ReadyForNextInit();
+}
+
+void LocationIniter::GhostInit() {
+  Ghost* g = ghost.Get();
+  if (!g) {
+    app().log().Error(std::string(kLog) + "no ghost in the location; reporting ready without one");
+    ReadyForNextInit();
+    return;
+  }
+  if (!ghostHooked_) {
+    ghostHooked_ = true;
+    Ref<LocationIniter> self(this);
+    g->onInitComplete.AddListener([self] {
+      if (self) self->ReadyForNextInit();
+    });
+  }
+  g->Init();
+}
+
+void LocationIniter::LoadToolItems() {
+  if (toolsPositions.size() < toolItems.size())
+    app().log().Error(std::string(kLog) + std::to_string(toolItems.size()) + " tool templates but only " +
+                      std::to_string(toolsPositions.size()) + " tool positions; the rest are left out");
+  for (size_t i = 0; i < toolItems.size() && i < toolsPositions.size(); ++i) {
+    GameObject* point = toolsPositions[i].Get();
+    Vector3 at = point ? point->transform().position() : Vector3{};
+    Quaternion rotation = Quaternion::Identity();
+    if (toolItems[i]->root.contains("rotation")) {
+      // The template's own rotation, as its file gives it.
+      LoadContext ctx;
+      FieldIO<Quaternion>::Read(toolItems[i]->root["rotation"], rotation, ctx);
+    }
+    GameObject* tool =
+        InstantiateWithViewId(app(), *toolItems[i], at, rotation, kFirstToolViewId + static_cast<int32_t>(i));
+    if (!tool) continue;
+    if (auto* item = tool->GetComponent<ToolItem>()) injector->Inject(item);
+    spawnedToolItems.emplace_back(tool);
+    if (!tool->GetComponent<Rigidbody>()) tool->AddComponent<Rigidbody>();
+  }
+}
+
+void LocationIniter::DestroyToolItemRigidBody() {
+  for (auto& ref : spawnedToolItems)
+    if (GameObject* tool = ref.Get())
+      if (auto* body = tool->GetComponent<Rigidbody>()) {
+        body->SetEnabled(false);
+        app().Destroy(*body);
+      }
+}
+
+uint32_t LocationIniter::LootSeed() const {
+  const net::TeamInfo* team = app().Service<net::NetworkClient>().CurrentTeam();
+  return StableHash(team ? team->name : std::string());
+}
+
+void LocationIniter::LoadWeightedItems() {
+  if (weightedItemTemplates.empty() || weightedItemSpawnPoints.empty()) {
+    app().log().Warning(std::string(kLog) + "no loot templates or spawn points are assigned; no loot");
+    return;
+  }
+  // The shared generator has been drawn from differently on each member by now (the master client drew
+  // the ghost), so the loot takes its own, seeded alike everywhere from the team's name.
+  Random random(LootSeed());
+  std::vector<Ref<GameObject>> points = weightedItemSpawnPoints;
+  if (randomizeSpawnPositions)
+    for (int i = 0; i < static_cast<int>(points.size()); ++i)
+      std::swap(points[static_cast<size_t>(i)],
+                points[static_cast<size_t>(random.RangeInt(i, static_cast<int>(points.size()) - 1))]);
+  int count = std::min(numberOfWeightedItemsToSpawn, static_cast<int32_t>(points.size()));
+  for (int index = 0; index < count; ++index) {
+    int pick = random.RangeInt(0, static_cast<int>(weightedItemTemplates.size()) - 1);
+    const Asset<Template>& tmpl = weightedItemTemplates[static_cast<size_t>(pick)];
+    GameObject* point = points[static_cast<size_t>(index)].Get();
+    if (!tmpl || !point) continue;
+    GameObject* item = InstantiateWithViewId(app(), *tmpl, point->transform().position(),
+                                             point->transform().rotation(), kFirstLootViewId + index);
+    if (!item) continue;
+    auto* loot = item->GetComponent<WeightedItem>();
+    if (loot) injector->Inject(loot);
+    spawnedWeightedItems.emplace_back(item);
+    if (!item->GetComponent<Rigidbody>()) item->AddComponent<Rigidbody>().mass = loot ? loot->Weight() : 1;
+  }
+}
+
+void LocationIniter::DestroyWeightedItemRigidBodies() {
+  StartRoutine(IFreezeLoot());
+}
+
+Routine LocationIniter::IFreezeLoot() {
+  co_await WaitForSeconds(kBeforeLootFreeze);
+  for (auto& ref : spawnedWeightedItems) {
+    GameObject* item = ref.Get();
+    if (!item) continue;
+    auto* loot = item->GetComponent<WeightedItem>();
+    auto* body = item->GetComponent<Rigidbody>();
+    // A held item has no body; one that was dropped since keeps falling until it rests.
+    if (body && !(loot && loot->isUsed)) body->isKinematic = true;
+  }
+}
+
+void LocationIniter::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("camera", camera);
+  r.Field("systemInteractive", systemInteractive);
+  r.Field("roomManager", roomManager);
+  r.Field("windowsManager", windowsManager);
+  r.Field("ghost", ghost);
+  r.Field("playerTemplate", playerTemplate);
+  r.Field("playerPositions", playerPositions);
+  r.Field("toolsPositions", toolsPositions);
+  r.Field("weightedItemTemplates", weightedItemTemplates);
+  r.Field("weightedItemSpawnPoints", weightedItemSpawnPoints);
+  r.Field("numberOfWeightedItemsToSpawn", numberOfWeightedItemsToSpawn);
+  r.Field("randomizeSpawnPositions", randomizeSpawnPositions);
+}
+
+void LocationIniter::DeclareRpcs(net::RpcTable& table) {
+  table.Add("ReadyRequestToMaster", &LocationIniter::ReadyRequestToMaster, net::Sender::Any);
+  table.Add("DoSpawnPlayers", &LocationIniter::DoSpawnPlayers, net::Sender::MasterClient);
+  table.Add("GhostInit", &LocationIniter::GhostInit, net::Sender::MasterClient);
+  table.Add("LoadToolItems", &LocationIniter::LoadToolItems, net::Sender::MasterClient);
+  table.Add("DestroyToolItemRigidBody", &LocationIniter::DestroyToolItemRigidBody, net::Sender::MasterClient);
+  table.Add("LoadWeightedItems", &LocationIniter::LoadWeightedItems, net::Sender::MasterClient);
+  table.Add("DestroyWeightedItemRigidBodies", &LocationIniter::DestroyWeightedItemRigidBodies,
+            net::Sender::MasterClient);
+}
+
+}  // namespace sv::game

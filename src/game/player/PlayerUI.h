@@ -1,0 +1,102 @@
+// The local player's heads-up display: the joystick, the flash light, settings, journal, action, use and
+// drop buttons, the name of what the player looks at, the crosshair (blocked over locked things) and the
+// panic vignette with its heartbeat. Every frame a ray from the centre of the screen finds the thing in
+// front of the player and the action button is rebound to it: an interactable object is acted on, a
+// tool is picked up. Only the local copy of a player has it; avatars remove it.
+#pragma once
+
+#include "engine/Object.h"
+#include "engine/Reflect.h"
+#include "engine/Routine.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/camera/Camera.h"
+#include "engine/ui/UI.h"
+#include "game/composition/Injector.h"
+#include "game/composition/WindowsManager.h"
+
+namespace sv::game {
+
+class Inventory;
+class InteractableObject;
+class PlayerBehaviour;
+class ToolItem;
+
+class PlayerUI : public Component, public Injectable {
+  SV_COMPONENT(PlayerUI, Component)
+  SV_INJECTABLE(PlayerUI, Injectable)
+
+ public:
+  static void InjectFields(InjectAttribute<PlayerUI>& a) {
+    a.Field(&PlayerUI::windowsManager, Access::Public);
+  }
+
+  static constexpr double kPanicPause = 0.1;  // seconds between pulses
+  static constexpr int kPulseRateMin = 2;     // a pulse's fade speed, drawn per frame, per second
+  static constexpr int kPulseRateMax = 5;
+
+  WindowsManager* windowsManager = nullptr;
+
+  // ---- designer fields ----
+  Ref<GameObject> taskViewPosition;  // where the tutorial's task line rests
+  Ref<Text> taskView;
+  Ref<Text> extraPrompts;
+  Ref<Button> flashLightButton;
+  Ref<Button> settingsButton;
+  Ref<Button> dashBoardButton;
+  Ref<Button> actionButton;
+  Ref<Button> useButton;
+  Ref<Button> dropButton;
+  Ref<GameObject> phraseContainer;
+  Ref<GameObject> tutorialBackground;
+  Ref<Text> objectNameText;
+  Ref<GameObject> playerUI;  // the HUD's root object
+  Ref<GameObject> panicHole;
+  Ref<Inventory> inventory;
+  Ref<Camera> camera;
+  float interactRange = 2.5f;  // world units
+  Ref<GameObject> cursor;
+  Ref<GameObject> cursorBlocked;
+  Ref<GameObject> joystick;
+  Ref<PlayerBehaviour> playerBehaviour;
+
+  // ---- per frame ----
+  // The tool under the crosshair this frame, whether or not it can be taken.
+  ToolItem* focusedTool() const { return focusedTool_.Get(); }
+  // The interactable object under the crosshair this frame.
+  InteractableObject* focusedInteractable() const { return focusedInteractable_.Get(); }
+
+  // Called once by the local player's set-up, after injection.
+  void Init();
+  void SetUIEnabled(bool isEnabled);
+  // What a dead player keeps: the joystick and the settings button.
+  void DisableUIElements();
+  void PickUpTool();
+  void DropTool();
+  void SetButtons(bool isActive);
+  // Starts the pulsing vignette with heartbeat and panting; a panic already running starts over.
+  void DoPanic();
+  // Silences the panic at once and lets the vignette finish its fade-out before the pulsing ends.
+  void StopPanic();
+  bool isPanicking() const;
+  CanvasGroup* panicFader() const { return panicFader_.Get(); }
+
+  void Reflect(Reflector& r) override;
+  void Update() override;
+
+ private:
+  Routine IDoPanic();
+  Routine IStopPanic();
+  void SetShown(const Ref<GameObject>& o, bool shown);
+  template <class T>
+  void SetShown(const Ref<T>& c, bool shown) {
+    if (c) c->gameObject().SetActive(shown);
+  }
+
+  Ref<ToolItem> focusedTool_;
+  Ref<InteractableObject> focusedInteractable_;
+  Ref<CanvasGroup> panicFader_;
+  Ref<AudioSource> audioSource;
+  RoutineHandle panic_;
+};
+
+}  // namespace sv::game

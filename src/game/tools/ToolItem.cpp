@@ -1,0 +1,65 @@
+#include "game/tools/ToolItem.h"
+
+#include "engine/App.h"
+#include "game/ghost/GhostPresenter.h"
+#include "game/player/Inventory.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerUI.h"
+
+namespace sv::game {
+
+bool ToolItem::ghostHasEvidence() const {
+  return ghostPresenter && ghostPresenter->TryFindEvidence(targetEvidence);
+}
+
+std::string ToolItem::objectName() const {
+  return isLocked() ? lockedDisplayName : displayName;
+}
+
+void ToolItem::SyncUse() {
+  if (!networkView) {
+    app().log().Warning("ToolItem: \"" + gameObject().name() + "\" has no NetworkView; its use goes nowhere");
+    return;
+  }
+  networkView->RPC("Use", net::RemoteTarget::All);
+}
+
+void ToolItem::Use() {
+  isUsed = !isUsed;
+}
+
+PlayerBehaviour* ToolItem::holder() const {
+  GameObject* parent = gameObject().parent();
+  if (!parent) return nullptr;
+  PlayerBehaviour* player = parent->GetComponentInParent<PlayerBehaviour>(true);
+  if (!player || !player->inventory || player->inventory->currentTool() != this) return nullptr;
+  return player;
+}
+
+void ToolItem::ForceDrop() {
+  PlayerBehaviour* player = holder();
+  if (!player || !player->networkView || !player->networkView->IsMine()) return;
+  if (PlayerUI* ui = player->playerUI()) ui->DropTool();
+}
+
+void ToolItem::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("targetEvidence", targetEvidence);
+  r.Field("displayName", displayName);
+  r.Field("lockedDisplayName", lockedDisplayName);
+  r.Field("lockWhenUsed", lockWhenUsed);
+  r.Field("_isLocked", _isLocked);
+}
+
+void ToolItem::DeclareRpcs(net::RpcTable& table) {
+  table.Add("Use", &ToolItem::Use, net::Sender::Any);
+}
+
+void ToolItem::Awake() {
+  audioSource = GetComponent<AudioSource>();
+  if (audioSource) audioSource->spatialBlend = 1;
+  networkView = GetComponent<net::NetworkView>();
+  ghostPresenter = app().FindObjectOfType<GhostPresenter>(true);
+}
+
+}  // namespace sv::game

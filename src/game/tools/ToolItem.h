@@ -1,0 +1,76 @@
+// The base of everything a player can carry: the tools and the loot. It gives each an evidence kind, a
+// lock, a use flag, the name the HUD shows, the remote call `Use` through which a use reaches every
+// member, and the hook that runs on the picker's machine when a player takes the item.
+//
+// A carried thing's object holds a NetworkView (a fixed view id given by the location set-up), an audio
+// source, a collider and a NetworkTransform. It lies in the world (body, collider and position sync on)
+// or sits in a hand (all three off; the inventory switches them).
+#pragma once
+
+#include <string>
+
+#include "engine/Object.h"
+#include "engine/Reflect.h"
+#include "engine/audio/AudioSource.h"
+#include "game/composition/Injector.h"
+#include "game/ghost/Evidence.h"
+#include "net/NetworkView.h"
+#include "net/Rpc.h"
+
+namespace sv::game {
+
+class GhostPresenter;
+class PlayerBehaviour;
+
+class ToolItem : public Component, public Injectable, public net::RpcReceiver {
+  SV_COMPONENT(ToolItem, Component)
+
+ public:
+  // ---- designer fields ----
+  EvidenceType targetEvidence = EvidenceType::None;
+  // The names the HUD shows while a template carries this base class rather than its tool's own class;
+  // both empty (the default) is the base's empty name.
+  std::string displayName;
+  std::string lockedDisplayName;
+  // Locks the item for good once it has been used (a stick of incense burns once).
+  bool lockWhenUsed = false;
+
+  // ---- state ----
+  // The tool's on/used state; every member toggles it from the same start, so it agrees everywhere.
+  bool isUsed = false;
+  Ref<AudioSource> audioSource;        // taken on creation and made fully positional
+  Ref<GhostPresenter> ghostPresenter;  // the scene's ghost body, found on creation; may be null
+  Ref<net::NetworkView> networkView;   // its viewId names the item in remote calls
+
+  EvidenceType toolEvidence() const { return targetEvidence; }
+  // Whether the mission's ghost kind leaves this tool's evidence. False before the ghost is set up.
+  bool ghostHasEvidence() const;
+  int32_t viewId() const { return networkView ? networkView->viewId : 0; }
+
+  // A locked item cannot be picked up; the HUD shows the blocked cursor over it.
+  virtual bool isLocked() const { return _isLocked || (lockWhenUsed && isUsed); }
+  virtual std::string objectName() const;
+  void SetLock(bool isLocked) { _isLocked = isLocked; }
+
+  // Sends `Use` to every member, this one included (at once, inside this call).
+  virtual void SyncUse();
+  // The receiver of `Use`; the base toggles isUsed.
+  virtual void Use();
+  // On the picking player's machine only, right after the inventory took the item.
+  virtual void OnTaken() {}
+  // Takes the item out of the hand of the player holding it, when that player is this machine's own;
+  // elsewhere, and for an item lying in the world, nothing happens.
+  void ForceDrop();
+  // The player whose hand holds the item, or null when it lies in the world.
+  PlayerBehaviour* holder() const;
+
+  void Reflect(Reflector& r) override;
+  void DeclareRpcs(net::RpcTable& table) override;
+  // The creation set-up; tool classes run it first and then their own.
+  void Awake() override;
+
+ protected:
+  bool _isLocked = false;
+};
+
+}  // namespace sv::game
