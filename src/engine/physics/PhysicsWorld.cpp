@@ -170,10 +170,10 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 struct AllRays : btCollisionWorld::RayResultCallback {
   RayFilter filter;
   std::span<RaycastHit> out;
-  std::vector<float>* fractions;  // parallel to out; owned by the caller's stack frame
+  std::span<float> fractions;  // parallel to out
   int count = 0;
   btVector3 from, to;
-  AllRays(RayFilter f, std::span<RaycastHit> o, std::vector<float>* fr, btVector3 a, btVector3 b)
+  AllRays(RayFilter f, std::span<RaycastHit> o, std::span<float> fr, btVector3 a, btVector3 b)
       : filter(f), out(o), fractions(fr), from(a), to(b) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return filter.Accepts(EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
@@ -186,13 +186,13 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     // Keep the nearest hits, sorted; when full the farthest goes.
     int n = count;
     if (n == static_cast<int>(out.size())) {
-      if (r.m_hitFraction >= (*fractions)[static_cast<size_t>(n - 1)]) return m_closestHitFraction;
+      if (r.m_hitFraction >= fractions[static_cast<size_t>(n - 1)]) return m_closestHitFraction;
       --n;
     }
     int at = n;
-    while (at > 0 && (*fractions)[static_cast<size_t>(at - 1)] > r.m_hitFraction) {
+    while (at > 0 && fractions[static_cast<size_t>(at - 1)] > r.m_hitFraction) {
       out[static_cast<size_t>(at)] = out[static_cast<size_t>(at - 1)];
-      (*fractions)[static_cast<size_t>(at)] = (*fractions)[static_cast<size_t>(at - 1)];
+      fractions[static_cast<size_t>(at)] = fractions[static_cast<size_t>(at - 1)];
       --at;
     }
     btVector3 nrm = normalInWorldSpace
@@ -203,7 +203,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     h.point = FromBt(from.lerp(to, r.m_hitFraction));
     h.normal = FromBt(nrm.normalized());
     h.distance = (to - from).length() * r.m_hitFraction;
-    (*fractions)[static_cast<size_t>(at)] = r.m_hitFraction;
+    fractions[static_cast<size_t>(at)] = r.m_hitFraction;
     count = n + 1;
     return m_closestHitFraction;  // keep going: every hit is wanted
   }
@@ -942,8 +942,15 @@ int PhysicsWorld::RaycastAll(const Ray& ray, std::span<RaycastHit> out, float ma
   SyncForQuery();
   float dist = std::min(maxDistance, kMaxRayDistance);
   btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + dir * dist);
-  std::vector<float> fractions(out.size());
-  AllRays cb({layerMask, triggers == QueryTriggers::Collide}, out, &fractions, from, to);
+  // Hit fractions beside the caller's hits; on the stack for the usual small buffers.
+  float local[64];
+  std::vector<float> heap;
+  std::span<float> fractions(local, std::min(out.size(), std::size(local)));
+  if (out.size() > std::size(local)) {
+    heap.resize(out.size());
+    fractions = heap;
+  }
+  AllRays cb({layerMask, triggers == QueryTriggers::Collide}, out, fractions, from, to);
   bt_->world.rayTest(from, to, cb);
   return cb.count;
 }

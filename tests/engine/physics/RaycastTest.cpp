@@ -29,8 +29,16 @@ TEST_F(RaycastTest, RespectsTheMaximumDistance) {
   RaycastHit hit;
   EXPECT_FALSE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit, 3.1f));
   EXPECT_TRUE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit, 3.3f));
-  EXPECT_TRUE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit,
+  // An endless ray places its hit as precisely as a short one, also at a slant onto the door's face.
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-9, 0.78f, 0}, Vector3::Right(), hit,
                                std::numeric_limits<float>::infinity()));
+  EXPECT_NEAR(hit.point.x, -5.8f, 1e-3f);
+  RaycastHit near, endless;
+  Vector3 from{-3, 1.9f, 0.4f}, dir = Vector3{1, -0.13f, -0.21f}.Normalized();
+  ASSERT_TRUE(Physics::Raycast(app, from, dir, near, 10));
+  ASSERT_TRUE(Physics::Raycast(app, from, dir, endless));
+  EXPECT_EQ(endless.collider, near.collider);
+  EXPECT_NEAR(Vector3::Distance(endless.point, near.point), 0, 1e-4f);
 }
 
 TEST_F(RaycastTest, RespectsTheLayerMask) {
