@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "game/Registration.h"
+#include "game/composition/GameIniter.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Shadowvorn: a co-op ghost-hunting game"};
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   sv::game::RegisterGame(app);
-  if (!app.LoadScene(scene)) return 1;
+  // The start-up hook runs before any scene, as on a device; another scene asked for replaces the start
+  // screen it loads.
+  sv::game::GameIniter::InitGame(app);
+  if (scene != "StartScreen" && !app.LoadScene(scene)) return 1;
   app.log().Info("Loaded scene \"" + scene + "\"; running " + std::to_string(seconds) + " s headless");
   app.RunFor(seconds);
   app.log().Info("Stopped after " + std::to_string(app.time().frameCount) + " frames");
