@@ -100,12 +100,10 @@ Bounds Collider::bounds() const {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  for (const GameObject* g = &gameObject(); g; g = g->parent()) {
-    std::vector<Rigidbody*> bodies;
-    g->GetComponents(bodies);
-    for (Rigidbody* b : bodies)
-      if (b->isActiveAndEnabled()) return b;
-  }
+  for (const GameObject* g = &gameObject(); g; g = g->parent())
+    for (auto& comp : g->components())
+      if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b && !b->IsDestroyed() && b->isActiveAndEnabled())
+        return b;
   return nullptr;
 }
 

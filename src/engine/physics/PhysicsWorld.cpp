@@ -60,13 +60,11 @@ float DragToDamping(float drag, float dt) {
 }
 
 // The nearest enabled body on the object or above it.
-Rigidbody* OwnerBody(const GameObject& o, const PhysicsWorld* world) {
-  for (const GameObject* g = &o; g; g = g->parent()) {
-    std::vector<Rigidbody*> bodies;
-    g->GetComponents(bodies);
-    for (Rigidbody* b : bodies)
-      if (b->isActiveAndEnabled() && (!world || b->Life().Alive())) return b;
-  }
+Rigidbody* OwnerBody(const GameObject& o) {
+  for (const GameObject* g = &o; g; g = g->parent())
+    for (auto& comp : g->components())
+      if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b && !b->IsDestroyed() && b->isActiveAndEnabled())
+        return b;
   return nullptr;
 }
 
@@ -213,8 +211,11 @@ struct AllRays : btCollisionWorld::RayResultCallback {
 struct TriggerProbe : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
   int groups;
-  std::vector<std::pair<const PhysicsEntry*, int>> found;
-  TriggerProbe(const btCollisionObject* s, int g) : self(s), groups(g) {}
+  std::vector<std::pair<const PhysicsEntry*, int>>& found;
+  TriggerProbe(const btCollisionObject* s, int g, std::vector<std::pair<const PhysicsEntry*, int>>& out)
+      : self(s), groups(g), found(out) {
+    found.clear();
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return proxy->m_clientObject != self && (proxy->m_collisionFilterGroup & groups) != 0;
   }
@@ -598,7 +599,7 @@ void PhysicsWorld::RebuildStructure() {
     Collider& c = *colliders_[i];
     if (c.shapeFailed_) continue;
     bool standalone = c.isTrigger || dynamic_cast<CharacterController*>(&c) != nullptr;
-    Rigidbody* owner = standalone ? nullptr : OwnerBody(c.gameObject(), this);
+    Rigidbody* owner = standalone ? nullptr : OwnerBody(c.gameObject());
     int bi = owner && owner->world_ == this ? bodyIndex(owner) : -1;
     if (bi >= 0) {
       perBody[static_cast<size_t>(bi)].push_back(&c);
@@ -823,7 +824,7 @@ void PhysicsWorld::DetectTriggers() {
     Collider* trigger = e->colliders[0];
     // A trigger that rides on a body may also enter static geometry.
     int groups = trigger->attachedRigidbody() ? kSolidGroups : kMovingGroups;
-    TriggerProbe probe(e->object.get(), groups);
+    TriggerProbe probe(e->object.get(), groups, triggerScratch_);
     bt_->world.contactTest(e->object.get(), probe);
     for (auto& [other, index] : probe.found) {
       if (!other) continue;

@@ -133,6 +133,7 @@ class PhysicsWorld : public SceneService {
   std::map<std::pair<uint64_t, uint64_t>, ContactPair>
       contactPairs_;  // (entry serial, entry serial), low first
   std::vector<PendingEvent> events_;
+  std::vector<std::pair<const PhysicsEntry*, int>> triggerScratch_;  // reused by every trigger's probe
   size_t batchStart_ = 0;  // first event of the step being detected, for sorting
   bool delivering_ = false;
 };
