@@ -584,6 +584,8 @@ bool NetworkClient::Allowed(const NetworkView& view, Sender allowed, int32_t sen
 
 void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args,
                              const RpcInfo& info) {
+  if (onRpcTraced.ListenerCount())
+    onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
   GameObject& obj = view.gameObject();
   bool declared = false;
   // By index, and through handles: a handler may add or remove components.
@@ -658,6 +660,8 @@ void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarg
     // Sent before it runs here: a call the handler sends in turn must not overtake this one.
     if (transport_) transport_->Send(scratch_, true);
   }
+  if (onRpcTraced.ListenerCount())
+    onRpcTraced.Invoke(RpcTrace{true, view.viewId, name, target, localActor_, &args});
   if (runHere) Dispatch(view, name, args, RpcInfo{localActor_, true});
 }
 

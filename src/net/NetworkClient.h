@@ -150,6 +150,20 @@ class NetworkClient : public AppService, private TransportSink {
   Event<const Member&> onMasterClientChanged;
   Event<const Member&, const Properties&> onMemberPropertiesChanged;  // the member, the changed ones
 
+  // ---- tracing ----
+  // One remote call as this device handles it: `sent` once this device has sent it (before it runs here),
+  // otherwise when it is handed to the components of its view (a call to All runs here too, so it is
+  // traced as sent and then as received). Raised now; the record is transient.
+  struct RpcTrace {
+    bool sent = false;
+    int32_t viewId = 0;
+    std::string_view name;
+    RemoteTarget target = RemoteTarget::All;  // meaningful when sent
+    int32_t senderActor = 0;                  // meaningful when received
+    const std::vector<RpcArg>* args = nullptr;
+  };
+  Event<const RpcTrace&> onRpcTraced;
+
   // ---- network spawn ----
   // Creates the template here and on every member of the team (later joiners too), with the same view
   // ids and this member as owner. The template must hold at least one NetworkView. Null (with a log
