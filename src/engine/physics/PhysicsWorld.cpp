@@ -207,6 +207,100 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   }
 };
 
+// The ray walk through the broadphase. Boxes and spheres, which most level geometry is, are met with
+// an exact slab or quadratic test; Bullet's general convex cast, an iterative GJK, is several times
+// slower and is kept for every other shape. Like Bullet's casts, a ray that starts inside a box or
+// sphere does not hit it.
+struct RayWalk : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btTransform fromT, toT;
+  btCollisionWorld::RayResultCallback& cb;
+  RayWalk(btVector3 a, btVector3 b, btCollisionWorld::RayResultCallback& c) : from(a), to(b), cb(c) {
+    fromT.setIdentity();
+    fromT.setOrigin(a);
+    toT.setIdentity();
+    toT.setOrigin(b);
+    btVector3 dir = (b - a).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(b - a);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (cb.m_closestHitFraction == 0) return false;
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!cb.needsCollision(obj->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    btScalar fraction;
+    btVector3 normal;
+    switch (shape->getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        if (HitBox(*obj, static_cast<const btBoxShape&>(*shape), fraction, normal))
+          Report(obj, fraction, normal);
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        if (HitSphere(*obj, static_cast<const btSphereShape&>(*shape), fraction, normal))
+          Report(obj, fraction, normal);
+        break;
+      default:
+        btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, obj->getWorldTransform(), cb);
+    }
+    return true;
+  }
+  void Report(btCollisionObject* obj, btScalar fraction, const btVector3& normal) {
+    if (fraction > cb.m_closestHitFraction) return;
+    btCollisionWorld::LocalRayResult r(obj, nullptr, normal, fraction);
+    cb.addSingleResult(r, true);
+  }
+  bool HitBox(const btCollisionObject& obj, const btBoxShape& box, btScalar& fraction,
+              btVector3& normal) const {
+    const btTransform& t = obj.getWorldTransform();
+    btVector3 o = t.invXform(from), d = t.getBasis().transpose() * (to - from);
+    btVector3 h = box.getHalfExtentsWithMargin();
+    btScalar tNear = -BT_LARGE_FLOAT, tFar = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(d[i]) < 1e-12f) {
+        if (o[i] < -h[i] || o[i] > h[i]) return false;
+        continue;
+      }
+      btScalar t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i], s = -1;
+      if (t1 > t2) {
+        std::swap(t1, t2);
+        s = 1;
+      }
+      if (t1 > tNear) {
+        tNear = t1;
+        axis = i;
+        side = s;
+      }
+      tFar = std::min(tFar, t2);
+      if (tNear > tFar) return false;
+    }
+    if (axis < 0 || tNear < 0 || tNear > 1) return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    fraction = tNear;
+    normal = t.getBasis() * local;
+    return true;
+  }
+  bool HitSphere(const btCollisionObject& obj, const btSphereShape& sphere, btScalar& fraction,
+                 btVector3& normal) const {
+    btVector3 c = obj.getWorldTransform().getOrigin(), d = to - from, m = from - c;
+    btScalar r = sphere.getRadius(), a = d.dot(d), b = m.dot(d), k = m.dot(m) - r * r;
+    if (k <= 0 || a <= 0) return false;  // starts inside
+    btScalar disc = b * b - a * k;
+    if (disc < 0) return false;
+    btScalar t = (-b - std::sqrt(disc)) / a;
+    if (t < 0 || t > 1) return false;
+    fraction = t;
+    normal = (m + d * t).normalized();
+    return true;
+  }
+};
+
 // Overlaps of one trigger with colliders that may enter it.
 struct TriggerProbe : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
@@ -926,7 +1020,8 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, u
   float dist = std::min(maxDistance, kMaxRayDistance);
   btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + dir * dist);
   ClosestRay cb({layerMask, triggers == QueryTriggers::Collide});
-  bt_->world.rayTest(from, to, cb);
+  RayWalk walk(from, to, cb);
+  bt_->broadphase.rayTest(from, to, walk);
   if (!cb.collider) return false;
   hit.collider = cb.collider;
   hit.point = FromBt(from.lerp(to, cb.m_closestHitFraction));
@@ -952,7 +1047,8 @@ int PhysicsWorld::RaycastAll(const Ray& ray, std::span<RaycastHit> out, float ma
     fractions = heap;
   }
   AllRays cb({layerMask, triggers == QueryTriggers::Collide}, out, fractions, from, to);
-  bt_->world.rayTest(from, to, cb);
+  RayWalk walk(from, to, cb);
+  bt_->broadphase.rayTest(from, to, walk);
   return cb.count;
 }
 

@@ -123,6 +123,43 @@ TEST_F(RaycastTest, CameraRayThroughTheScreenCentreHitsWhatTheCameraFaces) {
   EXPECT_GT(corner.direction.z, 0);
 }
 
+TEST(RaycastShapes, TurnedBoxesSpheresAndCapsulesAreHitWhereTheirSurfacesAre) {
+  App app;
+  GameObject& box = MakeBox(app, "Box", {0, 0, 0}, {1, 1, 1}, false);
+  box.transform().SetEulerAngles({0, 45, 0});
+  GameObject& ball = app.CreateObject("Ball");
+  ball.transform().SetPosition({0, 0, 3});
+  ball.transform().SetLocalScale({2, 2, 2});
+  ball.AddComponent<SphereCollider>().radius = 0.5f;
+  GameObject& player = app.CreateObject("Player");
+  player.transform().SetPosition({0, 0, -3});
+  player.AddComponent<CharacterController>().radius = 0.4f;
+  RaycastHit hit;
+  // The turned box's face whose normal is (-1, 0, 1) / sqrt 2 crosses z = 0.2 at x = 0.2 - 1 / sqrt 2.
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-5, 0, 0.2f}, Vector3::Right(), hit));
+  EXPECT_EQ(hit.gameObject(), &box);
+  EXPECT_NEAR(hit.point.x, 0.2f - 0.70711f, 1e-4f);
+  EXPECT_NEAR(hit.normal.x, -0.70711f, 1e-4f);
+  EXPECT_NEAR(hit.normal.z, 0.70711f, 1e-4f);
+  EXPECT_NEAR(hit.distance, 5 + 0.2f - 0.70711f, 1e-4f);
+  // The sphere, scaled to radius 1, met 0.6 off its centre line.
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-5, 0, 3.6f}, Vector3::Right(), hit));
+  EXPECT_EQ(hit.gameObject(), &ball);
+  EXPECT_NEAR(hit.point.x, -0.8f, 1e-4f);
+  EXPECT_NEAR(hit.normal.x, -0.8f, 1e-4f);
+  EXPECT_NEAR(hit.normal.z, 0.6f, 1e-4f);
+  // The character's capsule, side on.
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-5, 0, -3}, Vector3::Right(), hit));
+  EXPECT_EQ(hit.gameObject(), &player);
+  EXPECT_NEAR(hit.point.x, -0.4f, 1e-3f);
+  // A ray that starts inside a shape does not hit that shape.
+  EXPECT_FALSE(Physics::Raycast(app, Vector3{0, 0, 0}, Vector3::Up(), hit));
+  EXPECT_FALSE(Physics::Raycast(app, Vector3{0, 0, 3}, Vector3::Up(), hit));
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{0, 0, 0}, Vector3::Forward(), hit));
+  EXPECT_EQ(hit.gameObject(), &ball);
+  EXPECT_NEAR(hit.distance, 2, 1e-4f);
+}
+
 TEST(RaycastEmptyScene, SceneWithoutCollidersHitsNothing) {
   App app;
   RaycastHit hit;
