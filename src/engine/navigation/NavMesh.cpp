@@ -12,6 +12,7 @@
 
 #include "engine/Registry.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 
@@ -338,6 +339,7 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) {
 
 void RegisterNavigationComponents(ComponentRegistry& r) {
   r.Add<NavMeshAgent>();
+  r.Add<NavMeshSurface>();
 }
 
 }  // namespace sv

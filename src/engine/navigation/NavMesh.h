@@ -6,8 +6,8 @@
 // navigationStatic, so doorways stay open on the mesh whether a door is open or shut; furniture and
 // walls block, floors and table tops are walked on.
 //
-// When: the mesh is built as its scene finishes loading (the first agent's OnEnable creates this
-// service), or at the first query in a scene that was built by code. Built meshes are kept per App by
+// When: the mesh is built as its scene finishes loading when the scene file holds a NavMeshSurface or an
+// agent (either creates this service), otherwise at the first query. Built meshes are kept per App by
 // the hash of their geometry and settings (NavMeshCache), so reloading the same scene reuses the mesh.
 //
 // Failure is soft: a scene without walkable floor gives one error naming the scene, and every query

@@ -8,6 +8,7 @@
 #include "engine/Registry.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/Collider.h"
 
 namespace sv {
@@ -216,6 +217,61 @@ TEST(NavigationLoading, DestinationAskedWhileTheSceneLoadsIsPlannedOnTheFirstFra
   app.RunFor(3);
   EXPECT_NEAR(agent->transform().position().x, 3, 0.05f);
   EXPECT_NEAR(agent->transform().position().z, 3, 0.05f);
+}
+
+// Writes a one-room scene file, with or without a NavMeshSurface, and loads it.
+bool LoadRoom(App& app, bool withSurface) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("sv-room-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "Room.scene.json";
+  std::ofstream(file)
+      << std::string(R"({ "objects": [)") +
+             (withSurface ? R"({ "name": "Navigation", "components": [ { "type": "NavMeshSurface" } ] },)"
+                          : "") +
+             R"({ "name": "Floor", "position": [0, -0.1, 0], "components": [ { "type": "BoxCollider", "size": [10, 0.2, 10] } ] }
+  ] })";
+  bool ok = app.LoadSceneFile(file, "Room");
+  std::filesystem::remove_all(dir);
+  return ok;
+}
+
+TEST(NavigationSurface, BuildsAtLoadFromTheLevelAloneBeforeWalkersAndLootArrive) {
+  for (bool withSurface : {true, false}) {
+    App app;
+    ASSERT_TRUE(LoadRoom(app, withSurface));
+    // Loot laid out after load, then the ghost spawned: only a mesh built at load ignores the crate.
+    GameObject& crate = app.CreateObject("Crate");
+    crate.transform().SetPosition({0, 0.5f, 0});
+    crate.AddComponent<BoxCollider>().size = {1, 1, 1};
+    GameObject& ghost = app.CreateObject("Ghost");
+    ghost.transform().SetPosition({-3, 0, 0});
+    auto& agent = ghost.AddComponent<NavMeshAgent>();
+    ASSERT_TRUE(agent.SetDestination({3, 0, 0}));
+    EXPECT_EQ(agent.path().corners.size(), withSurface ? 2u : 4u)
+        << (withSurface ? "with" : "without") << " a surface";
+  }
+}
+
+TEST(NavigationSurface, WalkersKeepTheirRadiusFromWalls) {
+  for (float radius : {0.3f, 0.6f}) {
+    App app;
+    GameObject& floor = app.CreateObject("Floor");
+    floor.transform().SetPosition({0, -0.1f, 0});
+    floor.AddComponent<BoxCollider>().size = {8, 0.2f, 8};
+    GameObject& wall = app.CreateObject("Wall");
+    wall.transform().SetPosition({0, 1.5f, 0});
+    wall.AddComponent<BoxCollider>().size = {0.2f, 3, 8};
+    auto& surface = app.CreateObject("Navigation").AddComponent<NavMeshSurface>();
+    (void)surface;
+    // Added to a finished scene with default settings, the mesh is built at once; rebuild with ours.
+    NavMesh& mesh = app.scene().Service<NavMesh>();
+    mesh.settings.agentRadius = radius;
+    ASSERT_TRUE(mesh.Rebuild());
+    Vector3 nearWall;
+    ASSERT_TRUE(mesh.SamplePosition({-0.15f, 0, 1}, 2, nearWall));
+    EXPECT_NEAR(nearWall.x, -0.1f - radius, 0.11f) << "radius " << radius;
+  }
 }
 
 struct NoFloor {
