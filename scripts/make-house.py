@@ -479,6 +479,8 @@ def scene():
     objects = [
         {"name": "Ground", "position": r3(((gx0 + gx1) / 2, -0.1, (gz0 + gz1) / 2)),
          "components": [box_collider((gx1 - gx0, 0.2, gz1 - gz0)), renderer("Materials/House/Floor")]},
+        # The mesh is built as the scene loads, from the level alone, before tools and loot are laid out.
+        {"name": "NavMeshSurface", "components": [{"type": "NavMeshSurface", "agentRadius": 0.3, "agentHeight": 1.8}]},
         house(),
         truck(),
         {"name": "LootSpawnPoints", "id": "lootSpawnPoints",
