@@ -21,6 +21,12 @@ void NetworkTransform::OnDestroy() {
   if (client_) client_->UnregisterTransform(*this);
 }
 
+void NetworkTransform::OnDisable() {
+  snapshots_.clear();
+  sentOnce_ = false;  // the owner announces the pose at once when enabled again
+  nextSend_ = 0;
+}
+
 void NetworkTransform::SendIfDue(NetworkClient& client, NetworkView& view, double now) {
   if (now + 1e-6 < nextSend_ || view.viewId == 0) return;
   double interval = 1.0 / std::max(sendRate, 0.1f);
@@ -45,6 +51,7 @@ void NetworkTransform::SendIfDue(NetworkClient& client, NetworkView& view, doubl
 }
 
 void NetworkTransform::Receive(uint32_t senderTimeMs, Vec3 position, Quat rotation, double now) {
+  if (!isActiveAndEnabled()) return;
   // Unreliable packets can be overtaken; an older pose than the newest seen is worthless.
   if (playing_ && senderTimeMs <= lastSenderTimeMs_) return;
   playing_ = true;
@@ -60,7 +67,7 @@ void NetworkTransform::Receive(uint32_t senderTimeMs, Vec3 position, Quat rotati
 }
 
 void NetworkTransform::Apply(double now) {
-  if (snapshots_.empty()) return;
+  if (snapshots_.empty() || !isActiveAndEnabled()) return;
   NetworkView* view = GetComponent<NetworkView>();
   if (!view || view->IsMine()) {
     snapshots_.clear();

@@ -33,6 +33,9 @@ class NetworkTransform : public Component {
 
   void Awake() override;
   void OnDestroy() override;
+  // A disabled sync neither sends nor plays back (a carried tool follows its hand, not the owner's old
+  // poses); the poses buffered until then are dropped, so enabling it again starts from fresh ones.
+  void OnDisable() override;
 
   // How many received poses wait to be played back (for tests and diagnostics).
   size_t bufferedSnapshots() const { return snapshots_.size(); }
