@@ -1,0 +1,78 @@
+#include "game/tools/ToolItem.h"
+
+#include <gtest/gtest.h>
+
+#include "../player/LocationFixture.h"
+
+namespace sv::game::test {
+namespace {
+
+constexpr int32_t kEmf = 15;
+constexpr int32_t kIncense = 16;
+
+class ToolItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { team.Start(); }
+  void TearDown() override {
+    if (HasFailure()) team.DumpLogs();
+  }
+  LocationFixture team{{.members = 3}};
+};
+
+TEST_F(ToolItemTest, TheLockChangesTheNameAtOnce) {
+  ToolItem* emf = team.ToolById(0, kEmf);
+  EXPECT_EQ(emf->objectName(), "EMF detector");
+  EXPECT_EQ(emf->toolEvidence(), EvidenceType::EMFReader);
+  emf->SetLock(true);
+  EXPECT_TRUE(emf->isLocked());
+  EXPECT_EQ(emf->objectName(), "EMF detector locked");
+  emf->SetLock(false);
+  EXPECT_FALSE(emf->isLocked());
+  EXPECT_EQ(emf->objectName(), "EMF detector");
+}
+
+TEST_F(ToolItemTest, AUseFromAnyMemberReachesEveryMemberOnce) {
+  // Member 2 does not hold the tool: a use is anyone's to send.
+  team.ToolById(2, kEmf)->SyncUse();
+  EXPECT_TRUE(team.ToolById(2, kEmf)->isUsed) << "the sender runs it inside the call";
+  team.Step(2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(team.ToolById(i, kEmf)->isUsed) << "member " << i;
+    EXPECT_EQ(team.CountReceived(i, "Use"), 1) << "member " << i;
+  }
+  team.ToolById(0, kEmf)->SyncUse();
+  team.Step(2);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(team.ToolById(i, kEmf)->isUsed) << "member " << i;
+}
+
+TEST_F(ToolItemTest, IncenseLocksForGoodOnceUsed) {
+  ToolItem* incense = team.ToolById(1, kIncense);
+  EXPECT_EQ(incense->objectName(), "Incense");
+  incense->SyncUse();
+  team.Step(2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(team.ToolById(i, kIncense)->isLocked()) << "member " << i;
+    EXPECT_EQ(team.ToolById(i, kIncense)->objectName(), "Incense locked");
+  }
+}
+
+TEST_F(ToolItemTest, ForceDropActsOnlyOnTheHoldersOwnMachine) {
+  ToolItem* lying = team.ToolById(0, kEmf);
+  lying->ForceDrop();  // nobody holds it
+  team.Step(2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(team.CountReceived(i, "SyncTryDrop"), 0);
+
+  ASSERT_TRUE(team.LocalPlayer(1)->inventory->TryPickUp(team.ToolById(1, kEmf)));
+  team.Step(2);
+  // Every member's copy asks; only member 1's hand is its own.
+  for (int i = 0; i < 3; ++i) team.ToolById(i, kEmf)->ForceDrop();
+  team.Step(2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(team.CountReceived(i, "SyncTryDrop"), 1) << "member " << i;
+    EXPECT_FALSE(team.PlayerOf(i, 1)->inventory->hasTool()) << "member " << i;
+  }
+  EXPECT_FALSE(team.LocalPlayer(1)->playerUI()->dropButton->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace sv::game::test
