@@ -74,16 +74,30 @@ bool Texture::LoadImage(std::span<const uint8_t> bytes, std::string* error) {
 
 std::vector<uint8_t> Texture::EncodeToPNG() const {
   if (width_ == 0 || height_ == 0) return {};
+  // Photos are opaque: leaving the alpha channel out saves a quarter of the data to compress and store.
+  bool opaque = true;
+  for (size_t i = 3; i < pixels_.size() && opaque; i += 4) opaque = pixels_[i] == 255;
+  std::vector<uint8_t> rgb;
+  const uint8_t* source = pixels_.data();
+  if (opaque) {
+    rgb.resize(pixels_.size() / 4 * 3);
+    for (size_t i = 0, k = 0; i < pixels_.size(); i += 4, k += 3) {
+      rgb[k] = pixels_[i];
+      rgb[k + 1] = pixels_[i + 1];
+      rgb[k + 2] = pixels_[i + 2];
+    }
+    source = rgb.data();
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width_);
   image.height = static_cast<png_uint_32>(height_);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels_.data(), 0, nullptr)) return {};
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  // One pass into a buffer of the largest possible size, rather than a sizing pass and a second encode.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels_.data(), 0, nullptr)) return {};
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, source, 0, nullptr)) return {};
   out.resize(size);
   return out;
 }
