@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/App.h"
+#include "net/NetworkClient.h"
 
 namespace sv::game {
 
@@ -28,6 +29,25 @@ GhostProfileList AvailableGhostProfiles(const GhostProfileList& all, Difficulty 
     if (it != out.end()) out.erase(it);
   }
   return out;
+}
+
+Difficulty TeamDifficulty(const net::NetworkClient& client) {
+  auto read = [](const net::Properties& props) {
+    auto it = props.find("Difficulty");
+    const int32_t* v = it == props.end() ? nullptr : std::get_if<int32_t>(&it->second);
+    return v ? static_cast<Difficulty>(std::clamp<int32_t>(*v, 0, kDifficultyCount - 1)) : Difficulty::Easy;
+  };
+  std::vector<Difficulty> levels;
+  if (client.InTeam())
+    for (const net::Member& m : client.Members()) levels.push_back(read(m.properties));
+  else
+    levels.push_back(read(client.LocalProperties()));
+  return LowestDifficulty(levels);
+}
+
+GhostProfileList GetAvailableGhosts(App& app, bool isTutorial) {
+  return AvailableGhostProfiles(LoadGhostProfiles(app), TeamDifficulty(app.Service<net::NetworkClient>()),
+                                isTutorial);
 }
 
 }  // namespace sv::game

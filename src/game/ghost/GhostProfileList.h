@@ -11,7 +11,10 @@
 
 namespace sv {
 class App;
+namespace net {
+class NetworkClient;
 }
+}  // namespace sv
 
 namespace sv::game {
 
@@ -30,5 +33,13 @@ Difficulty LowestDifficulty(std::span<const Difficulty> members);
 // The drawable kinds (useGhost) not harder than `team`, sorted by name; without the first tutorial kind
 // unless `isTutorial`.
 GhostProfileList AvailableGhostProfiles(const GhostProfileList& all, Difficulty team, bool isTutorial);
+
+// The difficulty of the current team: the lowest "Difficulty" property among its members, the local one
+// included; outside a team, the local member's own. A member without a readable value counts as Easy,
+// so that a missing property can only make the list longer, never empty.
+Difficulty TeamDifficulty(const net::NetworkClient& client);
+
+// The list a mission draws from on this device: the shipped kinds filtered by the team's difficulty.
+GhostProfileList GetAvailableGhosts(App& app, bool isTutorial);
 
 }  // namespace sv::game

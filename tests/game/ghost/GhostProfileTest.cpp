@@ -9,6 +9,8 @@
 #include "game/ghost/GhostProfile.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/ghost/GhostProfileRules.h"
+#include "net/NetworkClient.h"
+#include "support/TeamFixture.h"
 #include "support/TempContent.h"
 
 namespace sv::game {
@@ -257,6 +259,39 @@ TEST_F(ProfileFolder, FolderRulesCatchLookalikeKindsAndMissingDifficulties) {
   EXPECT_TRUE(has("4 playable kinds, fewer than 8"));
   EXPECT_TRUE(has("exactly one tutorial kind (holds 0)"));
   EXPECT_FALSE(has("at or below"));  // Easy exists, so every team has something to draw
+}
+
+// Over the in-process hub: every member reads the others' "Difficulty" and builds the same list.
+TEST(GhostProfileTeam, AMixedTeamDrawsFromTheLowestDifficultyAlikeOnEveryMember) {
+  const int32_t levels[] = {2, 0, 3};  // Hard, Easy, Professional
+  sv::test::TeamFixture team({.members = 3, .prepareApp = [&](App& a, int i) {
+                                RegisterGame(a);
+                                a.Service<net::NetworkClient>().SetProperties({{"Difficulty", levels[i]}});
+                              }});
+  std::vector<std::vector<std::string>> lists;
+  for (int i = 0; i < team.size(); ++i) {
+    EXPECT_EQ(TeamDifficulty(team.client(i)), Difficulty::Easy);
+    std::vector<std::string> names;
+    for (auto& p : GetAvailableGhosts(team.app(i), false)) {
+      EXPECT_EQ(p->difficulty, Difficulty::Easy) << p->name;
+      names.push_back(p->name);
+    }
+    lists.push_back(names);
+  }
+  ASSERT_FALSE(lists[0].empty());
+  EXPECT_EQ(lists[1], lists[0]);
+  EXPECT_EQ(lists[2], lists[0]);
+  EXPECT_EQ(GetAvailableGhosts(team.app(1), true).size(), lists[0].size() + 1);
+
+  // The Easy member leaves: the rest play at Hard, and see the harder kinds too.
+  team.client(1).LeaveTeam();
+  ASSERT_TRUE(team.StepUntil([&] { return team.client(0).Members().size() == 2; }));
+  EXPECT_EQ(TeamDifficulty(team.client(0)), Difficulty::Hard);
+  EXPECT_GT(GetAvailableGhosts(team.app(0), false).size(), lists[0].size());
+  // Outside a team the device's own property counts; a value out of range is taken at its nearest end.
+  EXPECT_EQ(TeamDifficulty(team.client(1)), Difficulty::Easy);
+  team.client(1).SetProperties({{"Difficulty", int32_t{99}}});
+  EXPECT_EQ(TeamDifficulty(team.client(1)), Difficulty::Professional);
 }
 
 // The shipped ghost kinds: every file loads and every rule holds, so a bad edit names itself here.
