@@ -155,6 +155,8 @@ bool EnetRelayServer::Start(const EnetServerOptions& options, std::string* error
     return false;
   }
   LimitHost(host_);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, options.socketBufferBytes);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, options.socketBufferBytes);
   relay_ = std::make_unique<Relay>(static_cast<RelayLink&>(*this), options.relay);
   startNs_ = SteadyNs();
   return true;

@@ -53,6 +53,9 @@ struct EnetServerOptions {
   uint16_t port = kDefaultPort;       // 0: any free port (read it back with port())
   size_t maxPeers = 4095;             // ENet's own ceiling
   uint32_t peerTimeoutMs = 5000;      // silence after which a peer is dropped as dead
+  // Kernel socket buffers. ENet's 256 KiB default overflows under a few hundred busy teams, and every
+  // datagram the kernel drops costs a resend after a round-trip time-out (capped by net.core.rmem_max).
+  int socketBufferBytes = 4 << 20;
   RelaySettings relay;
   std::function<void(std::string_view)> log;  // relay and server lines; null: discarded
 };

@@ -1,0 +1,673 @@
+// Load on the relay over loopback ENet, side by side with a plain ENet forwarder doing the same fan-out
+// without our protocol (no decoding, checks, teams or rate limits).
+//
+// T teams of 4 members. Per team: the master sends one bool call to All at 60 Hz; every member sends a
+// position update at 20 Hz. The relay runs on one thread; simulated members run on generator threads,
+// each owning whole teams, so a sender and its receivers share a clock. Reported per run:
+//   offered/s    deliveries the load asks for (T * (60 * 3 + 4 * 20 * 3) at rate 1)
+//   delivered/s  deliveries that arrived in the measuring window
+//   p50_us p99_us latency from send to arrival
+// and, at the end, a table of the two servers with the relay's share of the forwarder's throughput.
+//
+// BM_IdleMemberMemory starts the relay in a child process, fills it with idle members in teams of four
+// (nickname and four properties each, as the game sets), and reports the growth of the relay's resident
+// memory per member, plus the ENet peer slot that the relay preallocates for every possible member.
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/core/Enet.h"
+#include "net/core/Wire.h"
+
+namespace {
+
+using namespace sv::net;
+using Clock = std::chrono::steady_clock;
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+uint64_t NowUs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+}
+
+enum class Mode { Relay, Plain };
+
+// The same socket buffers the relay asks for, so that neither side of the comparison loses datagrams
+// in the kernel.
+void BigBuffers(ENetHost* h) {
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
+}
+
+// ---- the plain forwarder ----
+
+constexpr uint8_t kPlainJoin = 0xF0;
+constexpr uint8_t kPlainCall = 0xA1;
+constexpr uint8_t kPlainPosition = 0xA2;
+
+// Forwards every packet of a member to the other members of its group, as received.
+class PlainForwarder {
+ public:
+  bool Start(uint16_t& port) {
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = 0;
+    host_ = enet_host_create(&a, ENET_PROTOCOL_MAXIMUM_PEER_ID, 2, 0, 0);
+    if (!host_) return false;
+    port = host_->address.port;
+    BigBuffers(host_);
+    return true;
+  }
+  void Service(uint32_t timeoutMs) {
+    ENetEvent ev;
+    int r = enet_host_service(host_, &ev, timeoutMs);
+    while (r > 0) {
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        Handle(ev.peer, ev.packet, ev.channelID);
+        enet_packet_destroy(ev.packet);
+      }
+      r = enet_host_check_events(host_, &ev);
+    }
+    enet_host_flush(host_);
+  }
+  ~PlainForwarder() {
+    if (host_) enet_host_destroy(host_);
+  }
+
+ private:
+  void Handle(ENetPeer* from, ENetPacket* p, uint8_t channel) {
+    if (p->dataLength >= 6 && p->data[0] == kPlainJoin) {
+      uint32_t group;
+      std::memcpy(&group, p->data + 1, 4);
+      auto& g = groups_[group];
+      g.push_back(from);
+      from->data = &g;
+      return;
+    }
+    auto* g = static_cast<std::vector<ENetPeer*>*>(from->data);
+    if (!g) return;
+    ENetPacket* out = enet_packet_create(p->data, p->dataLength, p->flags & ENET_PACKET_FLAG_RELIABLE);
+    for (ENetPeer* to : *g)
+      if (to != from) enet_peer_send(to, channel, out);
+    if (out->referenceCount == 0) enet_packet_destroy(out);
+  }
+  ENetHost* host_ = nullptr;
+  std::map<uint32_t, std::vector<ENetPeer*>> groups_;
+};
+
+// ---- simulated members ----
+
+struct Member {
+  ENetPeer* peer = nullptr;
+  int team = 0;
+  int slot = 0;
+  int32_t actor = 0;
+  bool connected = false;
+  bool welcomed = false;
+  bool requested = false;
+  bool ready = false;
+  uint64_t nextCall = 0, nextPosition = 0;
+  size_t callsSeen = 0;  // calls received from the master, for matching with their send times
+};
+
+struct TeamState {
+  std::vector<uint64_t> callSentUs;  // the master's calls in order
+  bool created = false;
+};
+
+struct Result {
+  double offered = 0, delivered = 0, p50 = 0, p99 = 0, max = 0;
+  double setupSeconds = 0;
+  double relayDropped = 0;
+  double serverCpu = 0;  // the server thread's CPU time per second of the window
+  bool ok = false;
+};
+
+struct LoadSpec {
+  Mode mode;
+  int teams;
+  double rate;  // multiplier of the game's send rates
+  double warmup = 0.5;
+  double window = 2.0;
+};
+
+class Generator {
+ public:
+  Generator(const LoadSpec& spec, uint16_t port, int firstTeam, int teams)
+      : spec_(spec), port_(port), firstTeam_(firstTeam), teamCount_(teams) {}
+
+  bool Connect() {
+    host_ = enet_host_create(nullptr, static_cast<size_t>(teamCount_) * 4, 2, 0, 0);
+    if (!host_) return false;
+    BigBuffers(host_);
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = port_;
+    teams_.resize(static_cast<size_t>(teamCount_));
+    for (int t = 0; t < teamCount_; ++t)
+      for (int s = 0; s < 4; ++s) {
+        auto m = std::make_unique<Member>();
+        m->team = t;
+        m->slot = s;
+        m->peer = enet_host_connect(host_, &a, 2, 0);
+        if (!m->peer) return false;
+        m->peer->data = m.get();
+        members_.push_back(std::move(m));
+      }
+    return true;
+  }
+
+  // Connects, greets and joins every member (the relay) or registers its group (the forwarder).
+  bool Setup(double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      Pump(1);
+      if (std::all_of(members_.begin(), members_.end(), [](auto& m) { return m->ready; })) return true;
+    }
+    return false;
+  }
+
+  // How far set-up got, for the error line when it does not finish.
+  std::string Progress() const {
+    int connected = 0, welcomed = 0, requested = 0, ready = 0;
+    for (auto& m : members_) {
+      connected += m->connected;
+      welcomed += m->welcomed;
+      requested += m->requested;
+      ready += m->ready;
+    }
+    return std::to_string(members_.size()) + " members: " + std::to_string(connected) + " connected, " +
+           std::to_string(welcomed) + " welcomed, " + std::to_string(requested) + " asked, " +
+           std::to_string(ready) + " ready";
+  }
+
+  void Load(std::atomic<bool>& stop, uint64_t windowStart, uint64_t windowEnd) {
+    windowStart_ = windowStart;
+    windowEnd_ = windowEnd;
+    std::mt19937 rng(static_cast<unsigned>(firstTeam_ + 1));
+    uint64_t now = NowUs();
+    uint64_t callPeriod = static_cast<uint64_t>(1e6 / (60 * spec_.rate));
+    uint64_t posPeriod = static_cast<uint64_t>(1e6 / (20 * spec_.rate));
+    for (auto& m : members_) {
+      m->nextCall = now + rng() % callPeriod;
+      m->nextPosition = now + rng() % posPeriod;
+    }
+    while (!stop.load(std::memory_order_relaxed)) {
+      now = NowUs();
+      for (auto& m : members_) {
+        if (m->slot == 0 && now >= m->nextCall) {
+          SendCall(*m, now);
+          m->nextCall += callPeriod;
+        }
+        if (now >= m->nextPosition) {
+          SendPosition(*m, now);
+          m->nextPosition += posPeriod;
+        }
+      }
+      Pump(0);
+      enet_host_flush(host_);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  void Close() {
+    for (auto& m : members_)
+      if (m->peer) enet_peer_disconnect_now(m->peer, 0);
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+  }
+
+  std::vector<uint32_t> latencies;
+  uint64_t delivered = 0;
+
+ private:
+  void Send(Member& m, const Bytes& b, bool reliable) {
+    ENetPacket* p = enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(m.peer, reliable ? 0 : 1, p) < 0) enet_packet_destroy(p);
+  }
+
+  int32_t ViewOf(const Member& m) const { return m.actor * kViewIdsPerActor + 1; }
+
+  void SendCall(Member& m, uint64_t now) {
+    scratch_.clear();
+    if (spec_.mode == Mode::Relay) {
+      teams_[static_cast<size_t>(m.team)].callSentUs.push_back(now);
+      EncodeSendRpc(RemoteTarget::All, 1, "SyncSetGhostVisibility", {RpcArg(true)}, scratch_);
+    } else {
+      // The same size as the relay's call, with the send time inside.
+      EncodeSendRpc(RemoteTarget::All, 1, "SyncSetGhostVisibility", {RpcArg(true)}, scratch_);
+      scratch_[0] = kPlainCall;
+      std::memcpy(scratch_.data() + 1, &now, 8);
+    }
+    Send(m, scratch_, true);
+  }
+
+  void SendPosition(Member& m, uint64_t now) {
+    scratch_.clear();
+    msg::PositionUpdate u{ViewOf(m), static_cast<uint32_t>(now), {1, 2, 3}, {0, 0, 0, 1}};
+    Encode(ClientMessage(u), scratch_);
+    if (spec_.mode == Mode::Plain) {
+      scratch_[0] = kPlainPosition;
+      uint32_t t = static_cast<uint32_t>(now);
+      std::memcpy(scratch_.data() + 5, &t, 4);
+    }
+    Send(m, scratch_, false);
+  }
+
+  void Record(uint64_t sentUs, uint64_t now) {
+    if (now < windowStart_ || now > windowEnd_) return;
+    ++delivered;
+    latencies.push_back(static_cast<uint32_t>(std::min<uint64_t>(now - sentUs, UINT32_MAX)));
+  }
+
+  void Pump(uint32_t timeoutMs) {
+    ENetEvent ev;
+    int r = enet_host_service(host_, &ev, timeoutMs);
+    while (r > 0) {
+      auto* m = static_cast<Member*>(ev.peer->data);
+      if (ev.type == ENET_EVENT_TYPE_CONNECT && m) OnConnect(*m);
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        if (m) OnPacket(*m, {ev.packet->data, ev.packet->dataLength});
+        enet_packet_destroy(ev.packet);
+      }
+      r = enet_host_check_events(host_, &ev);
+    }
+    if (spec_.mode == Mode::Relay) AdvanceJoins();
+    enet_host_flush(host_);
+  }
+
+  void OnConnect(Member& m) {
+    m.connected = true;
+    if (spec_.mode == Mode::Plain) {
+      Bytes b{kPlainJoin, 0, 0, 0, 0, static_cast<uint8_t>(m.slot)};
+      uint32_t group = static_cast<uint32_t>(firstTeam_ + m.team);
+      std::memcpy(b.data() + 1, &group, 4);
+      Send(m, b, true);
+      m.ready = true;
+      return;
+    }
+    Send(m, EncodeClient(msg::Hello{}), true);
+  }
+
+  std::string TeamName(int team) const { return "T" + std::to_string(firstTeam_ + team); }
+
+  void AdvanceJoins() {
+    for (auto& mp : members_) {
+      Member& m = *mp;
+      if (!m.welcomed || m.requested) continue;
+      if (m.slot == 0) {
+        Send(m, EncodeClient(msg::CreateTeam{TeamName(m.team), true, false, 4, "Host", {}}), true);
+        m.requested = true;
+      } else if (teams_[static_cast<size_t>(m.team)].created) {
+        Send(m, EncodeClient(msg::JoinTeam{TeamName(m.team), "Guest", {}}), true);
+        m.requested = true;
+      }
+    }
+  }
+
+  void OnPacket(Member& m, std::span<const uint8_t> p) {
+    if (p.empty()) return;
+    uint64_t now = NowUs();
+    if (spec_.mode == Mode::Plain) {
+      if (p[0] == kPlainCall && p.size() >= 9) {
+        uint64_t sent;
+        std::memcpy(&sent, p.data() + 1, 8);
+        Record(sent, now);
+      } else if (p[0] == kPlainPosition && p.size() >= 9) {
+        uint32_t sent;
+        std::memcpy(&sent, p.data() + 5, 4);
+        uint32_t age = static_cast<uint32_t>(now) - sent;  // modular: the stamp is the low 32 bits
+        Record(now - age, now);
+      }
+      return;
+    }
+    auto type = static_cast<RelayMsg>(p[0]);
+    if (type == RelayMsg::RpcCall) {
+      auto& sent = teams_[static_cast<size_t>(m.team)].callSentUs;
+      if (m.callsSeen < sent.size()) Record(sent[m.callsSeen], now);
+      ++m.callsSeen;
+    } else if (type == RelayMsg::PositionSynced && p.size() >= 13) {
+      uint32_t sent;
+      std::memcpy(&sent, p.data() + 9, 4);
+      uint32_t age = static_cast<uint32_t>(now) - sent;  // modular: the stamp is the low 32 bits
+      Record(now - age, now);
+    } else if (type == RelayMsg::Welcome) {
+      m.welcomed = true;
+    } else if (type == RelayMsg::TeamEntered) {
+      RelayMessage msg;
+      std::string error;
+      if (!Decode(p, msg, error)) return;
+      m.actor = std::get<msg::TeamEntered>(msg).localActor;
+      if (m.slot == 0) teams_[static_cast<size_t>(m.team)].created = true;
+      Send(m, EncodeClient(msg::SpawnViews{{0, ViewOf(m), 1, "Prefabs/Player", {}, {}}}), true);
+      m.ready = true;
+    }
+  }
+
+  LoadSpec spec_;
+  uint16_t port_;
+  int firstTeam_, teamCount_;
+  ENetHost* host_ = nullptr;
+  std::vector<std::unique_ptr<Member>> members_;
+  std::vector<TeamState> teams_;
+  uint64_t windowStart_ = 0, windowEnd_ = 0;
+  Bytes scratch_;
+};
+
+Result RunLoad(const LoadSpec& spec) {
+  Result res;
+  EnsureEnet();
+  std::atomic<bool> stopServer{false};
+  uint16_t port = 0;
+  std::unique_ptr<EnetRelayServer> relay;
+  std::unique_ptr<PlainForwarder> plain;
+  if (spec.mode == Mode::Relay) {
+    relay = std::make_unique<EnetRelayServer>();
+    EnetServerOptions o;
+    o.port = 0;
+    o.maxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    std::string error;
+    if (!relay->Start(o, &error)) return res;
+    port = relay->port();
+  } else {
+    plain = std::make_unique<PlainForwarder>();
+    if (!plain->Start(port)) return res;
+  }
+  std::atomic<bool> measuring{false};
+  std::atomic<double> serverCpu{0};
+  std::thread server([&] {
+    double cpuStart = -1;
+    bool measured = false;
+    while (!stopServer.load(std::memory_order_relaxed)) {
+      if (relay)
+        relay->Service(1);
+      else
+        plain->Service(1);
+      if (cpuStart < 0 && measuring.load(std::memory_order_relaxed)) cpuStart = ThreadCpuSeconds();
+      if (cpuStart >= 0 && !measured && !measuring.load(std::memory_order_relaxed)) {
+        serverCpu = ThreadCpuSeconds() - cpuStart;
+        measured = true;
+      }
+    }
+  });
+
+  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6);
+  threads = std::min(threads, spec.teams);
+  std::vector<std::unique_ptr<Generator>> gens;
+  int first = 0;
+  for (int i = 0; i < threads; ++i) {
+    int n = spec.teams / threads + (i < spec.teams % threads ? 1 : 0);
+    gens.push_back(std::make_unique<Generator>(spec, port, first, n));
+    first += n;
+  }
+  auto setupStart = Clock::now();
+  std::atomic<int> ready{0}, failed{0};
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<uint64_t> windowStart{0}, windowEnd{0};
+  std::vector<std::thread> workers;
+  for (auto& g : gens)
+    workers.emplace_back([&, gp = g.get()] {
+      if (!gp->Connect() || !gp->Setup(30)) {
+        std::fprintf(stderr, "set-up failed: %s\n", gp->Progress().c_str());
+        ++failed;
+      }
+      ++ready;
+      while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (failed.load() == 0) gp->Load(stop, windowStart.load(), windowEnd.load());
+    });
+  while (ready.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  res.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
+  uint64_t now = NowUs();
+  windowStart = now + static_cast<uint64_t>(spec.warmup * 1e6);
+  windowEnd = windowStart + static_cast<uint64_t>(spec.window * 1e6);
+  go = true;
+  if (failed.load() == 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(spec.warmup));
+    measuring = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(spec.window));
+    measuring = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  for (auto& w : workers) w.join();
+  for (auto& g : gens) g->Close();
+  stopServer = true;
+  server.join();
+  if (relay) {
+    auto& rs = relay->relay().stats();
+    res.relayDropped = static_cast<double>(rs.TotalDropped());
+    if (rs.TotalDropped())
+      for (size_t i = 0; i < rs.dropped.size(); ++i)
+        if (rs.dropped[i])
+          std::fprintf(stderr, "relay dropped %llu: %s\n", static_cast<unsigned long long>(rs.dropped[i]),
+                       ToString(static_cast<DropReason>(i)));
+  }
+  if (failed.load() != 0) return res;
+
+  std::vector<uint32_t> all;
+  uint64_t delivered = 0;
+  for (auto& g : gens) {
+    delivered += g->delivered;
+    all.insert(all.end(), g->latencies.begin(), g->latencies.end());
+  }
+  std::sort(all.begin(), all.end());
+  auto pct = [&](double q) {
+    return all.empty() ? 0.0 : static_cast<double>(all[static_cast<size_t>(q * (all.size() - 1))]);
+  };
+  res.offered = spec.teams * (60.0 * 3 + 4 * 20.0 * 3) * spec.rate;
+  res.delivered = static_cast<double>(delivered) / spec.window;
+  res.p50 = pct(0.5);
+  res.p99 = pct(0.99);
+  res.max = all.empty() ? 0 : all.back();
+  res.serverCpu = serverCpu.load() / spec.window;
+  res.ok = true;
+  return res;
+}
+
+std::mutex gResultsMutex;
+std::map<std::pair<int, int>, std::pair<Result, Result>> gResults;  // (teams, rate x100) -> relay, plain
+
+void Report(benchmark::State& st, const Result& r) {
+  if (!r.ok) {
+    st.SkipWithError("set-up failed: the server did not take every member in time");
+    return;
+  }
+  st.counters["offered/s"] = r.offered;
+  st.counters["delivered/s"] = r.delivered;
+  st.counters["p50_us"] = r.p50;
+  st.counters["p99_us"] = r.p99;
+  st.counters["max_us"] = r.max;
+  st.counters["setup_s"] = r.setupSeconds;
+  st.counters["server_cpu"] = r.serverCpu;
+}
+
+void Load(benchmark::State& st, Mode mode) {
+  LoadSpec spec{mode, static_cast<int>(st.range(0)), static_cast<double>(st.range(1)) / 100.0};
+  Result r;
+  for (auto _ : st) {
+    r = RunLoad(spec);
+    st.SetIterationTime(spec.window);
+  }
+  Report(st, r);
+  std::lock_guard lock(gResultsMutex);
+  auto& slot = gResults[{spec.teams, static_cast<int>(st.range(1))}];
+  (mode == Mode::Relay ? slot.first : slot.second) = r;
+}
+
+void BM_Relay(benchmark::State& st) {
+  Load(st, Mode::Relay);
+}
+void BM_PlainForwarder(benchmark::State& st) {
+  Load(st, Mode::Plain);
+}
+
+// teams, rate in percent of the game's. 1000 teams is about the most one relay's 4095 peer slots hold.
+#define LOAD_ARGS \
+  ArgsProduct({{10, 100, 250, 500, 1000}, {100}})->Args({1000, 400})->ArgNames({"teams", "rate%"})
+BENCHMARK(BM_Relay)->LOAD_ARGS->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainForwarder)->LOAD_ARGS->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- memory per idle member ----
+
+long RssKiB(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void BM_IdleMemberMemory(benchmark::State& st) {
+  int members = static_cast<int>(st.range(0));
+  double perMember = 0;
+  for (auto _ : st) {
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) {
+      st.SkipWithError("pipe");
+      return;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipeFd[0]);
+      EnetRelayServer server;
+      EnetServerOptions o;
+      o.port = 0;
+      std::string error;
+      uint16_t port = server.Start(o, &error) ? server.port() : 0;
+      if (::write(pipeFd[1], &port, sizeof port) != sizeof port) ::_exit(1);
+      while (true) server.Service(5);
+    }
+    ::close(pipeFd[1]);
+    uint16_t port = 0;
+    if (::read(pipeFd[0], &port, sizeof port) != sizeof port || port == 0) {
+      st.SkipWithError("the relay did not start");
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      return;
+    }
+    ::close(pipeFd[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    long before = RssKiB(child);
+
+    EnsureEnet();
+    ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(members), 2, 0, 0);
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = port;
+    std::vector<ENetPeer*> peers;
+    for (int i = 0; i < members; ++i) {
+      peers.push_back(enet_host_connect(host, &a, 2, 0));
+      peers.back()->data = reinterpret_cast<void*>(static_cast<intptr_t>(i));
+    }
+    Properties props{{"SkinID", int32_t{3}},
+                     {"Difficulty", int32_t{1}},
+                     {"PlayerSex", std::string("Female")},
+                     {"IsInGame", false}};
+    std::vector<int> stage(static_cast<size_t>(members), 0);  // 0 connecting, 1 greeted, 2 asked, 3 in
+    int inTeam = 0;
+    auto end = Clock::now() + std::chrono::seconds(30);
+    auto send = [&](int i, const Bytes& b) {
+      enet_peer_send(peers[static_cast<size_t>(i)], 0,
+                     enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE));
+    };
+    while (inTeam < members && Clock::now() < end) {
+      ENetEvent ev;
+      int r = enet_host_service(host, &ev, 1);
+      while (r > 0) {
+        int i = static_cast<int>(reinterpret_cast<intptr_t>(ev.peer->data));
+        if (ev.type == ENET_EVENT_TYPE_CONNECT) send(i, EncodeClient(msg::Hello{}));
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          auto t = static_cast<RelayMsg>(ev.packet->data[0]);
+          if (t == RelayMsg::Welcome) stage[static_cast<size_t>(i)] = 1;
+          if (t == RelayMsg::TeamEntered && stage[static_cast<size_t>(i)] == 2) {
+            stage[static_cast<size_t>(i)] = 3;
+            ++inTeam;
+          }
+          enet_packet_destroy(ev.packet);
+        }
+        r = enet_host_check_events(host, &ev);
+      }
+      for (int i = 0; i < members; ++i) {
+        if (stage[static_cast<size_t>(i)] != 1) continue;
+        std::string name = "M" + std::to_string(i / 4);
+        std::string nick = "Hunter" + std::to_string(i);
+        if (i % 4 == 0) {
+          send(i, EncodeClient(msg::CreateTeam{name, true, true, 4, nick, props}));
+          stage[static_cast<size_t>(i)] = 2;
+        } else if (stage[static_cast<size_t>(i - i % 4)] == 3) {
+          send(i, EncodeClient(msg::JoinTeam{name, nick, props}));
+          stage[static_cast<size_t>(i)] = 2;
+        }
+      }
+      enet_host_flush(host);
+    }
+    // Idle: let the relay settle (acknowledgements, pings), then read its memory.
+    for (int k = 0; k < 300; ++k) {
+      ENetEvent ev;
+      while (enet_host_service(host, &ev, 1) > 0)
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    }
+    long after = RssKiB(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    enet_host_destroy(host);
+    if (inTeam < members) {
+      st.SkipWithError("not every member got into a team");
+      return;
+    }
+    perMember = static_cast<double>(after - before) * 1024.0 / members;
+  }
+  st.counters["relay_bytes/member"] = perMember;
+  st.counters["preallocated_slot_bytes"] = static_cast<double>(sizeof(ENetPeer) + 2 * sizeof(ENetChannel));
+}
+BENCHMARK(BM_IdleMemberMemory)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->ArgName("members")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintTable() {
+  if (gResults.empty()) return;
+  std::printf("\n%-7s %-6s | %12s %12s %8s %8s | %12s %8s %8s | %7s\n", "teams", "rate", "offered/s",
+              "relay msg/s", "p50 us", "p99 us", "plain msg/s", "p50 us", "p99 us", "relay%");
+  for (auto& [key, rp] : gResults) {
+    auto& [r, p] = rp;
+    if (!r.ok || !p.ok) continue;
+    std::printf("%-7d %-5d%% | %12.0f %12.0f %8.0f %8.0f | %12.0f %8.0f %8.0f | %6.1f%%\n", key.first,
+                key.second, r.offered, r.delivered, r.p50, r.p99, p.delivered, p.p50, p.p99,
+                p.delivered > 0 ? 100.0 * r.delivered / p.delivered : 0.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintTable();
+  return 0;
+}
