@@ -2,10 +2,15 @@
 #include "engine/Registry.h"
 #include "game/ghost/EMFBrokenZone.h"
 #include "game/ghost/Evidence.h"
+#include "game/ghost/Ghost.h"
+#include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostProfile.h"
+#include "game/ghost/GhostSync.h"
+#include "game/ghost/GhostView.h"
 #include "game/ghost/Haven.h"
 #include "game/ghost/Room.h"
 #include "game/ghost/RoomManager.h"
+#include "game/ghost/ScreamerScene.h"
 
 namespace sv::game {
 
@@ -16,6 +21,11 @@ void RegisterGhostComponents(ComponentRegistry& r) {
   r.Add<RoomManager>();
   r.Add<Haven>();
   r.Add<EMFBrokenZone>();
+  r.Add<GhostPresenter>();
+  r.Add<GhostView>();
+  r.Add<ScreamerScene>();
+  r.Add<Ghost>();
+  r.Add<GhostSync>();
 }
 
 }  // namespace sv::game

@@ -1,0 +1,147 @@
+// The ghost at the heart of a mission: it chooses its kind, look, start room and spawn point, holds fear
+// and activity (0 to 100), and runs the state machine (idle, paranormal activity, pre-hunt, hunt).
+//
+// Set-up runs on every member: Init on each, then the master client's two calls SyncSetUpGhost and
+// SyncFinalInit reach everyone and build the ghost's look, body and GhostSync alike. After that the logic
+// lives on the master client alone: every other member removes this component, and whatever they must
+// see reaches them through GhostSync. On the master client two routines run from then on: the state's
+// update routine (exactly one alive at any time) and the one-second room check (the idle effect).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Reflect.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "engine/render/Animator.h"
+#include "game/composition/Injector.h"
+#include "game/ghost/GhostProfile.h"
+#include "game/ghost/GhostProfileList.h"
+#include "game/ghost/IGhostState.h"
+#include "game/ghost/RoomManager.h"
+#include "net/NetworkView.h"
+#include "net/Rpc.h"
+
+namespace sv::game {
+
+class EMFBrokenZone;
+class GhostPresenter;
+class GhostSync;
+class GhostView;
+class PlayerBehaviour;
+class Room;
+class ScreamerScene;
+
+class Ghost : public Component, public Injectable, public net::RpcReceiver {
+  SV_COMPONENT(Ghost, Component)
+  SV_INJECTABLE(Ghost, Injectable)
+
+ public:
+  static void InjectFields(InjectAttribute<Ghost>& a) {
+    a.Field(&Ghost::injector, Access::Public);
+    a.Field(&Ghost::roomManager, Access::Public);
+  }
+
+  // ---- wiring ----
+  Injector* injector = nullptr;
+  RoomManager* roomManager = nullptr;  // null: the queries go to the scene's rooms directly
+
+  // ---- events (all run now, synchronously) ----
+  // The hunt reached its target; GhostSync kills that player on every member.
+  Event<PlayerBehaviour*> onWantToKill;
+  // The ghost is fully built on this member (once, at SyncFinalInit).
+  Event<> onInitComplete;
+  // The rounded fear after each idle-effect change; GhostSync sends it on the master client.
+  Event<int32_t> onFearChanged;
+
+  // ---- designer fields ----
+  Asset<AnimatorController> ghostWalkingController;
+  Asset<AnimatorController> screamer;
+  Ref<ScreamerScene> screamerScene;
+  Ref<game::EMFBrokenZone> emfBrokenZone;  // "EMFBrokenZone" in content
+  bool isRandomProfile = false;            // true: the kind is drawn at set-up
+  Ref<GhostPresenter> presenter;
+  Asset<GhostProfile> profile;  // set at set-up, or the designer's choice
+
+  // ---- set at set-up ----
+  Ref<GhostView> ghostView;
+  Ref<GhostSync> ghostSync;
+  Ref<Room> startRoom;
+  float fear = 0;      // capped at 100; only ChangeFear floors it at 0
+  float activity = 0;  // reaching 100 triggers a decision
+  bool isTutorial = false;
+  std::vector<Ref<PlayerBehaviour>> players;  // taken once at Init; removed players read as null
+  Vector3 spawn;
+  int32_t skinID = 0;
+  std::shared_ptr<IGhostState> state;
+  Ref<net::NetworkView> networkView;
+  std::vector<std::shared_ptr<const Template>> allSkins;  // "GhostSkins", sorted by name
+  bool canSetHandPrint = true;                            // one hand print per mission
+  RoutineHandle iGhostUpdate;
+
+  bool hasEMFEvidence() const;
+
+  // ---- set-up ----
+  // Once on every member, after injection and once the players' objects exist.
+  void Init();
+  void SyncSetUpGhost(int32_t skinID, int32_t roomID, Vector3 spawn, int32_t profileID);
+  void SyncFinalInit();
+  // The kinds a mission may draw from, by the team's lowest difficulty, sorted by name.
+  GhostProfileList GetAvailableGhosts(bool isTutorial) const;
+
+  // ---- state machine ----
+  template <class T>
+  void SetState() {
+    SetState(std::make_shared<T>());
+  }
+  void SetState(std::shared_ptr<IGhostState> next);
+  void StopCurrectState();
+  template <class T>
+  bool IsInState() const {
+    return dynamic_cast<const T*>(state.get()) != nullptr;
+  }
+
+  // ---- fear and activity ----
+  void OnPlayerSayPhrase(Phrase phrase, Vector3 playerPos);
+  // Adds to fear and clamps it to 0..100; raises nothing (the sedative).
+  void ChangeFear(int32_t value);
+  void ModifyLevel(GhostProfile::LevelsModifier levelsModifier, int32_t playersCountInRoom);
+  // The entry of a per-fear-band list for the current fear: N entries cut 0..100 into N equal bands.
+  int32_t GetValueByFear(const std::vector<int32_t>& list) const { return list[FearBandIndex(list.size())]; }
+  float GetValueByFear(const std::vector<float>& list) const { return list[FearBandIndex(list.size())]; }
+  size_t FearBandIndex(size_t count) const;
+  // At activity 100: the one hand print, then a pre-hunt with the fear band's hunt chance, else a
+  // paranormal burst.
+  void MakeDecisionByActivity();
+
+  void SetEMFZoneEnabled(bool enabled);
+
+  // Room questions, through the injected manager when there is one.
+  bool IsInHouse(Vector3 point) const;
+  bool IsInOneRoom(Vector3 a, Vector3 b) const;
+  // The presenter's body position (the ghost's place in the world).
+  Vector3 position() const;
+
+  // ---- engine ----
+  void Reflect(Reflector& r) override;
+  void DeclareRpcs(net::RpcTable& table) override;
+  void OnDestroy() override;
+
+ private:
+  Routine GhostUpdate();
+  Routine IRoomCheck();
+  void StartUpdateRoutine();
+  void AnswerThroughTools(Phrase phrase);
+  bool IsMasterClient() const;
+
+  std::vector<ListenerHandle> phraseListeners_;
+  RoutineHandle roomCheck_;
+  uint64_t stateSwitches_ = 0;  // tells the update routine that its Update switched the state
+};
+
+}  // namespace sv::game

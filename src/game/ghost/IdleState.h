@@ -1,0 +1,28 @@
+// The ghost at rest: hidden on its spawn point, then wandering between its start room's navigation points,
+// one walk every 9 to 15 seconds. Entering it also checks, a second later, whether every player is dead,
+// which ends the mission (or, in the tutorial, offers the revive).
+#pragma once
+
+#include "engine/Routine.h"
+#include "game/ghost/IGhostState.h"
+
+namespace sv::game {
+
+class IdleState : public IGhostState {
+ public:
+  static constexpr int kMinPeriod = 9;
+  static constexpr int kMaxPeriod = 15;
+  // A whole number of seconds in kMinPeriod..kMaxPeriod, drawn anew at every read.
+  float updatePeriod() override;
+  void Start(Ghost& ghost) override;
+  void Update(Ghost& ghost) override;
+  void Stop(Ghost&) override {}
+
+  // Runs on the ghost, so it ends with it.
+  static Routine IWaitForCheck(Ghost& ghost);
+
+ private:
+  Ghost* ghost_ = nullptr;
+};
+
+}  // namespace sv::game

@@ -1,0 +1,30 @@
+// The warning before a hunt: lights out, the front door shut and locked, the switches blocked, the players
+// panicking and the pre-hunt sound playing on every member. After the kind's preHuntDelay the panic
+// stops, and a fifth of a second of real time later the hunt begins. Phrases and the idle effect do not
+// reach the ghost meanwhile.
+#pragma once
+
+#include "engine/Routine.h"
+#include "game/ghost/IGhostState.h"
+
+namespace sv::game {
+
+class PreHuntState : public IGhostState {
+ public:
+  static constexpr double kHuntStartDelay = 0.2;  // real seconds between the panic's end and the hunt
+
+  float updatePeriod() override;
+  void Start(Ghost& ghost) override;
+  void Update(Ghost&) override {}
+  // Stops the timer, so that a pre-hunt cut short (the tutorial's scenes switch states themselves) cannot
+  // start a hunt later on.
+  void Stop(Ghost& ghost) override;
+
+  Ghost* ghost = nullptr;
+
+ private:
+  static Routine IWaitForHunt(Ghost& ghost);
+  RoutineHandle timer_;
+};
+
+}  // namespace sv::game
