@@ -35,6 +35,7 @@ SWITCH_HEIGHT = 1.3
 VIEW_LOCATION_INITER = 3
 VIEW_GHOST = 4
 VIEW_SYSTEM_INTERACTIVE = 5
+VIEW_GHOST_BODY = 6  # the body's position reaches the members through its own view
 
 # ---- layout ----
 
@@ -417,9 +418,18 @@ def ghost():
     return {
         "name": "Ghost",
         "id": "ghost",
+        "components": [
+            {"type": "NetworkView", "viewId": VIEW_GHOST},
+            {"type": "Ghost", "isRandomProfile": True, "presenter": "#ghostBody", "EMFBrokenZone": "#emfBrokenZone",
+             "screamerScene": "#screamerStage", "ghostWalkingController": "Animations/GhostWalking",
+             "screamer": "Animations/GhostScreamer"},
+            {"type": "GhostSync"},
+        ],
         "children": [{
             "name": "GhostBody", "id": "ghostBody", "position": r3((ROOMS[0][5][0][0], 0, ROOMS[0][5][0][1])),
             "components": [
+                {"type": "NetworkView", "viewId": VIEW_GHOST_BODY},
+                {"type": "NetworkTransform"},
                 {"type": "GhostPresenter"},
                 # The kind's speed replaces this at set-up; the hunt adds to it.
                 {"type": "NavMeshAgent", "speed": 1.5, "acceleration": 8, "angularSpeed": 360, "stoppingDistance": 0.1},
