@@ -178,10 +178,17 @@ class LocationFixture {
     audio.AddComponent<AudioManager>();
     a.DontDestroyOnLoad(audio);
     net::Properties props;
-    props["SkinID"] = int32_t(index % 4);
+    props["SkinID"] = SkinIdOf(index);
     props["PlayerSex"] = std::string(index % 2 == 0 ? "Male" : "Female");
     a.Service<net::NetworkClient>().SetProperties(props);
     (void)a.Service<AudioSystem>();
+  }
+
+  // Members alternate voices, Male first, each with a skin of that voice ("Skins/" sorted by name:
+  // Anna and Dana speak Female, Boris and Chen Male).
+  static int32_t SkinIdOf(int member) {
+    static constexpr int32_t kSkins[] = {1, 0, 2, 3};
+    return kSkins[member % 4];
   }
 
   sv::test::TeamFixture& team() { return team_; }
