@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/player/PlayerController.h"
 
 namespace sv::game {
 
@@ -59,8 +60,10 @@ void SettingsWindow::Show(const std::any& data) {
 void SettingsWindow::SaveSensivity(float value) {
   if (Text* t = sensitivityText.Get()) t->text = FormatNumber(value);
   if (!saveManager || !std::isfinite(value)) return;
-  // The look control of a local player in this scene follows through SaveManager's change event.
-  saveManager->SaveSensitivity(static_cast<int>(std::clamp(value, -1e9f, 1e9f)));
+  int whole = static_cast<int>(std::clamp(value, -1e9f, 1e9f));
+  saveManager->SaveSensitivity(whole);
+  // During a mission the local player's look follows at once (only the local copy has the control).
+  if (PlayerController* look = app().FindObjectOfType<PlayerController>()) look->SetSensitivity(whole);
 }
 
 }  // namespace sv::game

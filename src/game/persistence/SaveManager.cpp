@@ -111,7 +111,6 @@ int SaveManager::GetSensitivity() const {
 
 void SaveManager::SaveSensitivity(int value) {
   app_.store().SetInt(sensitivityKey, value);
-  app_.Service<SensitivityChanges>().onChanged.Invoke(value);
 }
 
 void SaveManager::LoadGhosts() {

@@ -31,13 +31,6 @@ struct GhostPhotoMap : AppService {
   std::map<std::string, GhostParams> photos;  // ordered by name, so the stored text is stable
 };
 
-// Raised inside SaveSensitivity with the stored value, so that a look control already set up in the scene
-// follows a change from the settings at once.
-struct SensitivityChanges : AppService {
-  explicit SensitivityChanges(App&) {}
-  Event<int> onChanged;
-};
-
 class SaveManager {
  public:
   static constexpr const char* playerDataKey = "PlayerData";

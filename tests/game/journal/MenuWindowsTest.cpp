@@ -6,6 +6,7 @@
 #include "game/composition/StartScreenIniter.h"
 #include "game/journal/CharacterSelection.h"
 #include "game/journal/SettingsWindow.h"
+#include "game/player/PlayerController.h"
 
 namespace sv::game {
 namespace {
@@ -175,15 +176,16 @@ TEST_F(Settings, TheSliderShowsAndStoresTheSensitivityAndTellsTheLookControl) {
   Open();
   EXPECT_EQ(window->sensitivityText->text, "5");
   EXPECT_EQ(window->sensitivitySlider->value(), 5);
-  std::vector<int> heard;
-  d->app->Service<SensitivityChanges>().onChanged.AddListener([&](int v) { heard.push_back(v); });
+  // A local player's look control in the scene, as during a mission.
+  auto& look = d->app->CreateObject("LocalPlayer").AddComponent<PlayerController>();
   window->SaveSensivity(7.6f);  // a slider without whole numbers
   EXPECT_EQ(window->sensitivityText->text, "7.6");
   EXPECT_EQ(d->save().GetSensitivity(), 7);  // truncated
+  EXPECT_EQ(look.sensitivity, 7);
   window->sensitivitySlider->SetValue(3);
   EXPECT_EQ(window->sensitivityText->text, "3");
   EXPECT_EQ(d->save().GetSensitivity(), 3);
-  EXPECT_EQ(heard, (std::vector<int>{7, 3}));
+  EXPECT_EQ(look.sensitivity, 3);
 }
 
 }  // namespace
