@@ -474,7 +474,8 @@ def location_initer():
         "components": [
             {"type": "NetworkView", "viewId": VIEW_LOCATION_INITER},
             {"type": "LocationIniter", "camera": "#overviewCamera", "systemInteractive": "#systemInteractive",
-             "roomManager": "#roomManager", "windowsManager": "#windowsManager", "playerTemplate": "Prefabs/Player",
+             "roomManager": "#roomManager", "windowsManager": "#windowsManager", "ghost": "#ghost",
+             "playerTemplate": "Prefabs/Player",
              "playerPositions": spawns,
              "toolsPositions": [f"#truck/ToolPositions/ToolPosition{i}" for i in range(8)],
              "weightedItemTemplates": [f"Prefabs/Loot/{n}" for n in LOOT_TEMPLATES],
