@@ -16,6 +16,8 @@ void HeadlessAudioBackend::Play(const VoiceDesc& voice) {
   r.time = voice.time;
   r.frame = voice.frame;
   r.params = voice.params;
+  if (capacity_ && plays_.size() >= capacity_)
+    plays_.erase(plays_.begin(), plays_.begin() + static_cast<std::ptrdiff_t>(capacity_ / 2));
   plays_.push_back(std::move(r));
   current_.emplace_back(voice.id, voice.params);
 }
@@ -26,6 +28,8 @@ void HeadlessAudioBackend::Update(uint64_t voice, const VoiceParams& params) {
 }
 
 void HeadlessAudioBackend::Stop(uint64_t voice) {
+  if (capacity_ && stops_.size() >= capacity_)
+    stops_.erase(stops_.begin(), stops_.begin() + static_cast<std::ptrdiff_t>(capacity_ / 2));
   stops_.push_back(voice);
   std::erase_if(current_, [&](auto& e) { return e.first == voice; });
 }

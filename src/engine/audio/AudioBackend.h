@@ -79,10 +79,13 @@ class HeadlessAudioBackend : public AudioBackend {
   std::vector<PlayRecord> PlaysOf(std::string_view clip) const;
   Vector3 listenerPosition() const { return listenerPosition_; }
   void Clear();
+  // Keeps memory bounded in long headless runs; 0 means unbounded. The oldest half goes when full.
+  void SetCapacity(size_t maxRecords) { capacity_ = maxRecords; }
 
  private:
   std::vector<PlayRecord> plays_;
   std::vector<uint64_t> stops_;
+  size_t capacity_ = 100000;
   std::vector<std::pair<uint64_t, VoiceParams>> current_;
   Vector3 listenerPosition_;
 };

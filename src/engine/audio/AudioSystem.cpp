@@ -135,7 +135,8 @@ void AudioSystem::Tick() {
     }
   }
   if (voices_.empty()) return;
-  if (auto* listener = app_.FindObjectOfType<AudioListener>()) {
+  if (!listener_ || !listener_->isActiveAndEnabled()) listener_ = app_.FindObjectOfType<AudioListener>();
+  if (AudioListener* listener = listener_.Get()) {
     Transform& t = listener->transform();
     backend_->SetListener(t.position(), t.forward(), t.up());
   }

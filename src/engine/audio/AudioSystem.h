@@ -21,6 +21,7 @@
 namespace sv {
 
 class AudioSource;
+class AudioListener;
 class AudioClip;
 
 class AudioSystem : public AppService {
@@ -71,6 +72,7 @@ class AudioSystem : public AppService {
   HeadlessAudioBackend* headless_ = nullptr;
   std::vector<std::pair<std::string, std::unique_ptr<AudioMixer>>> mixers_;
   std::vector<Voice> voices_;
+  Ref<AudioListener> listener_;  // found again only when it goes away
   uint64_t nextVoice_ = 0;
   ListenerHandle hook_;
 };

@@ -264,6 +264,18 @@ TEST_F(AudioSourceTest, LaterVolumeAndPositionChangesReachTheBackendOncePerFrame
   ASSERT_NE(now, nullptr);
   EXPECT_FLOAT_EQ(now->gain, 0);
   EXPECT_EQ(now->position, (Vector3{5, 0, 0}));
+  // The listener's pose follows the object that hears, and a new one takes over when it goes.
+  auto& ears = app->CreateObject("Ears");
+  ears.transform().SetPosition({0, 0, 7});
+  ears.AddComponent<AudioListener>();
+  app->RunFrames(1);
+  EXPECT_EQ(rec().listenerPosition(), (Vector3{0, 0, 7}));
+  auto& other = app->CreateObject("OtherEars");
+  other.transform().SetPosition({0, 3, 0});
+  other.AddComponent<AudioListener>();
+  app->Destroy(ears);
+  app->RunFrames(1);
+  EXPECT_EQ(rec().listenerPosition(), (Vector3{0, 3, 0}));
 }
 
 TEST_F(AudioSourceTest, MixerGroupsScaleTheGainThroughTheirParents) {
