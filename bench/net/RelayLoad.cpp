@@ -9,7 +9,7 @@
 //   p50_us p99_us latency from send to arrival
 // and, at the end, a table of the two servers with the relay's share of the forwarder's throughput.
 //
-// BM_IdleMemberMemory starts the relay in a child process, fills it with idle members in teams of four
+// BM_IdleMemberMemory starts shadowvorn-relay in a child process, fills it with idle members in teams of four
 // (nickname and four properties each, as the game sets), and reports the growth of the relay's resident
 // memory per member, plus the ENet peer slot that the relay preallocates for every possible member.
 #include <benchmark/benchmark.h>
@@ -486,7 +486,7 @@ Result RunLoad(const LoadSpec& spec) {
 }
 
 std::mutex gResultsMutex;
-std::map<std::pair<int, int>, std::pair<Result, Result>> gResults;  // (teams, rate x100) -> relay, plain
+std::map<int, std::pair<Result, Result>> gResults;  // teams -> relay, plain
 
 void Report(benchmark::State& st, const Result& r) {
   if (!r.ok) {
@@ -502,8 +502,12 @@ void Report(benchmark::State& st, const Result& r) {
   st.counters["server_cpu"] = r.serverCpu;
 }
 
-void Load(benchmark::State& st, Mode mode) {
-  LoadSpec spec{mode, static_cast<int>(st.range(0)), static_cast<double>(st.range(1)) / 100.0};
+// Args: teams, then 0 for the relay or 1 for the plain forwarder. The two alternate per team count, so
+// that both see the machine in the same state.
+void BM_Load(benchmark::State& st) {
+  Mode mode = st.range(1) == 0 ? Mode::Relay : Mode::Plain;
+  LoadSpec spec{mode, static_cast<int>(st.range(0)), 1.0};
+  st.SetLabel(mode == Mode::Relay ? "relay" : "plain forwarder");
   Result r;
   for (auto _ : st) {
     r = RunLoad(spec);
@@ -511,22 +515,16 @@ void Load(benchmark::State& st, Mode mode) {
   }
   Report(st, r);
   std::lock_guard lock(gResultsMutex);
-  auto& slot = gResults[{spec.teams, static_cast<int>(st.range(1))}];
+  auto& slot = gResults[spec.teams];
   (mode == Mode::Relay ? slot.first : slot.second) = r;
 }
-
-void BM_Relay(benchmark::State& st) {
-  Load(st, Mode::Relay);
-}
-void BM_PlainForwarder(benchmark::State& st) {
-  Load(st, Mode::Plain);
-}
-
-// teams, rate in percent of the game's. 1000 teams is about the most one relay's 4095 peer slots hold.
-#define LOAD_ARGS \
-  ArgsProduct({{10, 100, 250, 500, 1000}, {100}})->Args({1000, 400})->ArgNames({"teams", "rate%"})
-BENCHMARK(BM_Relay)->LOAD_ARGS->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainForwarder)->LOAD_ARGS->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 1000 teams is about the most that one relay's 4095 peer slots hold.
+BENCHMARK(BM_Load)
+    ->ArgsProduct({{10, 50, 100, 150, 200, 250, 500, 1000}, {0, 1}})
+    ->ArgNames({"teams", "plain"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- memory per idle member ----
 
@@ -542,6 +540,7 @@ void BM_IdleMemberMemory(benchmark::State& st) {
   int members = static_cast<int>(st.range(0));
   double perMember = 0;
   for (auto _ : st) {
+    // The real server in a fresh process, so that nothing of this one's heap hides its growth.
     int pipeFd[2];
     if (::pipe(pipeFd) != 0) {
       st.SkipWithError("pipe");
@@ -549,24 +548,26 @@ void BM_IdleMemberMemory(benchmark::State& st) {
     }
     pid_t child = ::fork();
     if (child == 0) {
+      ::dup2(pipeFd[1], STDOUT_FILENO);
       ::close(pipeFd[0]);
-      EnetRelayServer server;
-      EnetServerOptions o;
-      o.port = 0;
-      std::string error;
-      uint16_t port = server.Start(o, &error) ? server.port() : 0;
-      if (::write(pipeFd[1], &port, sizeof port) != sizeof port) ::_exit(1);
-      while (true) server.Service(5);
+      ::close(pipeFd[1]);
+      ::execl(SV_RELAY_BIN, SV_RELAY_BIN, "--port", "0", "--quiet", static_cast<char*>(nullptr));
+      ::_exit(127);
     }
     ::close(pipeFd[1]);
+    std::string banner;
+    char ch;
+    while (::read(pipeFd[0], &ch, 1) == 1 && ch != '\n') banner += ch;
+    ::close(pipeFd[0]);
     uint16_t port = 0;
-    if (::read(pipeFd[0], &port, sizeof port) != sizeof port || port == 0) {
+    if (banner.rfind("listening on ", 0) == 0)
+      port = static_cast<uint16_t>(std::stoi(banner.substr(banner.rfind(':') + 1)));
+    if (port == 0) {
       st.SkipWithError("the relay did not start");
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
       return;
     }
-    ::close(pipeFd[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     long before = RssKiB(child);
 
@@ -643,21 +644,21 @@ void BM_IdleMemberMemory(benchmark::State& st) {
 }
 BENCHMARK(BM_IdleMemberMemory)
     ->Arg(1000)
-    ->Arg(4000)
+    ->Arg(2000)
     ->ArgName("members")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void PrintTable() {
   if (gResults.empty()) return;
-  std::printf("\n%-7s %-6s | %12s %12s %8s %8s | %12s %8s %8s | %7s\n", "teams", "rate", "offered/s",
-              "relay msg/s", "p50 us", "p99 us", "plain msg/s", "p50 us", "p99 us", "relay%");
-  for (auto& [key, rp] : gResults) {
+  std::printf("\n%-6s | %10s | %11s %8s %8s %6s | %11s %8s %8s %6s | %7s\n", "teams", "offered/s",
+              "relay msg/s", "p50 us", "p99 us", "cpu", "plain msg/s", "p50 us", "p99 us", "cpu", "relay%");
+  for (auto& [teams, rp] : gResults) {
     auto& [r, p] = rp;
     if (!r.ok || !p.ok) continue;
-    std::printf("%-7d %-5d%% | %12.0f %12.0f %8.0f %8.0f | %12.0f %8.0f %8.0f | %6.1f%%\n", key.first,
-                key.second, r.offered, r.delivered, r.p50, r.p99, p.delivered, p.p50, p.p99,
-                p.delivered > 0 ? 100.0 * r.delivered / p.delivered : 0.0);
+    std::printf("%-6d | %10.0f | %11.0f %8.0f %8.0f %5.0f%% | %11.0f %8.0f %8.0f %5.0f%% | %6.1f%%\n", teams,
+                r.offered, r.delivered, r.p50, r.p99, 100 * r.serverCpu, p.delivered, p.p50, p.p99,
+                100 * p.serverCpu, p.delivered > 0 ? 100.0 * r.delivered / p.delivered : 0.0);
   }
 }
 
