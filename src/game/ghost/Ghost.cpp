@@ -118,14 +118,7 @@ void Ghost::Init() {
 }
 
 GhostProfileList Ghost::GetAvailableGhosts(bool tutorial) const {
-  std::vector<Difficulty> members;
-  for (const net::Member& m : app().Service<net::NetworkClient>().Members()) {
-    // A peer's property is outside input: a value beyond the enumeration must not empty the list of
-    // kinds for the whole team, so it reads as the nearest difficulty there is.
-    int32_t v = m.GetInt("Difficulty", static_cast<int32_t>(Difficulty::Easy));
-    members.push_back(static_cast<Difficulty>(std::clamp(v, 0, kDifficultyCount - 1)));
-  }
-  return AvailableGhostProfiles(LoadGhostProfiles(app()), LowestDifficulty(members), tutorial);
+  return game::GetAvailableGhosts(app(), tutorial);
 }
 
 void Ghost::SyncSetUpGhost(int32_t skin, int32_t roomID, Vector3 spawnPoint, int32_t profileID) {

@@ -7,6 +7,7 @@
 
 #include "engine/render/ParticleSystem.h"
 #include "game/ghost/GhostTeam.h"
+#include "game/ghost/HouseMission.h"
 #include "game/ghost/HuntState.h"
 #include "game/ghost/IdleState.h"
 
@@ -107,6 +108,66 @@ TEST_P(GhostSyncKills, EveryDeathIsSeenBeforeTheDoorUnlocksAndTheLastEndsTheGame
 }
 
 INSTANTIATE_TEST_SUITE_P(Teams, GhostSyncKills, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Members"; });
+
+// The same in the real house with the real players: a phrase said in the ghost's room travels through the
+// players' calls to the master client, whose ghost prepares a hunt; each hunt kills one player, seen dead
+// on every member before the hunt conditions lift; the last death ends the game and the gallery opens.
+class HouseMissionKills : public ::testing::TestWithParam<int> {};
+
+TEST_P(HouseMissionKills, EachHuntKillsOnePlayerAndTheLastDeathOpensTheGallery) {
+  auto kind = KillingKind();
+  kind->GiveMeASign_InRoom = {100, 0};
+  HouseMission m(kind, {.members = GetParam()});
+  Ghost& g = *m.ghost(0);
+  // Everyone in the ghost's room, two to a navigation point at most, the second a step towards the middle.
+  auto& points = g.startRoom->navigationPoints;
+  Vector3 middle = g.startRoom->transform().position() + g.startRoom->bounds.center;
+  for (int i = 0; i < m.size(); ++i) {
+    Vector3 p = points[static_cast<size_t>(i) % points.size()]->transform().position();
+    Vector3 step = Vector3{middle.x - p.x, 0, middle.z - p.z}.Normalized() *
+                   (1.2f * static_cast<float>(i / static_cast<int>(points.size())));
+    m.MovePlayer(i, p + step);
+  }
+
+  std::set<int> dead;
+  for (int round = 0; round < m.size(); ++round) {
+    SCOPED_TRACE("hunt " + std::to_string(round + 1));
+    int speaker = 0;
+    while (dead.count(speaker)) ++speaker;
+    m.player(speaker, speaker).OnLocalPlayerSaidPhrase(Phrase::GiveMeASign);
+    ASSERT_TRUE(m.StepUntil([&] { return g.IsInState<PreHuntState>(); }, 30))
+        << "the phrase did not reach the ghost";
+    m.Step(2);
+    for (int i = 0; i < m.size(); ++i) EXPECT_TRUE(m.frontDoor(i).locked) << "member " << i;
+    int victim = -1;
+    ASSERT_TRUE(m.StepUntil(
+        [&] {
+          for (int i = 0; i < m.size(); ++i)
+            if (!dead.count(i) && m.player(0, i).isDead) victim = i;
+          return victim >= 0;
+        },
+        60 * 30));
+    dead.insert(victim);
+    m.Step(3);
+    for (int i = 0; i < m.size(); ++i) {
+      SCOPED_TRACE("member " + std::to_string(i));
+      EXPECT_TRUE(m.player(i, victim).isDead);
+      EXPECT_FALSE(m.frontDoor(i).locked);
+      auto names = m.calls(i).Names();
+      auto kill = std::find(names.rbegin(), names.rend(), "SyncKill");
+      ASSERT_NE(kill, names.rend());
+      std::vector<std::string> next(kill.base(), std::min(kill.base() + 2, names.end()));
+      EXPECT_EQ(next, (std::vector<std::string>{"SetHuntConditions(false)", "SyncStopSound"}));
+    }
+    EXPECT_FLOAT_EQ(m.presenter(0).agent().speed, kind->speed);
+  }
+  ASSERT_TRUE(m.StepUntil([&] { return m.calls(0).Count("SyncEndGame") == 1; }, 90));
+  m.RunFor(6.05);
+  for (int i = 0; i < m.size(); ++i) EXPECT_EQ(m.Windows(i), std::vector<std::string>{"Gallery"}) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, HouseMissionKills, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Members"; });
 
 // In the tutorial the last death does not end the game: the revive offer opens 3 real seconds after the

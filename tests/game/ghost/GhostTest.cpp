@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/ghost/GhostTeam.h"
+#include "game/ghost/HouseMission.h"
 #include "game/ghost/HuntState.h"
 #include "game/ghost/IdleState.h"
 #include "game/ghost/PreHuntState.h"
@@ -50,6 +51,34 @@ TEST_P(GhostSetUp, EveryMemberBuildsTheSameGhostAndOnlyTheMasterRunsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Teams, GhostSetUp, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Members"; });
+
+// In the real house the location's own set-up reaches the ghost: one ghost, run by the master client, seen
+// alike by every member.
+class GhostInTheHouse : public ::testing::TestWithParam<int> {};
+
+TEST_P(GhostInTheHouse, TheLocationsSetUpBuildsOneGhostThatOnlyTheMasterClientRuns) {
+  HouseMission m(TestKind(), {.members = GetParam()});
+  Ghost* g = m.ghost(0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->IsInState<IdleState>());
+  ASSERT_TRUE(g->startRoom && g->startRoom->allowGhostSpawn);
+  for (int i = 0; i < m.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i > 0) {
+      EXPECT_EQ(m.ghost(i), nullptr);
+    }
+    EXPECT_EQ(m.sync(i).currentProfile.get(), &*g->profile);
+    EXPECT_EQ(m.sync(i).localPlayer.Get(), &m.player(i, i));
+    EXPECT_EQ(m.sync(i).ghost ? m.sync(i).ghost->players.size() : static_cast<size_t>(m.size()),
+              static_cast<size_t>(m.size()));
+    ASSERT_TRUE(m.presenter(i).ghostView);
+    EXPECT_LT(Vector3::Distance(m.presenter(i).position(), g->spawn), 0.3f)
+        << "the body waits on the spawn point";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, GhostInTheHouse, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Members"; });
 
 // Fear and activity as each room check leaves them, on the master client.
