@@ -26,9 +26,9 @@ HEAD_HEIGHT = 1.6
 WALK_SPEED = 2.5       # metres per second at full stick
 INTERACT_RANGE = 2.5   # metres: how far the crosshair reaches
 MAX_CARRY_WEIGHT = 20  # kg
-# The player's own capsule sits on the layer that rays pass through (2), so the HUD's centre ray, which
-# starts inside it, finds what the player looks at rather than the player.
-PLAYER_LAYER = 2
+# The default layer: the HUD's centre ray starts inside the player's own capsule, and a ray leaving a
+# shape from within does not hit it, so the crosshair finds what lies in front (other players included).
+PLAYER_LAYER = 0
 
 # Tools: file name (its place in the sorted folder gives its view id), evidence kind, the name the HUD
 # shows, the name while locked, and whether the first use locks it for good. The camera, the incense and

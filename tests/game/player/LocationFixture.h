@@ -258,12 +258,29 @@ class LocationFixture {
   }
 
  private:
+  // "7, true, text": the values of a call's arguments (3-vectors and bytes by their kind only).
+  static std::string ArgValues(const std::vector<net::RpcArg>& args) {
+    std::string out;
+    for (auto& a : args) {
+      if (!out.empty()) out += ", ";
+      if (auto* b = std::get_if<bool>(&a))
+        out += *b ? "true" : "false";
+      else if (auto* n = std::get_if<int32_t>(&a))
+        out += std::to_string(*n);
+      else if (auto* f = std::get_if<float>(&a))
+        out += std::to_string(*f);
+      else if (auto* t = std::get_if<std::string>(&a))
+        out += *t;
+      else
+        out += net::ToString(net::TypeOf(a));
+    }
+    return out;
+  }
   void Record(int i) {
     if (static_cast<size_t>(i) >= calls_.size()) calls_.resize(static_cast<size_t>(i) + 1);
     auto* list = &calls_[static_cast<size_t>(i)];
     client(i).onRpcTraced.AddListener([list](const net::NetworkClient::RpcTrace& t) {
-      if (!t.sent)
-        list->push_back({t.viewId, std::string(t.name), t.senderActor, net::DescribeArgs(*t.args)});
+      if (!t.sent) list->push_back({t.viewId, std::string(t.name), t.senderActor, ArgValues(*t.args)});
     });
   }
 

@@ -1,0 +1,218 @@
+#include "game/player/PlayerUI.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LocationFixture.h"
+#include "engine/physics/Collider.h"
+#include "game/interactables/InteractableObject.h"
+
+namespace sv::game::test {
+namespace {
+
+constexpr int32_t kEmf = 15;
+constexpr int32_t kRadio = 19;
+constexpr int32_t kNoteView = 40;
+
+// Stands in for the notebook, which the HUD knows by its class name: its use button never shows.
+class Note : public ToolItem {
+  SV_COMPONENT(Note, ToolItem)
+};
+
+class PlayerUITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    team.Start();
+    for (int i = 0; i < team.size(); ++i) {
+      GameObject& o = team.app(i).CreateObject("Notebook");
+      o.transform().SetPosition({-20, 0.5f, 20});
+      o.AddComponent<net::NetworkView>().viewId = kNoteView;
+      o.AddComponent<BoxCollider>().size = {0.3f, 0.05f, 0.2f};
+      o.AddComponent<Note>();
+    }
+  }
+  void TearDown() override {
+    if (HasFailure()) team.DumpLogs();
+  }
+  PlayerUI& Ui(int member = 0) { return *team.LocalPlayer(member)->playerUI(); }
+  bool Shown(const Ref<Button>& b) { return b->gameObject().activeSelf(); }
+  bool Shown(const Ref<GameObject>& o) { return o->activeSelf(); }
+  // Puts the tool (on every member) where member 0 looks, `distance` metres away, and lets a frame run.
+  ToolItem* InSight(int32_t viewId, float distance) {
+    Transform& cam = team.CameraOf(0)->transform();
+    Vector3 at = cam.position() + cam.forward() * distance;
+    for (int i = 0; i < team.size(); ++i) team.ToolById(i, viewId)->transform().SetPosition(at);
+    team.Step();
+    return team.ToolById(0, viewId);
+  }
+  void Press(KeyCode key) {
+    team.app(0).input().PressKey(key);
+    team.Step();
+  }
+  LocationFixture team{{.members = 2}};
+};
+
+struct RangeCase {
+  const char* label;
+  float distance;
+  bool focused;
+};
+
+class PlayerUIRange : public PlayerUITest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(PlayerUIRange, TheCentreRayFocusesWhatIsWithinReach) {
+  ToolItem* emf = InSight(kEmf, GetParam().distance);
+  bool f = GetParam().focused;
+  EXPECT_EQ(Ui().focusedTool(), f ? emf : nullptr);
+  EXPECT_EQ(Ui().objectNameText->text, f ? "EMF detector" : "");
+  EXPECT_EQ(Shown(Ui().cursor), f);
+  EXPECT_FALSE(Shown(Ui().cursorBlocked));
+  EXPECT_EQ(Shown(Ui().actionButton), f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, PlayerUIRange,
+                         ::testing::Values(RangeCase{"Near", 1.0f, true}, RangeCase{"JustInside", 2.3f, true},
+                                           RangeCase{"Beyond", 2.8f, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PlayerUITest, FPicksUpTheFocusedToolAndQDropsIt) {
+  ToolItem* emf = InSight(kEmf, 1.5f);
+  Press(KeyCode::F);
+  ASSERT_EQ(team.LocalPlayer(0)->inventory->currentTool(), emf);
+  EXPECT_TRUE(Shown(Ui().dropButton));
+  EXPECT_TRUE(Shown(Ui().useButton)) << "the EMF reader has an evidence kind";
+  team.Step(2);
+  EXPECT_EQ(team.PlayerOf(1, 0)->inventory->currentTool(), team.ToolById(1, kEmf));
+  Press(KeyCode::Q);
+  EXPECT_FALSE(team.LocalPlayer(0)->inventory->hasTool());
+  EXPECT_FALSE(Shown(Ui().dropButton));
+  EXPECT_FALSE(Shown(Ui().useButton));
+}
+
+TEST_F(PlayerUITest, TheActionButtonTakesTheFocusedToolAndTheUseButtonUsesIt) {
+  ToolItem* radio = InSight(kRadio, 1.5f);
+  ASSERT_TRUE(Ui().actionButton->Press());
+  ASSERT_EQ(team.LocalPlayer(0)->inventory->currentTool(), radio);
+  ASSERT_TRUE(Ui().useButton->Press());
+  team.Step(2);
+  EXPECT_TRUE(radio->isUsed);
+  EXPECT_TRUE(team.ToolById(1, kRadio)->isUsed);
+}
+
+TEST_F(PlayerUITest, ALockedToolShowsTheBlockedCursorAndCannotBeTaken) {
+  for (int i = 0; i < 2; ++i) team.ToolById(i, kEmf)->SetLock(true);
+  InSight(kEmf, 1.5f);
+  EXPECT_TRUE(Shown(Ui().cursorBlocked));
+  EXPECT_EQ(Ui().objectNameText->text, "EMF detector locked");
+  EXPECT_TRUE(Shown(Ui().actionButton));
+  Ui().actionButton->Press();
+  Press(KeyCode::F);
+  EXPECT_FALSE(team.LocalPlayer(0)->inventory->hasTool());
+  EXPECT_EQ(team.CountReceived(0, "SyncPickUp"), 0);
+}
+
+TEST_F(PlayerUITest, LookingAtAnotherToolWhileHoldingOneOffersNothing) {
+  ToolItem* emf = InSight(kEmf, 1.5f);
+  Press(KeyCode::F);
+  ASSERT_EQ(team.LocalPlayer(0)->inventory->currentTool(), emf);
+  InSight(kRadio, 1.5f);
+  EXPECT_TRUE(Shown(Ui().actionButton));
+  EXPECT_EQ(Ui().objectNameText->text, "Radio");
+  Ui().actionButton->Press();
+  Press(KeyCode::F);
+  EXPECT_EQ(team.LocalPlayer(0)->inventory->currentTool(), emf);
+  EXPECT_EQ(team.CountReceived(0, "SyncPickUp"), 1);
+}
+
+struct UseButtonCase {
+  const char* label;
+  int32_t viewId;
+  bool noEvidence;
+  bool useShown;
+};
+
+class PlayerUIUseButton : public PlayerUITest, public ::testing::WithParamInterface<UseButtonCase> {};
+
+TEST_P(PlayerUIUseButton, IsOfferedOnlyForToolsThatHaveAUse) {
+  const UseButtonCase& c = GetParam();
+  if (c.noEvidence)
+    for (int i = 0; i < 2; ++i) team.ToolById(i, c.viewId)->targetEvidence = EvidenceType::None;
+  InSight(c.viewId, 1.5f);
+  Press(KeyCode::F);
+  team.Step(2);
+  ASSERT_TRUE(team.LocalPlayer(0)->inventory->hasTool());
+  EXPECT_TRUE(Shown(Ui().dropButton));
+  EXPECT_EQ(Shown(Ui().useButton), c.useShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, PlayerUIUseButton,
+                         ::testing::Values(UseButtonCase{"EvidenceTool", kRadio, false, true},
+                                           UseButtonCase{"NoEvidence", kEmf, true, false},
+                                           UseButtonCase{"Note", kNoteView, false, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PlayerUITest, AnInteractableObjectInSightActsThroughTheDispatcherOnEveryMember) {
+  GameObject* panel = team.app(0).FindObject("Panel");
+  Transform& cam = team.CameraOf(0)->transform();
+  panel->transform().SetPosition(cam.position() + cam.forward() * 1.5f);
+  team.Step();
+  EXPECT_EQ(Ui().focusedInteractable(), panel->GetComponent<InteractableObject>());
+  EXPECT_EQ(Ui().focusedTool(), nullptr);
+  EXPECT_TRUE(Shown(Ui().cursor));
+  EXPECT_TRUE(Shown(Ui().actionButton));
+  Press(KeyCode::F);
+  ASSERT_TRUE(Ui().actionButton->Press());
+  team.Step(2);
+  for (int i = 0; i < 2; ++i) {
+    auto calls = team.Received(i, 5);
+    ASSERT_EQ(calls.size(), 2u) << "member " << i;
+    EXPECT_EQ(calls[0].name, "SyncAction");
+    EXPECT_EQ(calls[0].args, "7");
+    EXPECT_EQ(calls[1].args, "7");
+  }
+}
+
+TEST_F(PlayerUITest, PanicPulsesWithItsSoundsOnceAndStopsOnlyAtOpacityZero) {
+  PlayerUI& ui = Ui();
+  ui.DoPanic();
+  EXPECT_TRUE(Shown(ui.panicHole));
+  std::vector<float> alpha;
+  for (int f = 0; f < 240; ++f) {
+    team.Step();
+    alpha.push_back(ui.panicFader()->alpha);
+  }
+  EXPECT_EQ(team.Plays(0, "GameSounds/Heartbeat").size(), 1u);
+  EXPECT_EQ(team.Plays(0, "GameSounds/Player_panick").size(), 1u);
+  int pulses = 0;
+  for (size_t k = 1; k < alpha.size(); ++k) pulses += alpha[k] == 1.0f && alpha[k - 1] < 1.0f;
+  EXPECT_GE(pulses, 2) << "it keeps pulsing";
+  EXPECT_GE(*std::min_element(alpha.begin(), alpha.end()), 0.0f);
+  EXPECT_LE(*std::max_element(alpha.begin(), alpha.end()), 1.0f);
+
+  // Stop partway up a fade-in: silence at once, the pulse runs on down to 0 and ends there.
+  while (!(ui.panicFader()->alpha > 0.3f && ui.panicFader()->alpha < 0.9f)) team.Step();
+  ui.StopPanic();
+  EXPECT_EQ(team.app(0).log().Count("Stop panic"), 1);
+  EXPECT_FALSE(ui.camera->GetComponent<AudioSource>()->isPlaying());
+  team.Step();
+  EXPECT_GT(ui.panicFader()->alpha, 0.0f) << "not cut off mid pulse";
+  int frames = 0;
+  while (ui.isPanicking() && frames++ < 300) team.Step();
+  EXPECT_FALSE(ui.isPanicking());
+  EXPECT_EQ(ui.panicFader()->alpha, 0.0f);
+  team.RunFor(1.0);
+  EXPECT_EQ(ui.panicFader()->alpha, 0.0f);
+  EXPECT_TRUE(Shown(ui.panicHole)) << "the vignette stays up, transparent";
+}
+
+TEST_F(PlayerUITest, StoppingAPanicThatNeverShowedOnlySilences) {
+  PlayerUI& ui = Ui();
+  ui.StopPanic();
+  EXPECT_FALSE(ui.isPanicking());
+  EXPECT_FALSE(Shown(ui.panicHole));
+  EXPECT_EQ(team.app(0).log().Count("Stop panic"), 1);
+}
+
+}  // namespace
+}  // namespace sv::game::test
