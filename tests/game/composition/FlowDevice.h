@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/App.h"
-#include "engine/Registry.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Registry.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/GameIniter.h"

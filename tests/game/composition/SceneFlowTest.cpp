@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "game/composition/FlowDevice.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/camera/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/composition/FlowDevice.h"
 #include "game/composition/MultiplayerStartScreenIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/journal/CharacterSelection.h"
