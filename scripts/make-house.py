@@ -202,7 +202,10 @@ def slug(name):
 
 
 def door_prefab(width, height, wardrobe):
-    """The hinge: its shut pose is its identity local rotation; the leaf hangs from it along local +x."""
+    """The hinge: its shut pose is its identity local rotation; the leaf hangs from it along local +x.
+
+    The leaf's collider sits on the hinge itself (offset to the leaf's middle) so that the HUD's ray, which
+    asks the object it hits, finds the Door; the child only draws the leaf."""
     door = {"type": "Door"}
     if wardrobe:
         door["isWardrobe"] = True
@@ -212,12 +215,14 @@ def door_prefab(width, height, wardrobe):
             door,
             {"type": "AudioSource", "spatialBlend": 1, "minDistance": 1, "maxDistance": 15,
              "outputAudioMixerGroup": "SFX"},
+            # Doors are not level geometry for the navigation mesh: the doorway stays open to walkers.
+            box_collider((width, height, 0.05), (width / 2, height / 2, 0), nav=False),
         ],
         "children": [{
             "name": "Leaf",
             "position": r3((width / 2, height / 2, 0)),
-            # Doors are not level geometry for the navigation mesh: the doorway stays open to walkers.
-            "components": [box_collider((width, height, 0.05), nav=False), renderer("Materials/House/Door")],
+            "scale": r3((width, height, 0.05)),
+            "components": [renderer("Materials/House/Door")],
         }],
     }
 

@@ -10,6 +10,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "game/Registration.h"
 #include "game/ghost/EMFBrokenZone.h"
 #include "game/ghost/GhostPresenter.h"
@@ -92,12 +93,33 @@ std::vector<std::string> LocationProblems(App& app) {
 
   // Interactables: unique ids; one front door; switches; the truck panel; the dispatcher with its view.
   std::map<int32_t, std::string> ids;
-  for (InteractableObject* io : app.FindObjectsOfType<InteractableObject>(true))
+  for (InteractableObject* io : app.FindObjectsOfType<InteractableObject>(true)) {
     if (auto [it, fresh] = ids.emplace(io->id(), io->gameObject().name()); !fresh)
       fail("interactable id " + std::to_string(io->id()) + " is used by both " + it->second + " and " +
            io->gameObject().name());
+    // The HUD's centre ray asks the object it hits for the interactable.
+    auto* c = io->GetComponent<Collider>();
+    if (!c || c->isTrigger)
+      fail("interactable " + io->gameObject().name() +
+           " has no solid collider on its own object, so no player can aim at it");
+  }
+  // A player facing an interactable from 0.8 m in front of it (or behind) must hit it, not a wall.
+  auto aimAt = [&](InteractableObject& io, Vector3 target, Vector3 normal) {
+    for (float side : {1.0f, -1.0f}) {
+      Vector3 from = target + normal * (0.8f * side);
+      RaycastHit hit;
+      if (!Physics::Raycast(app, from, target - from, hit, 2.0f) || hit.gameObject() != &io.gameObject()) {
+        fail("a player 0.8 m from " + io.gameObject().name() + " aims at " +
+             (hit.collider ? hit.gameObject()->name() : std::string("nothing")) + " instead");
+        return;
+      }
+      if (dynamic_cast<LightSwitcher*>(&io)) return;  // switches are seen from the room side only
+    }
+  };
   int mainDoors = 0;
   for (Door* d : app.FindObjectsOfType<Door>()) {
+    if (auto* box = d->GetComponent<BoxCollider>())
+      aimAt(*d, d->transform().TransformPoint(box->center), d->transform().forward());
     mainDoors += d->isMain;
     if (d->transform().localRotation() != Quaternion::Identity())
       fail("door " + d->gameObject().name() +
@@ -105,7 +127,9 @@ std::vector<std::string> LocationProblems(App& app) {
   }
   if (mainDoors != 1)
     fail("the house has " + std::to_string(mainDoors) + " front doors (isMain); it needs one");
-  if (app.FindObjectsOfType<LightSwitcher>().size() < 3) fail("fewer than 3 light switches");
+  auto switches = app.FindObjectsOfType<LightSwitcher>();
+  if (switches.size() < 3) fail("fewer than 3 light switches");
+  for (LightSwitcher* sw : switches) aimAt(*sw, sw->transform().position(), sw->transform().forward());
   LeaveGame* panel = app.FindObjectOfType<LeaveGame>();
   if (!panel)
     fail("no truck panel (LeaveGame)");
@@ -224,6 +248,7 @@ TEST(HouseContent, TheRulesNameWhatIsWrong) {
            "haven Nook is not inside the boxes of one room",
            "no haven with two doors",
            "interactable id 7 is used by both DoorA and DoorB",
+           "interactable DoorA has no solid collider on its own object",
            "fewer than 3 light switches",
            "no truck panel",
            "fewer than 10 loot spawn points",
