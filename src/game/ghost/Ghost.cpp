@@ -241,7 +241,7 @@ void Ghost::ModifyLevel(GhostProfile::LevelsModifier m, int32_t playersCountInRo
 }
 
 void Ghost::OnPlayerSayPhrase(Phrase phrase, Vector3 playerPos) {
-  if (!profile) return;  // not set up yet
+  if (!profile || !state) return;  // the final set-up has not reached this ghost yet
   bool inHouse = IsInHouse(playerPos);
   bool inRoom = IsInOneRoom(position(), playerPos);
   if (!inHouse) return;
