@@ -4,7 +4,9 @@
 
 namespace sv::game {
 
-void EMFBrokenZone::Reflect(Reflector& r) { r.Field("collider", collider); }
+void EMFBrokenZone::Reflect(Reflector& r) {
+  r.Field("collider", collider);
+}
 
 void EMFBrokenZone::Init(bool isMasterClient) {
   if (!isMasterClient) {
@@ -22,7 +24,9 @@ void EMFBrokenZone::Activate() {
   watch_ = StartRoutine(IWaitForEMF());
 }
 
-void EMFBrokenZone::Deactivate() { StopRoutine(watch_); }
+void EMFBrokenZone::Deactivate() {
+  StopRoutine(watch_);
+}
 
 bool EMFBrokenZone::Contains(Vector3 position) const {
   const Collider* c = collider.Get();

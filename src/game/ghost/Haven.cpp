@@ -16,7 +16,9 @@ bool Haven::AllDoorsShut() const {
   return true;
 }
 
-Haven* Haven::FindHaven(Vector3 position) { return FindHaven(App::Current(), position); }
+Haven* Haven::FindHaven(Vector3 position) {
+  return FindHaven(App::Current(), position);
+}
 
 Haven* Haven::FindHaven(App& app, Vector3 position) {
   for (Haven* h : SceneIndex<Haven>::Of(app).Members())
@@ -24,14 +26,20 @@ Haven* Haven::FindHaven(App& app, Vector3 position) {
   return nullptr;
 }
 
-bool Haven::IsSheltered(Vector3 position) { return IsSheltered(App::Current(), position); }
+bool Haven::IsSheltered(Vector3 position) {
+  return IsSheltered(App::Current(), position);
+}
 
 bool Haven::IsSheltered(App& app, Vector3 position) {
   Haven* h = FindHaven(app, position);
   return h != nullptr && h->AllDoorsShut();
 }
 
-void Haven::OnEnable() { SceneIndex<Haven>::MarkStale(app()); }
-void Haven::OnDisable() { SceneIndex<Haven>::MarkStale(app()); }
+void Haven::OnEnable() {
+  SceneIndex<Haven>::MarkStale(app());
+}
+void Haven::OnDisable() {
+  SceneIndex<Haven>::MarkStale(app());
+}
 
 }  // namespace sv::game
