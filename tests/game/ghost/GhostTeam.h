@@ -398,7 +398,7 @@ class GhostTeam {
     ASSERT_TRUE(StepUntil([&] { return (player(0, i).transform().position() - p).Magnitude() < 0.01f; }, 120))
         << "member " << i << "'s move did not reach the master client";
   }
-  // The master client's copy raises the phrase, as the player's own calls do (Part of the player).
+  // The master client's copy raises the phrase, as the player's own remote calls end up doing.
   void Say(int i, Phrase phrase) {
     TestPlayer& p = player(0, i);
     p.onPlayerSaidPhrase.Invoke(phrase, p.transform().position());

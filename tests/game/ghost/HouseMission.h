@@ -1,6 +1,6 @@
 // A mission in the real location "ShadowVORN" for a team of one to four members in one process: the
 // location's own set-up spawns the real players, sets up the ghost with a kind chosen by the test, and lays
-// out the tools and the loot. Windows that other parts of the game will supply (the gallery, the revive
+// out the tools and the loot. Windows that other pieces of the game will supply (the gallery, the revive
 // offer) are plain stand-ins laid over the game's content.
 #pragma once
 
