@@ -329,8 +329,6 @@ class GhostTeam {
     content_.Add("Scenes/GhostTestHouse.scene.json", kTestHouse);
     content_.Add("GhostSkins/TestSkin.prefab.json", kTestSkin);
     content_.Add("Prefabs/TestPlayer.prefab.json", kTestPlayerTemplate);
-    content_.Add("Prefabs/UVClue.prefab.json",
-                 R"({"name": "UVClue", "components": [{"type": "MeshRenderer", "mesh": "Quad"}]})");
     content_.Add("Windows/Gallery.prefab.json", WindowTemplate("Gallery"));
     content_.Add("Windows/TutorialRevive.prefab.json", WindowTemplate("TutorialRevive"));
     sv::test::TeamFixtureOptions t;

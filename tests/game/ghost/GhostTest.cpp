@@ -329,7 +329,8 @@ TEST(GhostDecision, OneHandPrintPerMissionForAKindWithHandPrintsAndNoneOtherwise
     for (int i = 0; i < t.size(); ++i) {
       std::vector<GameObject*> prints;
       for (auto* r : t.app(i).FindObjectsOfType<MeshRenderer>())
-        if (r->gameObject().name() == "UVClue") prints.push_back(&r->gameObject());
+        if (GameObject* clue = r->gameObject().parent(); clue && clue->name() == "UVClue")
+          prints.push_back(clue);
       ASSERT_EQ(prints.size(), withPrints ? 1u : 0u) << "member " << i;
       if (withPrints) {
         EXPECT_LT((prints[0]->transform().position() - where).Magnitude(), 1e-3f);
