@@ -1,0 +1,769 @@
+#include "Runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Registry.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/UI.h"
+#include "game/Registration.h"
+#include "game/audio/AudioManager.h"
+#include "game/composition/GameIniter.h"
+#include "game/composition/WindowsManager.h"
+#include "game/ghost/Ghost.h"
+#include "game/ghost/GhostPresenter.h"
+#include "game/ghost/HuntState.h"
+#include "game/ghost/IdleState.h"
+#include "game/ghost/ParanormalActivityState.h"
+#include "game/ghost/PreHuntState.h"
+#include "game/interactables/Door.h"
+#include "game/interactables/InteractableObject.h"
+#include "game/persistence/SaveManager.h"
+#include "game/player/Inventory.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerUI.h"
+#include "game/tools/PhraseContainer.h"
+#include "game/tools/ToolItem.h"
+#include "net/NetworkClient.h"
+#include "net/Registration.h"
+#include "net/core/Hub.h"
+#include "net/core/Types.h"
+
+namespace sv::runner {
+
+using game::Phrase;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kSetupDoneCall = "DestroyWeightedItemRigidBodies";
+constexpr double kSayEvery = 2.0;        // seconds between phrases of "say ... until hunt"
+constexpr float kArrived = 0.25f;        // metres from a path corner that count as reaching it
+constexpr double kStuckAfter = 1.5;      // seconds without progress that end a walk
+constexpr float kProgress = 0.05f;       // metres that count as progress
+constexpr double kWalkLimit = 90;        // seconds any one walk may take
+constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
+constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+
+double Round(double v, double unit = 1000) {
+  return std::round(v * unit) / unit;
+}
+
+json ToJson(Vector3 v) {
+  return json::array({Round(v.x), Round(v.y), Round(v.z)});
+}
+
+json ToJson(const std::vector<net::RpcArg>& args) {
+  json out = json::array();
+  for (auto& a : args) {
+    if (auto* b = std::get_if<bool>(&a))
+      out.push_back(*b);
+    else if (auto* n = std::get_if<int32_t>(&a))
+      out.push_back(*n);
+    else if (auto* f = std::get_if<float>(&a))
+      out.push_back(Round(*f));
+    else if (auto* t = std::get_if<std::string>(&a))
+      out.push_back(*t);
+    else if (auto* v = std::get_if<net::Vec3>(&a))
+      out.push_back(json::array({Round(v->x), Round(v->y), Round(v->z)}));
+    else if (auto* bytes = std::get_if<net::Bytes>(&a))
+      out.push_back(json{{"bytes", bytes->size()}});
+  }
+  return out;
+}
+
+const char* TargetName(net::RemoteTarget t) {
+  switch (t) {
+    case net::RemoteTarget::All:
+      return "All";
+    case net::RemoteTarget::Others:
+      return "Others";
+    case net::RemoteTarget::MasterClient:
+      return "MasterClient";
+  }
+  return "?";
+}
+
+const char* LevelName(LogLevel l) {
+  switch (l) {
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+  }
+  return "?";
+}
+
+std::string StateName(const game::IGhostState* s) {
+  if (!s) return "None";
+  if (dynamic_cast<const game::IdleState*>(s)) return "Idle";
+  if (dynamic_cast<const game::ParanormalActivityState*>(s)) return "ParanormalActivity";
+  if (dynamic_cast<const game::PreHuntState*>(s)) return "PreHunt";
+  if (dynamic_cast<const game::HuntState*>(s)) return "Hunt";
+  return "Unknown";
+}
+
+// The skins of "Skins/" sorted by name, and their voices: bots take them in turn.
+constexpr int32_t kBotSkins[] = {1, 0, 2, 3};
+constexpr const char* kBotVoices[] = {"Male", "Female", "Male", "Female"};
+
+// A point to aim at or walk to: the middle of the object's solid parts, or its place.
+Vector3 AimPoint(GameObject& o) {
+  bool any = false;
+  Bounds box;
+  for (Collider* c : o.GetComponentsInChildren<Collider>(true)) {
+    if (c->isTrigger || !c->enabled()) continue;
+    Bounds b = c->bounds();
+    box = any ? Bounds::FromMinMax(Vector3::Min(box.Min(), b.Min()), Vector3::Max(box.Max(), b.Max())) : b;
+    any = true;
+  }
+  return any ? box.center : o.transform().position();
+}
+
+void CollectNodeNames(const json& node, const std::filesystem::path& root, std::set<std::string>& names,
+                      int depth);
+
+void CollectTemplateNames(const std::string& path, const std::filesystem::path& root,
+                          std::set<std::string>& names, int depth) {
+  if (depth > 8) return;  // templates placing templates: deep enough for any real level
+  std::ifstream in(root / (path + ".prefab.json"));
+  if (!in) return;
+  json t = json::parse(in, nullptr, false);
+  if (!t.is_discarded()) CollectNodeNames(t, root, names, depth + 1);
+}
+
+void CollectNodeNames(const json& node, const std::filesystem::path& root, std::set<std::string>& names,
+                      int depth) {
+  if (!node.is_object()) return;
+  if (node.contains("template") && node["template"].is_string())
+    CollectTemplateNames(node["template"].get<std::string>(), root, names, depth);
+  if (node.contains("name") && node["name"].is_string()) names.insert(node["name"].get<std::string>());
+  if (node.contains("components") && node["components"].is_array())
+    for (auto& c : node["components"])
+      if (c.is_object() && c.value("type", "") == "LocationIniter" && c.contains("weightedItemTemplates"))
+        for (auto& t : c["weightedItemTemplates"])
+          if (t.is_string()) CollectTemplateNames(t.get<std::string>(), root, names, depth);
+  if (node.contains("children") && node["children"].is_array())
+    for (auto& c : node["children"]) CollectNodeNames(c, root, names, depth);
+}
+
+void CollectButtons(const json& node, std::set<std::string>& buttons) {
+  if (!node.is_object()) return;
+  if (node.contains("components") && node["components"].is_array())
+    for (auto& c : node["components"])
+      if (c.is_object() && c.value("type", "") == "Button" && node.contains("name"))
+        buttons.insert(node["name"].get<std::string>());
+  if (node.contains("children") && node["children"].is_array())
+    for (auto& c : node["children"]) CollectButtons(c, buttons);
+}
+
+}  // namespace
+
+bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
+                        std::string& error) {
+  std::filesystem::path root = contentRoot.empty() ? std::filesystem::path(SV_CONTENT_DIR) : contentRoot;
+  std::ifstream in(root / "Scenes" / (scene + ".scene.json"));
+  if (!in) {
+    error = "no scene \"" + scene + "\" under " + (root / "Scenes").string();
+    return false;
+  }
+  json s = json::parse(in, nullptr, false);
+  if (s.is_discarded() || !s.contains("objects") || !s["objects"].is_array()) {
+    error = "scene \"" + scene + "\" is not a readable scene file";
+    return false;
+  }
+  std::string playerTemplate;
+  for (auto& o : s["objects"]) {
+    CollectNodeNames(o, root, out.objects, 0);
+    if (o.contains("components") && o["components"].is_array())
+      for (auto& c : o["components"])
+        if (c.is_object() && c.value("type", "") == "LocationIniter")
+          playerTemplate = c.value("playerTemplate", "");
+  }
+  for (auto& entry : std::filesystem::directory_iterator(
+           root / "ToolItemsSkins", std::filesystem::directory_options::skip_permission_denied)) {
+    std::string file = entry.path().filename().string();
+    if (file.size() > 12 && file.ends_with(".prefab.json"))
+      CollectTemplateNames("ToolItemsSkins/" + file.substr(0, file.size() - 12), root, out.objects, 0);
+  }
+  out.objects.insert("ghost");
+  if (playerTemplate.empty()) {
+    error = "scene \"" + scene + "\" has no LocationIniter with a player template: it is not a location";
+    return false;
+  }
+  std::ifstream p(root / (playerTemplate + ".prefab.json"));
+  json player = p ? json::parse(p, nullptr, false) : json();
+  if (!player.is_object()) {
+    error = "the player template \"" + playerTemplate + "\" cannot be read";
+    return false;
+  }
+  CollectButtons(player, out.buttons);
+  // The phrase buttons are made from their own template when the panel starts, one per phrase.
+  out.buttons.insert("GiveMeASign");
+  out.buttons.insert("AreYouAngry");
+  return true;
+}
+
+// ---- the run ----
+
+struct Runner::Impl {
+  struct Member {
+    int index = 0;
+    std::unique_ptr<App> app;
+    net::NetworkClient* client = nullptr;
+    std::vector<const Action*> lines;
+    size_t next = 0;
+    enum class Busy { None, Walk, Wait, Say } busy = Busy::None;
+    const Action* current = nullptr;
+    double busyUntil = 0;
+    NavMeshPath path;
+    size_t corner = 0;
+    Vector3 lastPosition;
+    double lastProgress = 0;
+    double walkDeadline = 0;
+    double nextSay = 0;
+    bool huntSeen = false;
+    bool setupDone = false;
+    uint64_t lastVoice = 0;
+    std::set<uint64_t> windowsSeen;
+    std::set<uint64_t> doorsOpened;  // by this walk
+    int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
+    std::map<uint64_t, bool> deadSeen;
+    std::string ghostState = "None";
+  };
+
+  RunOptions options;
+  std::ostream& log;
+  std::ostream& errors;
+  std::unique_ptr<net::Hub> hub;  // before the members: they go first
+  std::vector<std::unique_ptr<Member>> members;
+  double playStart = -1;
+  std::chrono::steady_clock::time_point wallStart;
+  int64_t frames = 0;
+  bool closing = false;  // the devices are going: their last log lines are not part of the run
+
+  Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {}
+  ~Impl() { closing = true; }
+
+  bool relay() const { return !options.relayHost.empty(); }
+  Member& first() { return *members.front(); }
+  double Now() { return first().app->time().realtimeSinceStartup; }
+  double PlayTime() { return playStart < 0 ? 0 : Now() - playStart; }
+
+  void Emit(const Member& m, const std::string& event, json fields = json::object()) {
+    if (closing) return;
+    json j = {{"t", Round(m.app->time().realtimeSinceStartup)}, {"member", m.index}, {"event", event}};
+    for (auto& [k, v] : fields.items()) j[k] = v;
+    log << j.dump() << '\n';
+  }
+  void EmitRun(const std::string& event, json fields = json::object()) {
+    json j = {{"t", Round(members.empty() ? 0 : Now())}, {"event", event}};
+    for (auto& [k, v] : fields.items()) j[k] = v;
+    log << j.dump() << '\n';
+    log.flush();
+  }
+  int Fail(RunResult code, const std::string& message) {
+    errors << "shadowvorn: " << message << std::endl;
+    EmitRun("error", {{"message", message}, {"exitCode", static_cast<int>(code)}});
+    return code;
+  }
+
+  // ---- set-up ----
+
+  void AddMember(int index) {
+    auto m = std::make_unique<Member>();
+    m->index = index;
+    AppConfig cfg;
+    cfg.name = "member" + std::to_string(index);
+    cfg.contentRoot = options.content;
+    m->app = std::make_unique<App>(cfg);
+    App& app = *m->app;
+    net::RegisterNetComponents(app.registry());
+    game::RegisterGame(app);
+    {
+      App::Scope scope(app);
+      if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
+    }
+    (void)app.Service<AudioSystem>();
+    Member* self = m.get();
+    app.log().AddSink([this, self](const LogEntry& e) {
+      Emit(*self, "log", {{"level", LevelName(e.level)}, {"text", e.text}});
+    });
+    m->client = &app.Service<net::NetworkClient>();
+    m->client->onRpcTraced.AddListener(
+        [this, self](const net::NetworkClient::RpcTrace& t) { OnCall(*self, t); });
+    game::PlayerData record;
+    record.nickName = "Bot" + std::to_string(index);
+    record.skinID = kBotSkins[index % 4];
+    record.sex = kBotVoices[index % 4];
+    record.difficulty = options.difficulty;
+    game::SaveManager(app).SetPlayerData(record, true);
+    members.push_back(std::move(m));
+  }
+
+  void OnCall(Member& m, const net::NetworkClient::RpcTrace& t) {
+    std::string name(t.name);
+    if (!t.sent) {
+      if (name == "SetHuntConditions" && t.args && !t.args->empty() && std::get_if<bool>(&(*t.args)[0]) &&
+          std::get<bool>((*t.args)[0]))
+        m.huntSeen = true;
+      if (name == kSetupDoneCall && !m.setupDone) m.setupDone = true;
+    }
+    if (options.omitCalls.count(name)) return;
+    json f = {{"view", t.viewId}, {"name", name}, {"args", ToJson(*t.args)}};
+    if (t.sent)
+      f["target"] = TargetName(t.target);
+    else
+      f["sender"] = t.senderActor;
+    Emit(m, t.sent ? "rpc_sent" : "rpc_received", std::move(f));
+  }
+
+  void StepAll() {
+    for (auto& m : members) m->app->Step();
+    ++frames;
+    if (relay()) {
+      // Against a real relay the clock is the wall's: time-outs and the relay's rate limits are real.
+      auto due = wallStart + std::chrono::microseconds(static_cast<int64_t>(frames * 1e6 / 60.0));
+      std::this_thread::sleep_until(due);
+    }
+    for (auto& m : members) Observe(*m);
+  }
+
+  // Steps until `done` or until `seconds` of real time have passed; false on the time-out.
+  bool StepUntil(const std::function<bool()>& done, double seconds) {
+    double until = Now() + seconds;
+    while (!done()) {
+      if (Now() > until) return false;
+      StepAll();
+    }
+    return true;
+  }
+
+  int Connect() {
+    for (auto& m : members) {
+      net::ConnectSettings s;
+      if (relay()) {
+        s.carrier = net::Carrier::Enet;
+        s.host = options.relayHost;
+        s.port = options.relayPort;
+        s.timeoutSeconds = options.connectTimeout;
+      } else {
+        s.carrier = net::Carrier::Hub;
+        s.hub = hub.get();
+      }
+      std::string failure;
+      bool failed = false;
+      auto h = m->client->onConnectFailed.AddListener([&](const std::string& why) {
+        failed = true;
+        failure = why;
+      });
+      m->client->Connect(s);
+      bool ok = StepUntil([&] { return failed || m->client->IsConnected(); }, options.connectTimeout + 1);
+      m->client->onConnectFailed.RemoveListener(h);
+      if (!ok || failed || !m->client->IsConnected()) {
+        if (relay())
+          return Fail(kNoConnection, "cannot reach the relay at " + options.relayHost + ":" +
+                                         std::to_string(options.relayPort) + " within " +
+                                         std::to_string(static_cast<int>(options.connectTimeout)) + " s" +
+                                         (failure.empty() ? "" : " (" + failure + ")"));
+        return Fail(kNoConnection, "member " + std::to_string(m->index) + " could not connect to the hub");
+      }
+    }
+    return kFinished;
+  }
+
+  int JoinTeam() {
+    for (auto& m : members) {
+      bool exists = false;
+      auto h = m->client->onCreateTeamFailed.AddListener([&](int16_t code, const std::string&) {
+        if (code == net::ErrorCode::TeamExists) exists = true;
+      });
+      bool creator = relay() || m->index == 0;
+      if (creator)
+        m->client->CreateTeam(options.teamName);
+      else
+        m->client->JoinTeam(options.teamName);
+      bool ok = StepUntil([&] { return m->client->InTeam() || exists; }, 10);
+      m->client->onCreateTeamFailed.RemoveListener(h);
+      if (exists) {
+        m->client->JoinTeam(options.teamName);
+        ok = StepUntil([&] { return m->client->InTeam(); }, 10);
+      }
+      if (!ok || !m->client->InTeam())
+        return Fail(kNoConnection, "member " + std::to_string(m->index) + " could not enter team \"" +
+                                       options.teamName + "\"");
+      Emit(*m, "team_joined", {{"team", options.teamName}, {"actor", m->client->LocalActorNumber()}});
+    }
+    bool gathered = StepUntil(
+        [&] {
+          for (auto& m : members)
+            if (static_cast<int>(m->client->Members().size()) < options.members) return false;
+          return true;
+        },
+        options.gatherTimeout);
+    if (!gathered)
+      return Fail(kNoConnection, "the team did not gather " + std::to_string(options.members) +
+                                     " members within " +
+                                     std::to_string(static_cast<int>(options.gatherTimeout)) + " s");
+    return kFinished;
+  }
+
+  int LoadLocation() {
+    auto load = [&](Member& m) {
+      m.app->random().Seed(StableHash(options.teamName));
+      return m.app->LoadScene(options.scene);
+    };
+    if (!relay()) {
+      for (auto& m : members)
+        if (!load(*m)) return Fail(kSetupFailed, "scene \"" + options.scene + "\" could not be loaded");
+      return kFinished;
+    }
+    Member& m = first();
+    // The master client loads first; the others follow once it is in the location, so that their first
+    // ready report finds its set-up listening.
+    if (!m.client->IsMasterClient()) {
+      bool masterIn = StepUntil(
+          [&] {
+            const net::Member* master = m.client->MasterClient();
+            return master && master->GetBool(game::SaveManager::isInGameKey);
+          },
+          options.gatherTimeout);
+      if (!masterIn) return Fail(kSetupFailed, "the master client never entered the location");
+    }
+    if (!load(m)) return Fail(kSetupFailed, "scene \"" + options.scene + "\" could not be loaded");
+    return kFinished;
+  }
+
+  // ---- observing ----
+
+  void Observe(Member& m) {
+    App& app = *m.app;
+    if (m.keyLine) {
+      json focus = nullptr;
+      if (game::PlayerBehaviour* p = LocalPlayer(m); p && p->playerUI()) {
+        if (auto* io = p->playerUI()->focusedInteractable())
+          focus = io->gameObject().name();
+        else if (auto* tool = p->playerUI()->focusedTool())
+          focus = tool->gameObject().name();
+      }
+      Emit(m, "key_read", {{"line", m.keyLine}, {"focus", focus}});
+      m.keyLine = 0;
+    }
+    if (auto* audio = app.Service<AudioSystem>().headless()) {
+      const auto& plays = audio->plays();
+      size_t from = plays.size();
+      while (from > 0 && plays[from - 1].voice > m.lastVoice) --from;
+      for (size_t k = from; k < plays.size(); ++k) {
+        Emit(m, "sound",
+             {{"clip", plays[k].clip}, {"source", plays[k].source}, {"oneShot", plays[k].oneShot}});
+        m.lastVoice = plays[k].voice;
+      }
+    }
+    if (auto* wm = app.FindObjectOfType<game::WindowsManager>())
+      for (game::Window* w : wm->windows())
+        if (m.windowsSeen.insert(w->gameObject().instanceId()).second)
+          Emit(m, "window_opened", {{"window", w->gameObject().name()}});
+    for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true)) {
+      bool& seen = m.deadSeen[p->gameObject().instanceId()];
+      if (p->isDead && !seen)
+        Emit(m, "death",
+             {{"actor", p->ownerActor()},
+              {"local", p->isLocal()},
+              {"position", ToJson(p->transform().position())}});
+      seen = p->isDead;
+    }
+    if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
+      std::string state = StateName(ghost->state.get());
+      if (state != m.ghostState) {
+        Emit(m, "ghost_state",
+             {{"state", state}, {"fear", Round(ghost->fear, 10)}, {"activity", Round(ghost->activity, 10)}});
+        m.ghostState = state;
+      }
+    }
+  }
+
+  // ---- acting ----
+
+  game::PlayerBehaviour* LocalPlayer(Member& m) {
+    for (game::PlayerBehaviour* p : m.app->FindObjectsOfType<game::PlayerBehaviour>(true))
+      if (p->isLocal()) return p;
+    return nullptr;
+  }
+
+  GameObject* FindTarget(Member& m, const std::string& name) {
+    if (name == "ghost") {
+      auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
+      return body ? &body->gameObject() : nullptr;
+    }
+    return m.app->FindObject(name, true);
+  }
+
+  void Face(game::PlayerBehaviour& p, Vector3 point, bool pitchToo) {
+    game::PlayerController* c = p.currentPlayer.Get();
+    GameObject* cam = p.camera.Get();
+    if (!c) return;
+    Vector3 eye = cam ? cam->transform().position() : p.transform().position();
+    Vector3 d = point - eye;
+    float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    if (flat > 1e-4f) c->Xrotation = c->targetXrotation = std::atan2(d.x, d.z) * Mathf::kRad2Deg;
+    if (pitchToo) {
+      float pitch = -std::atan2(d.y, std::max(flat, 1e-4f)) * Mathf::kRad2Deg;
+      c->Yrotation = c->targetYrotation =
+          Mathf::Clamp(pitch, -game::PlayerController::kPitchLimit, game::PlayerController::kPitchLimit);
+    }
+    p.transform().SetEulerAngles({0, c->Xrotation, 0});
+    if (c->head) c->head->transform().SetLocalEulerAngles({c->Yrotation, 0, 0});
+  }
+
+  Button* HudButton(game::PlayerBehaviour& p, const std::string& name) {
+    for (Button* b : p.gameObject().GetComponentsInChildren<Button>(true))
+      if (b->gameObject().name() == name) return b;
+    return nullptr;
+  }
+
+  void Start(Member& m, const Action& a) {
+    json f = {{"line", a.line}, {"action", ToString(a.kind)}};
+    if (!a.target.empty()) f["target"] = a.target;
+    if (a.point) f["point"] = ToJson(*a.point);
+    game::PlayerBehaviour* p = LocalPlayer(m);
+    Emit(m, "action", f);
+    auto failed = [&](const std::string& why) {
+      Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
+    };
+    if (!p && a.kind != ActionKind::Wait) return failed("this member has no player");
+    switch (a.kind) {
+      case ActionKind::Walk: {
+        Vector3 to;
+        if (a.point) {
+          to = *a.point;
+        } else if (GameObject* o = FindTarget(m, a.target)) {
+          to = AimPoint(*o);
+        } else {
+          return failed("no object \"" + a.target + "\" here now");
+        }
+        Vector3 from = p->transform().position();
+        NavMesh& mesh = m.app->scene().Service<NavMesh>();
+        m.path.Clear();
+        // A short step goes straight, as into a wardrobe, where the mesh (kept a body's width from every
+        // wall) does not reach.
+        Vector3 flat{to.x - from.x, 0, to.z - from.z};
+        if (flat.Magnitude() < kStraightStep || !mesh.CalculatePath(from, to, m.path) ||
+            m.path.corners.empty())
+          m.path.corners = {from};
+        Vector3 end = m.path.corners.back();
+        Vector3 flatGap{to.x - end.x, 0, to.z - end.z};
+        if (flatGap.Magnitude() > kArrived && flatGap.Magnitude() < kFinalStepReach)
+          m.path.corners.push_back({to.x, end.y, to.z});
+        m.corner = 0;
+        m.doorsOpened.clear();
+        m.busy = Member::Busy::Walk;
+        m.lastPosition = from;
+        m.lastProgress = PlayTime();
+        m.walkDeadline = PlayTime() + kWalkLimit;
+        return;
+      }
+      case ActionKind::Look: {
+        GameObject* o = FindTarget(m, a.target);
+        if (!o) return failed("no object \"" + a.target + "\" here now");
+        Face(*p, AimPoint(*o), true);
+        return;
+      }
+      case ActionKind::Press: {
+        Button* b = HudButton(*p, a.target);
+        if (!b) return failed("no button \"" + a.target + "\" on this HUD");
+        if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
+        return;
+      }
+      case ActionKind::Key:
+        m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
+        // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
+        m.keyLine = a.line;
+        return;
+      case ActionKind::Say:
+        Say(m, *p, a);
+        if (a.untilHunt && !m.huntSeen) {
+          m.busy = Member::Busy::Say;
+          m.nextSay = PlayTime() + kSayEvery;
+        }
+        return;
+      case ActionKind::Wait:
+        m.busy = Member::Busy::Wait;
+        m.busyUntil = PlayTime() + a.seconds;
+        return;
+    }
+  }
+
+  void Say(Member& m, game::PlayerBehaviour& p, const Action& a) {
+    game::Phrase phrase = a.target == "GiveMeASign" ? Phrase::GiveMeASign : Phrase::AreYouAngry;
+    game::PhraseButton* b = p.phraseContainer ? p.phraseContainer->ButtonFor(phrase) : nullptr;
+    if (!b || !b->button || !b->button->Press())
+      Emit(m, "action_failed", {{"line", a.line}, {"reason", "the phrase button is hidden or blocked"}});
+  }
+
+  // Advances a running walk, wait or repeated phrase; true while it still holds the member.
+  bool Continue(Member& m) {
+    const Action* a = m.current;
+    game::PlayerBehaviour* p = LocalPlayer(m);
+    switch (m.busy) {
+      case Member::Busy::None:
+        return false;
+      case Member::Busy::Wait:
+        if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
+        return true;
+      case Member::Busy::Say:
+        if (m.huntSeen || !p) break;
+        if (PlayTime() >= m.nextSay) {
+          Say(m, *p, *a);
+          m.nextSay = PlayTime() + kSayEvery;
+        }
+        return true;
+      case Member::Busy::Walk: {
+        if (!p) break;
+        Vector3 here = p->transform().position();
+        while (m.corner < m.path.corners.size()) {
+          Vector3 c = m.path.corners[m.corner];
+          if (Vector3(c.x - here.x, 0, c.z - here.z).Magnitude() > kArrived) break;
+          ++m.corner;
+        }
+        std::string outcome;
+        if (m.corner >= m.path.corners.size())
+          outcome = "arrived";
+        else if (PlayTime() > m.walkDeadline)
+          outcome = "gave up";
+        if (Vector3::Distance(here, m.lastPosition) > kProgress) {
+          m.lastPosition = here;
+          m.lastProgress = PlayTime();
+        } else if (outcome.empty() && PlayTime() - m.lastProgress > kStuckAfter) {
+          outcome = "stuck";
+        }
+        if (!outcome.empty()) {
+          m.app->input().SetJoystick({0, 0});
+          Emit(m, "walk_done", {{"line", a->line}, {"outcome", outcome}, {"position", ToJson(here)}});
+          break;
+        }
+        // Face the next corner and push the stick forward, as a player would, opening the shut doors
+        // that the path leads through (the mesh runs through doorways whether their doors are open or not).
+        Face(*p, m.path.corners[m.corner] + Vector3(0, 1.6f, 0), false);
+        m.app->input().SetJoystick({0, 1});
+        if (game::PlayerUI* ui = p->playerUI())
+          if (auto* door = dynamic_cast<game::Door*>(ui->focusedInteractable()))
+            if (!door->isOpened && !door->locked &&
+                m.doorsOpened.insert(door->gameObject().instanceId()).second) {
+              Emit(m, "action",
+                   {{"line", a->line}, {"action", "open_door"}, {"target", door->gameObject().name()}});
+              m.app->input().PressKey(KeyCode::F);
+            }
+        return true;
+      }
+    }
+    m.busy = Member::Busy::None;
+    m.current = nullptr;
+    return false;
+  }
+
+  void Act(Member& m) {
+    if (Continue(m)) return;
+    while (m.next < m.lines.size() && m.lines[m.next]->time <= PlayTime() + 1e-9) {
+      m.current = m.lines[m.next++];
+      Start(m, *m.current);
+      if (m.busy != Member::Busy::None) return;
+      m.current = nullptr;
+    }
+  }
+
+  bool Done(const Member& m) const { return m.next >= m.lines.size() && m.busy == Member::Busy::None; }
+
+  void Summarise(Member& m) {
+    game::PlayerBehaviour* p = LocalPlayer(m);
+    json f = {{"actor", m.client->LocalActorNumber()},
+              {"nickName", m.client->NickName()},
+              {"master", m.client->IsMasterClient()},
+              {"huntSeen", m.huntSeen},
+              {"players", m.app->FindObjectsOfType<game::PlayerBehaviour>(true).size()}};
+    if (p) {
+      f["position"] = ToJson(p->transform().position());
+      f["dead"] = p->isDead;
+      game::ToolItem* held = p->inventory ? p->inventory->currentTool() : nullptr;
+      f["holding"] = held ? json(held->gameObject().name()) : json(nullptr);
+    }
+    json windows = json::array();
+    if (auto* wm = m.app->FindObjectOfType<game::WindowsManager>())
+      for (game::Window* w : wm->windows()) windows.push_back(w->gameObject().name());
+    f["windows"] = windows;
+    if (auto* ghost = m.app->FindObjectOfType<game::Ghost>())
+      f["ghost"] = {{"state", StateName(ghost->state.get())},
+                    {"fear", Round(ghost->fear, 10)},
+                    {"activity", Round(ghost->activity, 10)},
+                    {"kind", ghost->profile ? ghost->profile->name : ""}};
+    Emit(m, "summary", f);
+  }
+
+  int Run(const Script& script) {
+    wallStart = std::chrono::steady_clock::now();
+    if (!relay()) hub = std::make_unique<net::Hub>();
+    int count = relay() ? 1 : options.members;
+    for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
+    for (auto& a : script.actions)
+      for (auto& m : members)
+        if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
+    EmitRun("run_started", {{"scene", options.scene},
+                            {"members", options.members},
+                            {"team", options.teamName},
+                            {"mode", relay() ? "relay" : "hub"}});
+    if (int r = Connect()) return r;
+    if (int r = JoinTeam()) return r;
+    if (int r = LoadLocation()) return r;
+    bool ready = StepUntil(
+        [&] {
+          for (auto& m : members)
+            if (!m->setupDone) return false;
+          return true;
+        },
+        options.setupTimeout);
+    if (!ready)
+      return Fail(kSetupFailed, "the location's set-up did not finish within " +
+                                    std::to_string(static_cast<int>(options.setupTimeout)) + " s");
+    playStart = Now();
+    EmitRun("play_started");
+    double endAt = -1;
+    while (true) {
+      for (auto& m : members) Act(*m);
+      bool allDone = true;
+      for (auto& m : members) allDone = allDone && Done(*m);
+      if (allDone && endAt < 0) endAt = PlayTime() + options.linger;
+      if (allDone && PlayTime() >= endAt) break;
+      if (PlayTime() > options.maxSeconds) {
+        for (auto& m : members) Summarise(*m);
+        return Fail(kTimedOut, "the script did not finish within " +
+                                   std::to_string(static_cast<int>(options.maxSeconds)) + " s of play");
+      }
+      StepAll();
+    }
+    for (auto& m : members) Summarise(*m);
+    EmitRun("run_finished", {{"frames", frames}, {"playSeconds", Round(PlayTime())}});
+    return kFinished;
+  }
+};
+
+Runner::Runner(RunOptions options, std::ostream& log, std::ostream& errors)
+    : impl_(std::make_unique<Impl>(std::move(options), log, errors)) {}
+Runner::~Runner() = default;
+
+RunResult Runner::Run(const Script& script) {
+  return static_cast<RunResult>(impl_->Run(script));
+}
+
+}  // namespace sv::runner

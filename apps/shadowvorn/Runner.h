@@ -1,0 +1,67 @@
+// The headless runner: plays a location without a window, for a team of N members in this process over
+// the in-process hub, or for one member against a running shadowvorn-relay, driven by a script of timed
+// actions (Script.h). It writes one JSON object per line for everything that happened (the event log,
+// described in the README) and a final summary per member.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Script.h"
+#include "game/ghost/Evidence.h"
+
+namespace sv::runner {
+
+struct RunOptions {
+  std::string scene = "ShadowVORN";
+  int members = 1;                 // the team's size
+  std::string teamName = "RUN01";  // also seeds the shared generator, as the lobby does
+  std::filesystem::path content;   // empty: the content folder the build was made from
+  // Relay mode: this process is one member, `as` (its lines of the script), of a team that meets on the
+  // relay. Empty host: every member runs here over the in-process hub.
+  std::string relayHost;
+  uint16_t relayPort = 0;
+  int as = 0;
+  double connectTimeout = 10;  // real seconds to reach the relay
+  double gatherTimeout = 120;  // real seconds for the team to gather on the relay
+  double setupTimeout = 120;   // seconds for the location's set-up
+  double maxSeconds = 600;     // seconds of play before the run gives up
+  double linger = 1;           // seconds of play after the last action
+  game::Difficulty difficulty = game::Difficulty::Easy;
+  std::set<std::string> omitCalls;  // remote calls left out of the log, by name
+};
+
+// Exit codes of a run.
+enum RunResult : int {
+  kFinished = 0,
+  kBadInput = 1,
+  kNoConnection = 2,
+  kTimedOut = 3,
+  kSetupFailed = 4,
+};
+
+// The names a script may use in this location: every object named in the scene file and in the
+// templates it places, the tools, the loot, "ghost", and the buttons of the player's HUD.
+bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
+                        std::string& error);
+
+class Runner {
+ public:
+  Runner(RunOptions options, std::ostream& log, std::ostream& errors);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  RunResult Run(const Script& script);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sv::runner

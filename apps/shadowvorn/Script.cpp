@@ -1,0 +1,171 @@
+#include "Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace sv::runner {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::string text = line.substr(0, line.find('#'));
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool Number(const std::string& s, double& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool Integer(const std::string& s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+std::string Seconds(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", s);
+  return buf;
+}
+
+std::string Join(const std::set<std::string>& names) {
+  std::string out;
+  for (auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+std::string ScriptError::ToString() const {
+  return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+}
+
+int Script::HighestMember() const {
+  int highest = -1;
+  for (auto& a : actions) highest = std::max(highest, a.member);
+  return highest;
+}
+
+const char* ToString(ActionKind kind) {
+  switch (kind) {
+    case ActionKind::Walk:
+      return "walk";
+    case ActionKind::Look:
+      return "look";
+    case ActionKind::Press:
+      return "press";
+    case ActionKind::Key:
+      return "key";
+    case ActionKind::Say:
+      return "say";
+    case ActionKind::Wait:
+      return "wait";
+  }
+  return "?";
+}
+
+bool ParseScript(const std::string& text, const ScriptNames& names, int members, Script& out,
+                 ScriptError& error) {
+  out.actions.clear();
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  double lastTime = 0;
+  int lastTimeLine = 0;
+  auto fail = [&](std::string message) {
+    error = {lineNo, std::move(message)};
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    std::vector<std::string> w = Words(raw);
+    if (w.empty()) continue;
+    if (w.size() < 3) return fail("expected TIME WHO ACTION [ARGUMENTS], got \"" + raw + "\"");
+    Action a;
+    a.line = lineNo;
+    if (!Number(w[0], a.time) || a.time < 0)
+      return fail("expected a time in seconds (0 or more) first, got \"" + w[0] + "\"");
+    if (a.time < lastTime)
+      return fail("time " + w[0] + " is earlier than " + Seconds(lastTime) + " on line " +
+                  std::to_string(lastTimeLine) + "; times must not go backwards");
+    lastTime = a.time;
+    lastTimeLine = lineNo;
+    if (w[1] == "all") {
+      a.member = -1;
+    } else if (!Integer(w[1], a.member) || a.member < 0) {
+      return fail("expected a member index (0, 1, ...) or \"all\", got \"" + w[1] + "\"");
+    } else if (a.member >= members) {
+      return fail("member " + w[1] + " is not in a team of " + std::to_string(members) +
+                  " (members are numbered from 0)");
+    }
+    const std::string& verb = w[2];
+    std::vector<std::string> args(w.begin() + 3, w.end());
+    auto object = [&](const std::string& name) -> bool {
+      if (names.objects.count(name)) return true;
+      fail("no object named \"" + name + "\" in the location");
+      return false;
+    };
+    if (verb == "walk") {
+      a.kind = ActionKind::Walk;
+      if (args.size() == 3) {
+        double x, y, z;
+        if (!Number(args[0], x) || !Number(args[1], y) || !Number(args[2], z))
+          return fail("walk expects X Y Z (three numbers) or an object name");
+        a.point = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+      } else if (args.size() == 1) {
+        if (!object(args[0])) return false;
+        a.target = args[0];
+      } else {
+        return fail("walk expects X Y Z (three numbers) or an object name");
+      }
+    } else if (verb == "look") {
+      a.kind = ActionKind::Look;
+      if (args.size() != 1) return fail("look expects one object name");
+      if (!object(args[0])) return false;
+      a.target = args[0];
+    } else if (verb == "press") {
+      a.kind = ActionKind::Press;
+      if (args.size() != 1) return fail("press expects one HUD button name");
+      if (!names.buttons.count(args[0]))
+        return fail("no HUD button named \"" + args[0] + "\"; expected one of " + Join(names.buttons));
+      a.target = args[0];
+    } else if (verb == "key") {
+      a.kind = ActionKind::Key;
+      if (args.size() != 1 || (args[0] != "F" && args[0] != "Q")) return fail("key expects F or Q");
+      a.target = args[0];
+    } else if (verb == "say") {
+      a.kind = ActionKind::Say;
+      if (args.empty() || (args[0] != "GiveMeASign" && args[0] != "AreYouAngry"))
+        return fail("say expects a phrase: GiveMeASign or AreYouAngry");
+      a.target = args[0];
+      if (args.size() == 3 && args[1] == "until" && args[2] == "hunt")
+        a.untilHunt = true;
+      else if (args.size() != 1)
+        return fail("say expects a phrase, optionally followed by \"until hunt\"");
+    } else if (verb == "wait") {
+      a.kind = ActionKind::Wait;
+      if (args.size() != 1) return fail("wait expects a number of seconds or \"hunt\"");
+      if (args[0] == "hunt")
+        a.untilHunt = true;
+      else if (!Number(args[0], a.seconds) || a.seconds < 0)
+        return fail("wait expects a number of seconds (0 or more) or \"hunt\", got \"" + args[0] + "\"");
+    } else {
+      return fail("unknown action \"" + verb + "\"; expected one of walk, look, press, key, say, wait");
+    }
+    out.actions.push_back(std::move(a));
+  }
+  if (out.actions.empty()) {
+    error = {0, "the script holds no actions"};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sv::runner

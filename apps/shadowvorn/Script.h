@@ -1,0 +1,63 @@
+// The headless runner's script: timed actions for the members of a team, read from a text file and
+// checked whole before anything runs.
+//
+//   # TIME  WHO  ACTION  ARGUMENTS          ('#' starts a comment; blank lines are skipped)
+//   0       all  walk    FrontDoor
+//   4.5     0    look    EMFReader
+//   5       0    key     F
+//   12      1    say     GiveMeASign until hunt
+//
+// TIME is seconds of play, counted from the end of the location's set-up, and never earlier than the
+// line above. WHO is a member's index (0 is the team's creator) or "all". Each member works through its
+// own lines in order: a line starts at its time, or later when the member's previous walk or wait is
+// still going on.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace sv::runner {
+
+enum class ActionKind { Walk, Look, Press, Key, Say, Wait };
+
+struct Action {
+  int line = 0;     // 1-based line of the script file
+  double time = 0;  // seconds of play
+  int member = -1;  // -1: every member
+  ActionKind kind = ActionKind::Wait;
+  std::optional<Vector3> point;  // walk to a point
+  std::string target;            // walk to / look at an object; press a button; key; phrase
+  double seconds = 0;            // wait
+  bool untilHunt = false;        // "say ... until hunt", "wait hunt"
+};
+
+// The names a script may use, known before the run: the location's objects, the HUD's buttons.
+struct ScriptNames {
+  std::set<std::string> objects;
+  std::set<std::string> buttons;
+};
+
+struct ScriptError {
+  int line = 0;  // 0: the file as a whole
+  std::string message;
+  std::string ToString() const;  // "line 7: ..."
+};
+
+struct Script {
+  std::vector<Action> actions;  // in file order
+  // The highest member index the script names (-1 when it only says "all").
+  int HighestMember() const;
+};
+
+// Reads a script. Returns false with the first problem found; `members` is the team's size, so a line
+// naming a member outside the team is an error too.
+bool ParseScript(const std::string& text, const ScriptNames& names, int members, Script& out,
+                 ScriptError& error);
+
+const char* ToString(ActionKind kind);
+
+}  // namespace sv::runner
