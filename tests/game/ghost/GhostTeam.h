@@ -220,7 +220,9 @@ class LayeredContent {
 
 // A small house on one floor: the ghost's study (x < -2, where the ghost spawns), a hall (-2..2) with the
 // front door on its south side, and a bedroom (x > 2) with a one-door wardrobe in its north-east corner.
-// South of z = -5 lies the yard, outside every room, where the players start.
+// South of z = -5 lies the yard, outside every room, where the players start. The study's points sit at the
+// navigation mesh's height (0.05), where the walking ghost stands, so that the idle ghost can tell the
+// point it stands on from the others.
 inline const char* kTestHouse = R"({
   "objects": [
     {"name": "Floor", "position": [0, -0.1, -5], "components": [{"type": "BoxCollider", "size": [40, 0.2, 30]}]},
@@ -229,9 +231,9 @@ inline const char* kTestHouse = R"({
                      "navigationPoints": ["#s1", "#s2", "#s3"],
                      "bounds": {"center": [0, 2, 0], "size": [8, 4, 10]}}],
      "children": [
-       {"name": "S1", "id": "s1", "position": [-2, 0, -3]},
-       {"name": "S2", "id": "s2", "position": [-2, 0, 3]},
-       {"name": "S3", "id": "s3", "position": [2, 0, 0]}]},
+       {"name": "S1", "id": "s1", "position": [-2, 0.05, -3]},
+       {"name": "S2", "id": "s2", "position": [-2, 0.05, 3]},
+       {"name": "S3", "id": "s3", "position": [2, 0.05, 0]}]},
     {"name": "Hall", "id": "hall", "position": [0, 0, 0],
      "components": [{"type": "Room", "_id": 2, "navigationPoints": ["#h1", "#h2"],
                      "bounds": {"center": [0, 2, 0], "size": [4, 4, 10]}}],
