@@ -78,6 +78,20 @@ TEST_P(GhostInTheHouse, TheLocationsSetUpBuildsOneGhostThatOnlyTheMasterClientRu
   }
 }
 
+// Drawn by the master client, the kind reaches every member as an index into a list that each member
+// builds alike from the team's difficulty.
+TEST(GhostInTheHouseDrawn, EveryMemberHasTheKindTheMasterClientDrew) {
+  HouseMission m(nullptr, {.members = 3});
+  Ghost& g = *m.ghost(0);
+  ASSERT_TRUE(g.isRandomProfile && g.profile);
+  for (int i = 0; i < m.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(m.sync(i).currentProfile);
+    EXPECT_EQ(m.sync(i).currentProfile->name, g.profile->name);
+    EXPECT_FALSE(m.sync(i).currentProfile->isTutorial);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Teams, GhostInTheHouse, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Members"; });
 

@@ -88,8 +88,10 @@ class HouseMission {
       Ghost* g = ghost(i);
       ASSERT_NE(g, nullptr) << "ShadowVORN holds no ghost";
       recorders_.push_back(&g->gameObject().AddComponent<CallRecorder>());
-      g->isRandomProfile = false;
-      g->profile = Asset<GhostProfile>(kind_);
+      if (kind_) {  // null: the kind is drawn, as in a real mission
+        g->isRandomProfile = false;
+        g->profile = Asset<GhostProfile>(kind_);
+      }
       g->isTutorial = options_.tutorial;
     }
     ASSERT_TRUE(
