@@ -1,0 +1,311 @@
+// The shadowvorn executable as a user runs it from the README: a scripted team in one process, a member
+// against the relay on loopback, a relay that is not there, and a script with a mistake. Every child is
+// killed when its test ends.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempContent.h"
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// A child process whose standard output and error are read whole (or line by line while it runs).
+class Child {
+ public:
+  Child(const std::string& path, std::vector<std::string> args) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+      std::vector<char*> argv{const_cast<char*>(path.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(path.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Reads both streams until the child exits or `seconds` pass; the exit code, or -1 on the time-out.
+  int Wait(double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      Drain(50);
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        Drain(0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+  // Waits for a line of standard output starting with `prefix`.
+  std::optional<std::string> WaitForLine(const std::string& prefix, double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      Drain(50);
+      std::istringstream lines(out);
+      for (std::string l; std::getline(lines, l);)
+        if (l.rfind(prefix, 0) == 0) return l;
+    }
+    return std::nullopt;
+  }
+  std::string out, err;
+
+ private:
+  void Drain(int timeoutMs) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) <= 0) return;
+    char buf[65536];
+    for (int k = 0; k < 2; ++k)
+      if (fds[k].revents & (POLLIN | POLLHUP)) {
+        ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+        if (n > 0) (k == 0 ? out : err).append(buf, static_cast<size_t>(n));
+      }
+  }
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  bool exited_ = false;
+};
+
+std::vector<json> Events(const std::string& out) {
+  std::vector<json> events;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    json j = json::parse(l, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << "not a JSON object: " << l;
+    if (j.is_object()) events.push_back(std::move(j));
+  }
+  return events;
+}
+
+// The calls one member sent or received, in order, as "name" or "name(args)".
+std::vector<std::string> Calls(const std::vector<json>& ev, int member, const std::string& kind,
+                               const std::vector<std::string>& names, bool withArgs = false) {
+  std::vector<std::string> out;
+  for (auto& e : ev)
+    if (e["event"] == kind && e["member"] == member)
+      for (auto& n : names)
+        if (e["name"] == n) out.push_back(withArgs ? n + e["args"].dump() : n);
+  return out;
+}
+
+// Index of the first event matching `pred`, or -1.
+template <class P>
+int Find(const std::vector<json>& ev, P pred) {
+  for (size_t i = 0; i < ev.size(); ++i)
+    if (pred(ev[i])) return static_cast<int>(i);
+  return -1;
+}
+
+const json* Summary(const std::vector<json>& ev, int member) {
+  for (auto& e : ev)
+    if (e["event"] == "summary" && e["member"] == member) return &e;
+  return nullptr;
+}
+
+TEST(Runner, TheTwoHuntersExamplePlaysOutInTheOrderTheGameSendsItsCalls) {
+  Child run(SV_SHADOWVORN_BIN,
+            {"--headless", "--script", SV_SOURCE_DIR "/apps/shadowvorn/examples/two-hunters.txt", "--members",
+             "2", "--omit", "SyncSetGhostVisibility"});
+  ASSERT_EQ(run.Wait(100), 0) << run.err;
+  auto ev = Events(run.out);
+  ASSERT_GT(ev.size(), 50u);
+  EXPECT_EQ(ev.front()["event"], "run_started");
+  EXPECT_EQ(ev.back()["event"], "run_finished");
+  for (auto& e : ev) {
+    EXPECT_TRUE(e.contains("t") && e["t"].is_number()) << e.dump();
+    EXPECT_TRUE(e.contains("event")) << e.dump();
+  }
+
+  // The set-up, as member 1 receives it: the master client's steps, the ghost's two calls in between.
+  EXPECT_EQ(Calls(ev, 1, "rpc_received",
+                  {"DoSpawnPlayers", "GhostInit", "SyncSetUpGhost", "SyncFinalInit", "LoadToolItems",
+                   "DestroyToolItemRigidBody", "LoadWeightedItems", "DestroyWeightedItemRigidBodies"}),
+            (std::vector<std::string>{"DoSpawnPlayers", "GhostInit", "SyncSetUpGhost", "SyncFinalInit",
+                                      "LoadToolItems", "DestroyToolItemRigidBody", "LoadWeightedItems",
+                                      "DestroyWeightedItemRigidBodies"}));
+  EXPECT_EQ(Calls(ev, 0, "rpc_received", {"ReadyRequestToMaster"}).size(), 6u)
+      << "two reports per counted step";
+
+  // Member 0 takes the EMF reader (view 15); member 1 sees it go.
+  EXPECT_EQ(Calls(ev, 0, "rpc_sent", {"SyncPickUp"}, true), (std::vector<std::string>{"SyncPickUp[15]"}));
+  EXPECT_EQ(Calls(ev, 1, "rpc_received", {"SyncPickUp"}, true), (std::vector<std::string>{"SyncPickUp[15]"}));
+
+  // A phrase of member 1: to everyone, then from the speaker's own machine to the master client.
+  int said = Find(ev, [](const json& e) {
+    return e["event"] == "rpc_sent" && e["member"] == 1 && e["name"] == "OnSyncSaidPhrase";
+  });
+  ASSERT_GE(said, 0);
+  EXPECT_EQ(ev[static_cast<size_t>(said)]["target"], "All");
+  EXPECT_EQ(ev[static_cast<size_t>(said)]["args"][0], 0) << "GiveMeASign";
+  int toMaster = Find(ev, [](const json& e) {
+    return e["event"] == "rpc_sent" && e["member"] == 1 && e["name"] == "SaidPhraseToMasterGhost";
+  });
+  ASSERT_GT(toMaster, said);
+  EXPECT_EQ(ev[static_cast<size_t>(toMaster)]["target"], "MasterClient");
+  EXPECT_GT(Calls(ev, 0, "rpc_received", {"SaidPhraseToMasterGhost"}).size(), 0u);
+  EXPECT_TRUE(Calls(ev, 1, "rpc_received", {"SaidPhraseToMasterGhost"}).empty());
+  // Each hears the other's phrase from the avatar's head, and their own from their camera.
+  EXPECT_GE(Find(ev,
+                 [](const json& e) {
+                   return e["event"] == "sound" && e["member"] == 0 &&
+                          e["clip"] == "PhrasesSound/Female/GiveMeASign" && e["source"] == "Head";
+                 }),
+            0);
+  EXPECT_GE(Find(ev,
+                 [](const json& e) {
+                   return e["event"] == "sound" && e["member"] == 1 &&
+                          e["clip"] == "PhrasesSound/Female/GiveMeASign" && e["source"] == "Camera";
+                 }),
+            0);
+
+  // The phrases bring a pre-hunt: hunt conditions, panic and its sound, in that order, then the hunt.
+  auto preHunt =
+      Calls(ev, 0, "rpc_sent", {"SetHuntConditions", "SyncTryDoPanic", "SyncPlayPreHuntSound"}, false);
+  ASSERT_GE(preHunt.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(preHunt.begin(), preHunt.begin() + 3),
+            (std::vector<std::string>{"SetHuntConditions", "SyncTryDoPanic", "SyncPlayPreHuntSound"}));
+  std::vector<std::string> states;
+  for (auto& e : ev)
+    if (e["event"] == "ghost_state") states.push_back(e["state"]);
+  auto pre = std::find(states.begin(), states.end(), "PreHunt");
+  ASSERT_NE(pre, states.end());
+  ASSERT_NE(pre + 1, states.end());
+  EXPECT_EQ(*(pre + 1), "Hunt");
+
+  // Both hid in the wardrobe with its doors shut: the hunt found nobody, and nobody died.
+  EXPECT_EQ(Find(ev, [](const json& e) { return e["event"] == "death"; }), -1);
+  for (int m = 0; m < 2; ++m) {
+    const json* s = Summary(ev, m);
+    ASSERT_NE(s, nullptr) << "member " << m;
+    EXPECT_EQ((*s)["dead"], false);
+    EXPECT_EQ((*s)["huntSeen"], true);
+    EXPECT_EQ((*s)["players"], 2);
+    float x = (*s)["position"][0], z = (*s)["position"][2];
+    EXPECT_TRUE(x > 1.0f && x < 3.0f && z > 15.0f && z < 15.9f)
+        << "member " << m << " is not in the wardrobe";
+  }
+  EXPECT_EQ((*Summary(ev, 0))["holding"], "EMFReader");
+  EXPECT_EQ((*Summary(ev, 0))["master"], true);
+}
+
+TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {
+  sv::test::TempContent dir;
+  auto script = dir.Write("bad.txt", "0 0 look TruckPanel\n1 0 jump\n");
+  Child run(SV_SHADOWVORN_BIN, {"--headless", "--script", script.string()});
+  EXPECT_EQ(run.Wait(30), 1);
+  EXPECT_NE(run.err.find("line 2: unknown action \"jump\""), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty()) << "nothing ran";
+}
+
+int FreeUdpPort() {
+  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+TEST(Runner, ARelayThatCannotBeReachedEndsTheRunAfterTheConnectTimeOut) {
+  sv::test::TempContent dir;
+  auto script = dir.Write("s.txt", "0 0 wait 1\n");
+  std::string relay = "127.0.0.1:" + std::to_string(FreeUdpPort());
+  auto start = Clock::now();
+  Child run(SV_SHADOWVORN_BIN,
+            {"--headless", "--script", script.string(), "--relay", relay, "--connect-timeout", "1"});
+  EXPECT_EQ(run.Wait(30), 2);
+  double took = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_GE(took, 0.9);
+  EXPECT_LT(took, 10) << "not a hang";
+  EXPECT_NE(run.err.find("cannot reach the relay at " + relay + " within 1 s"), std::string::npos) << run.err;
+}
+
+TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
+  Child server(SV_RELAY_BIN, {"--port", "0"});
+  auto listening = server.WaitForLine("listening on ", 10);
+  ASSERT_TRUE(listening.has_value()) << server.err;
+  std::string address = listening->substr(std::string("listening on ").size());
+  sv::test::TempContent dir;
+  auto script = dir.Write("s.txt",
+                          "0 1 look TruckPanel\n"
+                          "0.1 1 key F\n"
+                          "0.1 0 walk 9.6 0 -11.6\n"
+                          "1.5 0 look EMFReader\n"
+                          "1.6 0 key F\n"
+                          "3 all wait 1\n");
+  std::vector<std::string> common = {
+      "--headless", "--script", script.string(),          "--members", "2",    "--relay",
+      address,      "--omit",   "SyncSetGhostVisibility", "--team",    "RLY42"};
+  auto args = [&](int as) {
+    auto a = common;
+    a.insert(a.end(), {"--as", std::to_string(as)});
+    return a;
+  };
+  Child first(SV_SHADOWVORN_BIN, args(0));
+  Child second(SV_SHADOWVORN_BIN, args(1));
+  int firstExit = first.Wait(90);
+  int secondExit = second.Wait(90);
+  ASSERT_EQ(firstExit, 0) << first.err;
+  ASSERT_EQ(secondExit, 0) << second.err;
+  auto a = Events(first.out), b = Events(second.out);
+  const json* sa = Summary(a, 0);
+  const json* sb = Summary(b, 1);
+  ASSERT_NE(sa, nullptr);
+  ASSERT_NE(sb, nullptr);
+  EXPECT_EQ((*sa)["players"], 2);
+  EXPECT_EQ((*sb)["players"], 2);
+  EXPECT_NE((*sa)["master"], (*sb)["master"]);
+  EXPECT_EQ(Calls(b, 1, "rpc_received", {"DoSpawnPlayers", "GhostInit", "LoadToolItems"}),
+            (std::vector<std::string>{"DoSpawnPlayers", "GhostInit", "LoadToolItems"}));
+  // Member 0 took the EMF reader on its machine; the other process saw the same pick-up.
+  EXPECT_EQ((*sa)["holding"], "EMFReader");
+  EXPECT_EQ(Calls(b, 1, "rpc_received", {"SyncPickUp"}, true), (std::vector<std::string>{"SyncPickUp[15]"}));
+}
+
+TEST(Runner, ThePlainSceneModeStillLoadsAndSteps) {
+  Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", "0.5"});
+  EXPECT_EQ(run.Wait(30), 0) << run.err;
+  EXPECT_NE(run.out.find("Loaded scene \"StartScreen\""), std::string::npos) << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "Script.h"
+
+#include <gtest/gtest.h>
+
+#include "Runner.h"
+
+namespace sv::runner {
+namespace {
+
+ScriptNames Names() {
+  ScriptNames n;
+  n.objects = {"TruckPanel", "EMFReader", "Wardrobe", "ghost"};
+  n.buttons = {"ActionButton", "GiveMeASign"};
+  return n;
+}
+
+TEST(Script, ReadsEveryActionWithItsLineAndMember) {
+  const char* text = R"(# a comment line
+
+0     1    look TruckPanel   # trailing comment
+0.5   all  walk 9.6 0 -11.6
+0.5   0    walk EMFReader
+1     0    press ActionButton
+1     0    key Q
+2.25  1    say GiveMeASign until hunt
+3     all  say AreYouAngry
+3     0    wait 1.5
+4     1    wait hunt
+)";
+  Script s;
+  ScriptError e;
+  ASSERT_TRUE(ParseScript(text, Names(), 2, s, e)) << e.ToString();
+  ASSERT_EQ(s.actions.size(), 9u);
+  const Action& look = s.actions[0];
+  EXPECT_EQ(look.line, 3);
+  EXPECT_EQ(look.member, 1);
+  EXPECT_EQ(look.kind, ActionKind::Look);
+  EXPECT_EQ(look.target, "TruckPanel");
+  EXPECT_EQ(s.actions[1].member, -1);
+  ASSERT_TRUE(s.actions[1].point.has_value());
+  EXPECT_EQ(*s.actions[1].point, Vector3(9.6f, 0, -11.6f));
+  EXPECT_EQ(s.actions[2].target, "EMFReader");
+  EXPECT_FALSE(s.actions[2].point.has_value());
+  EXPECT_EQ(s.actions[4].target, "Q");
+  EXPECT_TRUE(s.actions[5].untilHunt);
+  EXPECT_DOUBLE_EQ(s.actions[5].time, 2.25);
+  EXPECT_FALSE(s.actions[6].untilHunt);
+  EXPECT_DOUBLE_EQ(s.actions[7].seconds, 1.5);
+  EXPECT_TRUE(s.actions[8].untilHunt);
+  EXPECT_EQ(s.HighestMember(), 1);
+}
+
+struct BadLine {
+  const char* label;
+  const char* text;
+  int line;
+  const char* says;
+};
+
+class ScriptErrors : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScriptErrors, StopBeforeTheRunNamingTheLineAndWhatWasExpected) {
+  Script s;
+  ScriptError e;
+  ASSERT_FALSE(ParseScript(GetParam().text, Names(), 2, s, e));
+  EXPECT_EQ(e.line, GetParam().line);
+  EXPECT_NE(e.message.find(GetParam().says), std::string::npos) << e.ToString();
+  if (e.line > 0) {
+    EXPECT_EQ(e.ToString().rfind("line " + std::to_string(e.line) + ": ", 0), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptErrors,
+    ::testing::Values(
+        BadLine{"UnknownAction", "0 0 jump\n", 1, "unknown action \"jump\"; expected one of walk, look"},
+        BadLine{"MissingField", "0 0 look TruckPanel\n1 0\n", 2, "expected TIME WHO ACTION"},
+        BadLine{"MissingArgument", "0 0 look\n", 1, "look expects one object name"},
+        BadLine{"UnknownObject", "0 0 walk Attic\n", 1, "no object named \"Attic\""},
+        BadLine{"UnknownButton", "0 0 press JumpButton\n", 1,
+                "no HUD button named \"JumpButton\"; expected one of"},
+        BadLine{"TimeGoesBackwards", "2 0 key F\n1.5 1 key F\n", 2, "is earlier than 2 on line 1"},
+        BadLine{"NotATime", "soon 0 key F\n", 1, "expected a time in seconds"},
+        BadLine{"NegativeTime", "-1 0 key F\n", 1, "expected a time in seconds"},
+        BadLine{"MemberOutsideTheTeam", "0 2 key F\n", 1, "member 2 is not in a team of 2"},
+        BadLine{"BadMember", "0 first key F\n", 1, "expected a member index"},
+        BadLine{"BadKey", "0 0 key E\n", 1, "key expects F or Q"},
+        BadLine{"BadPhrase", "0 0 say Hello\n", 1, "say expects a phrase"},
+        BadLine{"BadPhraseSuffix", "0 0 say GiveMeASign forever\n", 1,
+                "optionally followed by \"until hunt\""},
+        BadLine{"WalkHalfAPoint", "0 0 walk 1 2\n", 1, "walk expects X Y Z"},
+        BadLine{"WalkNotANumber", "0 0 walk 1 2 x\n", 1, "walk expects X Y Z"},
+        BadLine{"WaitForWhat", "0 0 wait later\n", 1, "wait expects a number of seconds"},
+        BadLine{"Empty", "# nothing but a comment\n\n", 0, "holds no actions"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
+  ScriptNames names;
+  std::string error;
+  ASSERT_TRUE(CollectScriptNames({}, "ShadowVORN", names, error)) << error;
+  for (const char* o :
+       {"TruckPanel", "FrontDoor", "Wardrobe", "WardrobeDoorLeft", "EMFReader", "UVLamp", "Statue", "ghost"})
+    EXPECT_TRUE(names.objects.count(o)) << o;
+  for (const char* b : {"ActionButton", "UseButton", "DropButton", "FlashLightButton", "SettingsButton",
+                        "DashboardButton", "PhraseSwitchButton", "GiveMeASign", "AreYouAngry"})
+    EXPECT_TRUE(names.buttons.count(b)) << b;
+  EXPECT_FALSE(names.objects.count("Attic"));
+  EXPECT_FALSE(CollectScriptNames({}, "NoSuchPlace", names, error));
+  EXPECT_NE(error.find("no scene \"NoSuchPlace\""), std::string::npos);
+  EXPECT_FALSE(CollectScriptNames({}, "StartScreen", names, error));
+  EXPECT_NE(error.find("not a location"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sv::runner
