@@ -2,8 +2,8 @@
 
 #include "engine/App.h"
 #include "engine/Registry.h"
-#include "net/Registration.h"
 #include "game/composition/Utils.h"
+#include "net/Registration.h"
 
 namespace sv::game {
 

@@ -1,8 +1,10 @@
-#include "engine/Registry.h"
 #include "game/Registration.h"
+#include "engine/Registry.h"
 
 namespace sv::game {
 
-void RegisterAdsComponents(ComponentRegistry& r) { (void)r; }
+void RegisterAdsComponents(ComponentRegistry& r) {
+  (void)r;
+}
 
 }  // namespace sv::game
