@@ -2,6 +2,7 @@
 #include "engine/Registry.h"
 #include "game/composition/CharacterMenuIniter.h"
 #include "game/composition/GameIniter.h"
+#include "game/composition/LocationIniter.h"
 #include "game/composition/MultiplayerStartScreenIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
@@ -17,6 +18,7 @@ void RegisterCompositionComponents(ComponentRegistry& r) {
   r.Add<StartScreenIniter>();
   r.Add<CharacterMenuIniter>();
   r.Add<MultiplayerStartScreenIniter>();
+  r.Add<LocationIniter>();
 }
 
 }  // namespace sv::game

@@ -1,6 +1,5 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
-#include "game/composition/LocationIniter.h"
 #include "game/player/HandPoint.h"
 #include "game/player/Inventory.h"
 #include "game/player/Joystick.h"
@@ -17,7 +16,6 @@ void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<PlayerUI>();
   r.Add<Joystick>();
   r.Add<HandPoint>();
-  r.Add<LocationIniter>();
 }
 
 }  // namespace sv::game
