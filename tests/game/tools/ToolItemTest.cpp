@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../player/LocationFixture.h"
+#include "game/ghost/GhostPresenter.h"
 
 namespace sv::game::test {
 namespace {
@@ -72,6 +73,31 @@ TEST_F(ToolItemTest, ForceDropActsOnlyOnTheHoldersOwnMachine) {
     EXPECT_FALSE(team.PlayerOf(i, 1)->inventory->hasTool()) << "member " << i;
   }
   EXPECT_FALSE(team.LocalPlayer(1)->playerUI()->dropButton->gameObject().activeSelf());
+}
+
+TEST(ToolItemEvidence, ToolsKnowWhetherTheMissionsGhostLeavesTheirEvidence) {
+  App app;
+  RegisterGame(app);
+  GameObject& body = app.CreateObject("GhostBody");
+  GhostPresenter& presenter = body.AddComponent<GhostPresenter>();
+  auto evidence = std::make_shared<Evidence>();
+  evidence->_evidenceType = EvidenceType::EMFReader;
+  GhostProfile kind;
+  kind.evidences.push_back({"emf", Asset<Evidence>(evidence), 100});
+
+  auto tool = [&](EvidenceType type) -> ToolItem& {
+    GameObject& o = app.CreateObject("Tool");
+    ToolItem& t = o.AddComponent<ToolItem>();
+    t.targetEvidence = type;
+    return t;
+  };
+  ToolItem& emf = tool(EvidenceType::EMFReader);
+  ToolItem& radio = tool(EvidenceType::Radio);
+  EXPECT_EQ(emf.ghostPresenter.Get(), &presenter) << "found when the tool is made";
+  EXPECT_FALSE(emf.ghostHasEvidence()) << "no kind before the ghost is set up";
+  presenter.evidences = &kind.evidences;
+  EXPECT_TRUE(emf.ghostHasEvidence());
+  EXPECT_FALSE(radio.ghostHasEvidence());
 }
 
 }  // namespace
