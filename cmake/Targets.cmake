@@ -4,7 +4,8 @@ add_library(sv_warnings INTERFACE)
 target_compile_options(sv_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false positives from inlined std::vector/std::string code at -O2.
-  target_compile_options(sv_warnings INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-dangling-reference)
+  # -O3 adds -Wrestrict false positives inside std::string (GCC bug 105329).
+  target_compile_options(sv_warnings INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-dangling-reference -Wno-restrict)
 endif()
 
 if(SV_SANITIZE)
