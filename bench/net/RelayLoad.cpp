@@ -14,6 +14,8 @@
 // memory per member, plus the ENet peer slot that the relay preallocates for every possible member.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -46,9 +48,93 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// A prefix and a number, built without operator+ (GCC 12 at -O3 warns falsely on "x" + std::string).
+std::string Numbered(const char* prefix, int n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%d", prefix, n);
+  return buf;
+}
+
+// Nanoseconds this thread spent runnable but waiting for its core (the second field of schedstat). A
+// server that waits here shares its core with other work, and its figures say nothing about itself.
+double ThreadRunQueueWaitSeconds() {
+  std::ifstream f("/proc/thread-self/schedstat");
+  unsigned long long run = 0, wait = 0;
+  f >> run >> wait;
+  return static_cast<double>(wait) * 1e-9;
+}
+
 uint64_t NowUs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+}
+
+// ---- where the threads run ----
+//
+// Other work shares this machine (parallel builds), and on loopback every datagram's delivery is paid by
+// the sending thread. So the server gets a core of its own, the least busy one at the start of the run,
+// and the simulated members run on every other core; neither can then take time from the other.
+
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+// Busy and total jiffies per CPU from /proc/stat.
+std::map<int, std::pair<uint64_t, uint64_t>> CpuTimes() {
+  std::map<int, std::pair<uint64_t, uint64_t>> out;
+  std::ifstream f("/proc/stat");
+  std::string line;
+  while (std::getline(f, line)) {
+    int cpu;
+    unsigned long long v[8] = {};
+    if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2],
+                    &v[3], &v[4], &v[5], &v[6], &v[7]) != 9)
+      continue;
+    uint64_t total = 0;
+    for (auto x : v) total += x;
+    out[cpu] = {total - v[3] - v[4], total};  // idle and iowait are not busy
+  }
+  return out;
+}
+
+int IdlestCpu(const std::vector<int>& cpus) {
+  auto a = CpuTimes();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto b = CpuTimes();
+  int best = cpus.empty() ? -1 : cpus.back();
+  double bestBusy = 2;
+  for (int c : cpus) {
+    if (!a.count(c) || !b.count(c)) continue;
+    double total = static_cast<double>(b[c].second - a[c].second);
+    double busy = total > 0 ? static_cast<double>(b[c].first - a[c].first) / total : 1;
+    if (busy < bestBusy) {
+      bestBusy = busy;
+      best = c;
+    }
+  }
+  return best;
+}
+
+void PinThisThread(const std::vector<int>& cpus, const char* name) {
+  pthread_setname_np(pthread_self(), name);  // so that perf and top tell the threads apart
+  if (cpus.empty()) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cpus) CPU_SET(c, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+double LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  double one = 0;
+  f >> one;
+  return one;
 }
 
 enum class Mode { Relay, Plain };
@@ -127,7 +213,8 @@ struct Member {
   bool welcomed = false;
   bool requested = false;
   bool ready = false;
-  uint64_t nextCall = 0, nextPosition = 0;
+  uint64_t nextFrame = 0;
+  int frame = 0;
   size_t callsSeen = 0;  // calls received from the master, for matching with their send times
 };
 
@@ -140,7 +227,12 @@ struct Result {
   double offered = 0, delivered = 0, p50 = 0, p99 = 0, max = 0;
   double setupSeconds = 0;
   double relayDropped = 0;
-  double serverCpu = 0;  // the server thread's CPU time per second of the window
+  double serverCpu = 0;      // the server thread's CPU time per second of the window
+  double serverStarved = 0;  // its time runnable but waiting for its core, likewise
+  double clientCpuMax = 0;   // the busiest client thread's, likewise
+  int clientThreads = 0;
+  int serverCore = -1;
+  double loadAverage = 0;  // the machine's one-minute load average as the run began
   bool ok = false;
 };
 
@@ -202,32 +294,34 @@ class Generator {
            std::to_string(ready) + " ready";
   }
 
+  // Every member runs frames at 60 Hz from its own phase, as the game does: the master queues its call
+  // each frame, and every third frame each member queues its position too. All that a frame queued goes
+  // out in one flush, so the master's call and position share a datagram as they do in a real client's
+  // frame. Between frames the thread keeps receiving, so arrival times are taken as packets come in.
   void Load(std::atomic<bool>& stop, uint64_t windowStart, uint64_t windowEnd) {
     windowStart_ = windowStart;
     windowEnd_ = windowEnd;
     std::mt19937 rng(static_cast<unsigned>(firstTeam_ + 1));
     uint64_t now = NowUs();
-    uint64_t callPeriod = static_cast<uint64_t>(1e6 / (60 * spec_.rate));
-    uint64_t posPeriod = static_cast<uint64_t>(1e6 / (20 * spec_.rate));
+    uint64_t framePeriod = static_cast<uint64_t>(1e6 / (60 * spec_.rate));
     for (auto& m : members_) {
-      m->nextCall = now + rng() % callPeriod;
-      m->nextPosition = now + rng() % posPeriod;
+      m->nextFrame = now + rng() % framePeriod;
+      m->frame = static_cast<int>(rng() % 3);
     }
+    double cpuStart = -1;
     while (!stop.load(std::memory_order_relaxed)) {
       now = NowUs();
+      if (cpuStart < 0 && now >= windowStart_) cpuStart = ThreadCpuSeconds();
+      if (cpuStart >= 0 && cpuInWindow < 0 && now >= windowEnd_) cpuInWindow = ThreadCpuSeconds() - cpuStart;
       for (auto& m : members_) {
-        if (m->slot == 0 && now >= m->nextCall) {
-          SendCall(*m, now);
-          m->nextCall += callPeriod;
-        }
-        if (now >= m->nextPosition) {
-          SendPosition(*m, now);
-          m->nextPosition += posPeriod;
-        }
+        if (now < m->nextFrame) continue;
+        if (m->slot == 0) SendCall(*m, now);
+        if (m->frame % 3 == 0) SendPosition(*m, now);
+        ++m->frame;
+        m->nextFrame += framePeriod;
       }
       Pump(0);
-      enet_host_flush(host_);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
 
@@ -240,6 +334,7 @@ class Generator {
 
   std::vector<uint32_t> latencies;
   uint64_t delivered = 0;
+  double cpuInWindow = -1;  // this thread's CPU seconds in the measuring window
 
  private:
   void Send(Member& m, const Bytes& b, bool reliable) {
@@ -310,7 +405,7 @@ class Generator {
     Send(m, EncodeClient(msg::Hello{}), true);
   }
 
-  std::string TeamName(int team) const { return "T" + std::to_string(firstTeam_ + team); }
+  std::string TeamName(int team) const { return Numbered("T", firstTeam_ + team); }
 
   void AdvanceJoins() {
     for (auto& mp : members_) {
@@ -395,24 +490,40 @@ Result RunLoad(const LoadSpec& spec) {
     if (!plain->Start(port)) return res;
   }
   std::atomic<bool> measuring{false};
-  std::atomic<double> serverCpu{0};
+  std::atomic<double> serverCpu{0}, serverWait{0};
+  std::vector<int> cpus = AllowedCpus();
+  int serverCpu0 = IdlestCpu(cpus);
+  std::vector<int> clientCpus;
+  for (int c : cpus)
+    if (c != serverCpu0) clientCpus.push_back(c);
+  if (clientCpus.empty()) clientCpus = cpus;  // one core: nothing to keep apart
+  res.serverCore = serverCpu0;
+  res.loadAverage = LoadAverage();
+  PinThisThread(clientCpus, "sv-bench-main");
   std::thread server([&] {
-    double cpuStart = -1;
+    PinThisThread({serverCpu0}, spec.mode == Mode::Relay ? "sv-relay" : "sv-plain");
+    double cpuStart = -1, waitStart = 0;
     bool measured = false;
     while (!stopServer.load(std::memory_order_relaxed)) {
       if (relay)
         relay->Service(1);
       else
         plain->Service(1);
-      if (cpuStart < 0 && measuring.load(std::memory_order_relaxed)) cpuStart = ThreadCpuSeconds();
+      if (cpuStart < 0 && measuring.load(std::memory_order_relaxed)) {
+        cpuStart = ThreadCpuSeconds();
+        waitStart = ThreadRunQueueWaitSeconds();
+      }
       if (cpuStart >= 0 && !measured && !measuring.load(std::memory_order_relaxed)) {
         serverCpu = ThreadCpuSeconds() - cpuStart;
+        serverWait = ThreadRunQueueWaitSeconds() - waitStart;
         measured = true;
       }
     }
   });
 
-  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 6);
+  // Enough client threads that none of them comes near a full core (genCpuMax shows it), on the cores
+  // the server does not use.
+  int threads = std::clamp(static_cast<int>(clientCpus.size()), 1, 10);
   threads = std::min(threads, spec.teams);
   std::vector<std::unique_ptr<Generator>> gens;
   int first = 0;
@@ -428,6 +539,7 @@ Result RunLoad(const LoadSpec& spec) {
   std::vector<std::thread> workers;
   for (auto& g : gens)
     workers.emplace_back([&, gp = g.get()] {
+      PinThisThread(clientCpus, "sv-bench-client");
       if (!gp->Connect() || !gp->Setup(30)) {
         std::fprintf(stderr, "set-up failed: %s\n", gp->Progress().c_str());
         ++failed;
@@ -481,6 +593,9 @@ Result RunLoad(const LoadSpec& spec) {
   res.p99 = pct(0.99);
   res.max = all.empty() ? 0 : all.back();
   res.serverCpu = serverCpu.load() / spec.window;
+  res.serverStarved = serverWait.load() / spec.window;
+  for (auto& g : gens) res.clientCpuMax = std::max(res.clientCpuMax, g->cpuInWindow / spec.window);
+  res.clientThreads = threads;
   res.ok = true;
   return res;
 }
@@ -500,10 +615,15 @@ void Report(benchmark::State& st, const Result& r) {
   st.counters["max_us"] = r.max;
   st.counters["setup_s"] = r.setupSeconds;
   st.counters["server_cpu"] = r.serverCpu;
+  st.counters["server_starved"] = r.serverStarved;
+  st.counters["client_cpu_max"] = r.clientCpuMax;
+  st.counters["client_threads"] = r.clientThreads;
+  st.counters["server_core"] = r.serverCore;
+  st.counters["loadavg"] = r.loadAverage;
 }
 
-// Args: teams, then 0 for the relay or 1 for the plain forwarder. The two alternate per team count, so
-// that both see the machine in the same state.
+// Args: teams, then 0 for the relay or 1 for the plain forwarder. Each team count runs the relay and then
+// the forwarder, so that both see the machine in the same state.
 void BM_Load(benchmark::State& st) {
   Mode mode = st.range(1) == 0 ? Mode::Relay : Mode::Plain;
   LoadSpec spec{mode, static_cast<int>(st.range(0)), 1.0};
@@ -518,9 +638,16 @@ void BM_Load(benchmark::State& st) {
   auto& slot = gResults[spec.teams];
   (mode == Mode::Relay ? slot.first : slot.second) = r;
 }
-// 1000 teams is about the most that one relay's 4095 peer slots hold.
+// 1000 teams is about the most that one relay's 4095 peer slots hold. The steps are close around 250 to
+// 400, where one server thread runs out on this kind of machine.
+void LoadArgs(benchmark::internal::Benchmark* b) {
+  for (int teams : {10, 100, 200, 250, 300, 350, 400, 500, 1000}) {
+    b->Args({teams, 0});
+    b->Args({teams, 1});
+  }
+}
 BENCHMARK(BM_Load)
-    ->ArgsProduct({{10, 50, 100, 150, 200, 250, 500, 1000}, {0, 1}})
+    ->Apply(LoadArgs)
     ->ArgNames({"teams", "plain"})
     ->Iterations(1)
     ->UseManualTime()
@@ -611,8 +738,8 @@ void BM_IdleMemberMemory(benchmark::State& st) {
       }
       for (int i = 0; i < members; ++i) {
         if (stage[static_cast<size_t>(i)] != 1) continue;
-        std::string name = "M" + std::to_string(i / 4);
-        std::string nick = "Hunter" + std::to_string(i);
+        std::string name = Numbered("M", i / 4);
+        std::string nick = Numbered("Hunter", i);
         if (i % 4 == 0) {
           send(i, EncodeClient(msg::CreateTeam{name, true, true, 4, nick, props}));
           stage[static_cast<size_t>(i)] = 2;
@@ -651,14 +778,24 @@ BENCHMARK(BM_IdleMemberMemory)
 
 void PrintTable() {
   if (gResults.empty()) return;
-  std::printf("\n%-6s | %10s | %11s %8s %8s %6s | %11s %8s %8s %6s | %7s\n", "teams", "offered/s",
-              "relay msg/s", "p50 us", "p99 us", "cpu", "plain msg/s", "p50 us", "p99 us", "cpu", "relay%");
+  std::printf(
+      "\nserver: one thread pinned to the least busy core; clients: their own threads on every other "
+      "core\ncpu: the server thread's share of its core; wait: its time runnable but kept off its core "
+      "by other work\n(relay/plain); cl: the busiest client thread's share of a core\n");
+  std::printf("%-5s | %8s | %9s %7s %7s %5s | %9s %7s %7s %5s | %5s %9s %4s %5s | %6s\n", "teams",
+              "offered/s", "relay/s", "p50 us", "p99 us", "cpu", "plain/s", "p50 us", "p99 us", "cpu", "core",
+              "wait", "cl", "load", "relay%");
   for (auto& [teams, rp] : gResults) {
     auto& [r, p] = rp;
     if (!r.ok || !p.ok) continue;
-    std::printf("%-6d | %10.0f | %11.0f %8.0f %8.0f %5.0f%% | %11.0f %8.0f %8.0f %5.0f%% | %6.1f%%\n", teams,
-                r.offered, r.delivered, r.p50, r.p99, 100 * r.serverCpu, p.delivered, p.p50, p.p99,
-                100 * p.serverCpu, p.delivered > 0 ? 100.0 * r.delivered / p.delivered : 0.0);
+    std::printf(
+        "%-5d | %8.0f | %9.0f %7.0f %7.0f %4.0f%% | %9.0f %7.0f %7.0f %4.0f%% | %2d/%-2d %3.0f%%/%3.0f%% "
+        "%3.0f%% "
+        "%5.1f | %5.1f%%\n",
+        teams, r.offered, r.delivered, r.p50, r.p99, 100 * r.serverCpu, p.delivered, p.p50, p.p99,
+        100 * p.serverCpu, r.serverCore, p.serverCore, 100 * r.serverStarved, 100 * p.serverStarved,
+        100 * std::max(r.clientCpuMax, p.clientCpuMax), r.loadAverage,
+        p.delivered > 0 ? 100.0 * r.delivered / p.delivered : 0.0);
   }
 }
 
