@@ -7,7 +7,9 @@
 //   offered/s    deliveries the load asks for (T * (60 * 3 + 4 * 20 * 3) at rate 1)
 //   delivered/s  deliveries that arrived in the measuring window
 //   p50_us p99_us latency from send to arrival
-// and, at the end, a table of the two servers with the relay's share of the forwarder's throughput.
+// and, at the end, a table of the two servers with the relay's share of the forwarder's throughput, the
+// server thread's CPU and run-queue wait, and the busiest client thread's CPU. A point is only worth
+// reading when the wait is near zero (the server had its core) and the clients are well below a core.
 //
 // BM_IdleMemberMemory starts shadowvorn-relay in a child process, fills it with idle members in teams of four
 // (nickname and four properties each, as the game sets), and reports the growth of the relay's resident
@@ -75,7 +77,8 @@ uint64_t NowUs() {
 // the sending thread. So the server gets a core of its own, the least busy one at the start of the run,
 // and the simulated members run on every other core; neither can then take time from the other.
 
-std::vector<int> AllowedCpus() {
+// The process's CPUs as it started; read once, because the benchmark's own threads narrow their masks.
+std::vector<int> ReadAllowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   std::vector<int> cpus;
@@ -101,6 +104,11 @@ std::map<int, std::pair<uint64_t, uint64_t>> CpuTimes() {
     out[cpu] = {total - v[3] - v[4], total};  // idle and iowait are not busy
   }
   return out;
+}
+
+const std::vector<int>& AllowedCpus() {
+  static const std::vector<int> cpus = ReadAllowedCpus();
+  return cpus;
 }
 
 int IdlestCpu(const std::vector<int>& cpus) {
@@ -499,7 +507,6 @@ Result RunLoad(const LoadSpec& spec) {
   if (clientCpus.empty()) clientCpus = cpus;  // one core: nothing to keep apart
   res.serverCore = serverCpu0;
   res.loadAverage = LoadAverage();
-  PinThisThread(clientCpus, "sv-bench-main");
   std::thread server([&] {
     PinThisThread({serverCpu0}, spec.mode == Mode::Relay ? "sv-relay" : "sv-plain");
     double cpuStart = -1, waitStart = 0;
@@ -802,6 +809,7 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  AllowedCpus();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
