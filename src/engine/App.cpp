@@ -151,6 +151,7 @@ void App::RunUpdates() {
 // ---- lifecycle notifications ----
 
 void App::OnComponentAttached(Component& c) {
+  ++structureVersion_;
   if (c.wantsUpdate_ && c.updateSlot_ < 0) {
     c.updateSlot_ = static_cast<int32_t>(updatables_.size());
     updatables_.push_back(&c);
@@ -169,6 +170,7 @@ void App::OnComponentAttached(Component& c) {
 }
 
 void App::OnObjectActivated(GameObject& o) {
+  ++structureVersion_;
   // Index loop: a callback may add components to this object.
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
@@ -187,6 +189,7 @@ void App::OnObjectActivated(GameObject& o) {
 }
 
 void App::OnObjectDeactivated(GameObject& o) {
+  ++structureVersion_;
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (c.enabledCalled_) {
@@ -204,6 +207,7 @@ void App::QueueStart(Component& c) {
 }
 
 void App::PlaceTree(GameObject& o, Scene* scene) {
+  ++structureVersion_;
   o.scene_ = scene;
   for (auto& c : o.components_)
     if (c->wantsUpdate_ && c->updateSlot_ < 0) {
@@ -219,6 +223,7 @@ GameObject& App::Attach(std::unique_ptr<GameObject> obj, GameObject* parent, con
   Scene* scene = parent ? parent->scene_ : scene_.get();
   // The pose is set before activation so that Awake sees where the object stands.
   obj->parent_ = parent;
+  ref.transform().Invalidate();
   if (position) ref.transform().SetPosition(*position);
   if (rotation) ref.transform().SetRotation(*rotation);
   if (parent)
@@ -233,6 +238,7 @@ GameObject& App::Attach(std::unique_ptr<GameObject> obj, GameObject* parent, con
 void App::AdoptRoot(std::unique_ptr<GameObject> obj, Scene& scene) {
   GameObject& ref = *obj;
   obj->parent_ = nullptr;
+  ref.transform().Invalidate();
   scene.roots_.push_back(std::move(obj));
   PlaceTree(ref, &scene);
   ref.PropagateActive(true);
@@ -285,6 +291,7 @@ GameObject* App::FindObject(std::string_view name, bool includeInactive) const {
 // ---- destruction ----
 
 void App::Destroy(GameObject& obj) {
+  ++structureVersion_;
   if (!obj.life_.Alive()) return;
   if (!inFrame_) {
     DestroyNow(obj);
@@ -302,6 +309,7 @@ void App::Destroy(GameObject& obj) {
 }
 
 void App::Destroy(Component& c) {
+  ++structureVersion_;
   if (!c.life_.Alive()) return;
   if (!inFrame_) {
     DestroyComponentNow(c);
@@ -335,6 +343,7 @@ void App::CompactUpdatables() {
 }
 
 void App::EndComponent(Component& c) {
+  ++structureVersion_;
   c.destroyRequested_ = true;
   if (c.enabledCalled_) {
     c.enabledCalled_ = false;
@@ -369,6 +378,7 @@ void App::CallOnDestroy(GameObject& o) {
 }
 
 std::unique_ptr<GameObject> App::Detach(GameObject& obj) {
+  ++structureVersion_;
   std::vector<std::unique_ptr<GameObject>>* list = nullptr;
   if (obj.parent_)
     list = &obj.parent_->children_;
@@ -393,6 +403,7 @@ void App::DestroyNow(GameObject& obj) {
 // ---- scenes ----
 
 void App::DontDestroyOnLoad(GameObject& root) {
+  ++structureVersion_;
   if (root.parent_ || root.scene_ != scene_.get()) return;
   auto owned = Detach(root);
   struct Local {

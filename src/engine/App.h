@@ -171,6 +171,8 @@ class App {
 
   // ---- engine internals ----
   uint64_t NextInstanceId() { return ++nextInstanceId_; }
+  // Tells the lookup cache that the object structure changed (engine code that edits trees directly).
+  void StructureChanged() { ++structureVersion_; }
   void OnComponentAttached(Component& c);
   void OnObjectActivated(GameObject& o);
   void OnObjectDeactivated(GameObject& o);
@@ -219,6 +221,25 @@ class App {
   std::vector<Ref<GameObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   uint64_t nextInstanceId_ = 0;
+  // Lookup cache: an entry is valid while its version equals structureVersion_.
+  struct LookupEntry {
+    uint64_t version = ~uint64_t{0};
+    std::vector<void*> items;
+  };
+  struct LookupKey {
+    std::type_index type;
+    bool includeInactive;
+    bool operator==(const LookupKey&) const = default;
+  };
+  struct LookupKeyHash {
+    size_t operator()(const LookupKey& k) const {
+      return k.type.hash_code() * 2 + (k.includeInactive ? 1 : 0);
+    }
+  };
+  mutable std::unordered_map<LookupKey, LookupEntry, LookupKeyHash> lookupCache_;
+  uint64_t structureVersion_ = 0;
+  template <class T>
+  const std::vector<void*>& CachedLookup(bool includeInactive) const;
   int screenWidth_;
   int screenHeight_;
   bool inFrame_ = false;
@@ -226,22 +247,35 @@ class App {
 };
 
 template <class T>
+const std::vector<void*>& App::CachedLookup(bool includeInactive) const {
+  // The walk is cached per type until the structure changes (objects or components added, removed,
+  // (de)activated, re-parented or marked for removal), so repeated lookups in a steady scene are free.
+  LookupEntry& e = lookupCache_[LookupKey{std::type_index(typeid(T)), includeInactive}];
+  if (e.version != structureVersion_) {
+    e.items.clear();
+    std::vector<T*> found;
+    for (const Scene* s : {scene_.get(), persistent_.get()})
+      s->ForEachObject(includeInactive, [&](GameObject& o) {
+        if (!o.IsDestroyed()) o.GetComponents<T>(found);
+      });
+    for (T* t : found) e.items.push_back(static_cast<void*>(t));
+    e.version = structureVersion_;
+  }
+  return e.items;
+}
+
+template <class T>
 T* App::FindObjectOfType(bool includeInactive) const {
-  T* found = nullptr;
-  for (const Scene* s : {scene_.get(), persistent_.get()})
-    if (s->FindFirst(includeInactive,
-                     [&](GameObject& o) { return !o.IsDestroyed() && (found = o.GetComponent<T>()); }))
-      return found;
-  return nullptr;
+  const auto& items = CachedLookup<T>(includeInactive);
+  return items.empty() ? nullptr : static_cast<T*>(items.front());
 }
 
 template <class T>
 std::vector<T*> App::FindObjectsOfType(bool includeInactive) const {
+  const auto& items = CachedLookup<T>(includeInactive);
   std::vector<T*> out;
-  for (const Scene* s : {scene_.get(), persistent_.get()})
-    s->ForEachObject(includeInactive, [&](GameObject& o) {
-      if (!o.IsDestroyed()) o.GetComponents<T>(out);
-    });
+  out.reserve(items.size());
+  for (void* p : items) out.push_back(static_cast<T*>(p));
   return out;
 }
 

@@ -162,6 +162,7 @@ void ContentBuilder::Builder::AddChildren(const Json& list, GameObject& obj, IdS
     auto child = BuildNode(list[i], scope, depth);
     if (child) {
       child->parent_ = &obj;
+      child->transform().Invalidate();
       obj.children_.push_back(std::move(child));
     }
     ctx_.Pop();

@@ -39,19 +39,27 @@ Transform* Transform::Find(std::string_view path) const {
   return const_cast<Transform*>(&cur->transform_);
 }
 
-Vector3 Transform::position() const {
-  if (!owner_.parent_) return localPosition_;
-  return owner_.parent_->transform_.TransformPoint(localPosition_);
+void Transform::Invalidate() {
+  if (worldStale_) return;
+  worldStale_ = true;
+  ++worldVersion_;
+  for (auto& c : owner_.children_) c->transform_.Invalidate();
 }
 
-Quaternion Transform::rotation() const {
-  if (!owner_.parent_) return localRotation_;
-  return (owner_.parent_->transform_.rotation() * localRotation_).Normalized();
-}
-
-Vector3 Transform::lossyScale() const {
-  if (!owner_.parent_) return localScale_;
-  return Vector3::Scale(owner_.parent_->transform_.lossyScale(), localScale_);
+void Transform::UpdateWorld() const {
+  if (!worldStale_) return;
+  if (const GameObject* p = owner_.parent_) {
+    const Transform& pt = p->transform_;
+    pt.UpdateWorld();
+    worldRotation_ = (pt.worldRotation_ * localRotation_).Normalized();
+    worldScale_ = Vector3::Scale(pt.worldScale_, localScale_);
+    worldPosition_ = pt.worldPosition_ + pt.worldRotation_ * Vector3::Scale(pt.worldScale_, localPosition_);
+  } else {
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+  }
+  worldStale_ = false;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -67,12 +75,14 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 void Transform::SetPosition(Vector3 world) {
   localPosition_ = owner_.parent_ ? owner_.parent_->transform_.InverseTransformPoint(world) : world;
+  Invalidate();
 }
 
 void Transform::SetRotation(Quaternion world) {
   world = world.Normalized();
   localRotation_ =
       owner_.parent_ ? (owner_.parent_->transform_.rotation().Inverse() * world).Normalized() : world;
+  Invalidate();
 }
 
 void Transform::LookAt(Vector3 target, Vector3 up) {
@@ -108,6 +118,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   assert(owned && "re-parenting an object that nothing owns");
   self.parent_ = np;
+  Invalidate();
   if (np) {
     np->children_.push_back(std::move(owned));
   } else if (scene) {
@@ -118,7 +129,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SetRotation(wr);
     Vector3 ps = np ? np->transform_.lossyScale() : Vector3::One();
     auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : v; };
-    localScale_ = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
+    SetLocalScale({safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)});
   }
   bool parentActive = np ? np->activeInHierarchy_ : (scene != nullptr);
   self.PropagateActive(parentActive);

@@ -41,15 +41,40 @@ class Transform {
   Vector3 localPosition() const { return localPosition_; }
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    Invalidate();
+  }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q.Normalized();
+    Invalidate();
+  }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    Invalidate();
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 lossyScale() const;
+  // World pose, cached: computed on first read after this object or one of its parents moved.
+  Vector3 position() const {
+    UpdateWorld();
+    return worldPosition_;
+  }
+  Quaternion rotation() const {
+    UpdateWorld();
+    return worldRotation_;
+  }
+  Vector3 lossyScale() const {
+    UpdateWorld();
+    return worldScale_;
+  }
+  // Changes whenever the world pose may have changed (this object, a parent or the parent link moved),
+  // so that mirrors of the pose (the physics world) can skip objects that stood still.
+  uint64_t worldVersion() const { return worldVersion_; }
+  // Marks the cached world pose of this object and its children stale. The setters call it; so does
+  // anything that changes the parent link directly.
+  void Invalidate();
   void SetPosition(Vector3 world);
   void SetRotation(Quaternion world);
   void SetPositionAndRotation(Vector3 p, Quaternion q) {
@@ -77,10 +102,18 @@ class Transform {
   void SetParent(Transform* parent, bool worldPositionStays = true);
 
  private:
+  void UpdateWorld() const;
+
   GameObject& owner_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
+  // A stale object's children are stale too: every invalidation walks down until it meets a stale one.
+  mutable bool worldStale_ = true;
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable Vector3 worldScale_ = Vector3::One();
+  uint64_t worldVersion_ = 0;
 };
 
 class GameObject {

@@ -274,3 +274,79 @@ TEST(ResourcesTest, FolderItemsComeSortedByNameWithAnOrdinalComparison) {
 
 }  // namespace
 }  // namespace sv
+
+namespace sv {
+namespace {
+
+// World poses and lookups are cached; these cases change the structure in every way the cache must notice.
+TEST(CachesTest, ChildWorldPoseFollowsEveryMoveOfItsParents) {
+  App app;
+  auto& root = app.CreateObject("root");
+  auto& mid = app.CreateObject("mid", &root);
+  auto& leaf = app.CreateObject("leaf", &mid);
+  mid.transform().SetLocalPosition({0, 0, 2});
+  leaf.transform().SetLocalPosition({1, 0, 0});
+  EXPECT_NEAR(Vector3::Distance(leaf.transform().position(), {1, 0, 2}), 0, 1e-5f);
+  uint64_t v = leaf.transform().worldVersion();
+  root.transform().SetRotation(Quaternion::Euler(0, 90, 0));  // +Z turns to +X, +X to -Z
+  EXPECT_NE(leaf.transform().worldVersion(), v);
+  EXPECT_NEAR(Vector3::Distance(leaf.transform().position(), {2, 0, -1}), 0, 1e-5f);
+  root.transform().SetLocalScale({2, 2, 2});
+  EXPECT_NEAR(Vector3::Distance(leaf.transform().position(), {4, 0, -2}), 0, 1e-4f);
+  auto& other = app.CreateObject("other");
+  other.transform().SetPosition({10, 0, 0});
+  Vector3 before = leaf.transform().position();
+  leaf.transform().SetParent(&other.transform(), true);
+  EXPECT_NEAR(Vector3::Distance(leaf.transform().position(), before), 0, 1e-4f);
+  other.transform().Translate({0, 5, 0});
+  EXPECT_NEAR(Vector3::Distance(leaf.transform().position(), before + Vector3{0, 5, 0}), 0, 1e-4f);
+  v = leaf.transform().worldVersion();
+  (void)leaf.transform().position();
+  EXPECT_EQ(leaf.transform().worldVersion(), v);  // reading does not count as a move
+}
+
+class Tag : public Component {
+  SV_COMPONENT(Tag, Component)
+};
+
+TEST(CachesTest, LookupsSeeEveryStructuralChange) {
+  App app;
+  auto count = [&](bool inactive = false) { return app.FindObjectsOfType<Tag>(inactive).size(); };
+  auto& a = app.CreateObject("a");
+  EXPECT_EQ(count(), 0u);
+  a.AddComponent<Tag>();
+  EXPECT_EQ(count(), 1u);
+  auto& b = app.CreateObject("b", &a);
+  auto& tb = b.AddComponent<Tag>();
+  EXPECT_EQ(count(), 2u);
+  b.SetActive(false);
+  EXPECT_EQ(count(), 1u);
+  EXPECT_EQ(count(true), 2u);
+  b.SetActive(true);
+  EXPECT_EQ(app.FindObjectsOfType<Tag>().back(), &tb);
+  auto& c = app.CreateObject("c");
+  auto& tc = c.AddComponent<Tag>();
+  b.transform().SetParent(&c.transform());  // order follows the new place in the tree
+  EXPECT_EQ(app.FindObjectsOfType<Tag>(), (std::vector<Tag*>{a.GetComponent<Tag>(), &tc, &tb}));
+  struct Remover : Component {
+    Ref<GameObject> victim;
+    size_t seenAfter = 99;
+    void Update() override {
+      if (auto* v = victim.Get()) {
+        app().Destroy(*v);
+        seenAfter = app().FindObjectsOfType<Tag>().size();
+        victim.Reset();
+      }
+    }
+  };
+  auto& r = app.CreateObject("r").AddComponent<Remover>();
+  r.victim.Reset(&c);
+  app.Step();
+  EXPECT_EQ(r.seenAfter, 1u);  // marked for removal: no longer found, even within the frame
+  EXPECT_EQ(count(), 1u);
+  app.Destroy(*a.GetComponent<Tag>());
+  EXPECT_EQ(app.FindObjectOfType<Tag>(), nullptr);
+}
+
+}  // namespace
+}  // namespace sv
