@@ -86,6 +86,7 @@ struct PhysicsEntry {
   Vector3 position;              // last pose read from or written to the source's transform
   Quaternion rotation;
   Vector3 scale;
+  uint64_t transformVersion = ~uint64_t{0};  // the source transform's worldVersion() at the last read
   bool inWorld = false;
   int group = 0;
   int mask = 0;
@@ -726,12 +727,23 @@ void PhysicsWorld::RebuildStructure() {
   }
 }
 
-void PhysicsWorld::SyncEntry(PhysicsEntry& e) {
+void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool checkShapes) {
   Transform& t = e.source->transform();
+  if (checkShapes) CheckShapes(e);
+  // Most colliders are level geometry that never moves: the version says so without reading the pose.
+  if (t.worldVersion() == e.transformVersion) return;
   Vector3 pos = t.position();
   Quaternion rot = t.rotation();
   Vector3 scale = t.lossyScale();
+  e.transformVersion = t.worldVersion();
   if (!(scale == e.scale)) structureDirty_ = true;
+  if (pos == e.position && rot == e.rotation) return;
+  e.position = pos;
+  e.rotation = rot;
+  SyncPose(e, pos, rot, scale);
+}
+
+void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
   for (size_t k = 0; k < e.colliders.size(); ++k) {
     const Collider& c = *e.colliders[k];
     if (e.shapeHashes[k] != c.ShapeHash()) structureDirty_ = true;
@@ -746,9 +758,9 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e) {
       ApplyBodySettings(e);
     }
   }
-  if (pos == e.position && rot == e.rotation) return;
-  e.position = pos;
-  e.rotation = rot;
+}
+
+void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector3 scale) {
   btRigidBody* rb = e.rigid();
   if (rb) {
     btTransform pose(ToBt(rot), ToBt(pos));
@@ -767,16 +779,20 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e) {
   bt_->world.updateSingleAabb(e.object.get());
 }
 
-void PhysicsWorld::Flush() {
+void PhysicsWorld::Flush(bool checkShapes) {
   for (int round = 0; round < 3; ++round) {
     if (structureDirty_) RebuildStructure();
-    for (auto& e : entries_) SyncEntry(*e);
+    for (auto& e : entries_) SyncEntry(*e, checkShapes || round > 0);
     if (!structureDirty_) break;
   }
 }
 
 void PhysicsWorld::SyncTransforms() {
-  Flush();
+  SyncTransforms(true);
+}
+
+void PhysicsWorld::SyncTransforms(bool checkShapes) {
+  Flush(checkShapes);
   App& app = scene_.app();
   querySyncFrame_ = app.time().frameCount * 2 + (app.inFrame() ? 1 : 0);
 }
@@ -784,7 +800,8 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::SyncForQuery() {
   App& app = scene_.app();
   int64_t key = app.time().frameCount * 2 + (app.inFrame() ? 1 : 0);
-  if (key != querySyncFrame_ || structureDirty_) SyncTransforms();
+  // Queries need current poses; shapes edited at run time are picked up by the next step.
+  if (key != querySyncFrame_ || structureDirty_) SyncTransforms(false);
 }
 
 // ---- stepping ----

@@ -96,9 +96,12 @@ class PhysicsWorld : public SceneService {
   };
 
   void Step(float seconds);
-  void Flush();
+  void Flush(bool checkShapes = true);
+  void SyncTransforms(bool checkShapes);
   void RebuildStructure();
-  void SyncEntry(PhysicsEntry& e);
+  void SyncEntry(PhysicsEntry& e, bool checkShapes);
+  void CheckShapes(PhysicsEntry& e);
+  void SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector3 scale);
   void SyncForQuery();
   void DetachAll();
   std::unique_ptr<PhysicsEntry> MakeSingle(Collider& c);
