@@ -95,18 +95,6 @@ const char* TargetName(net::RemoteTarget t) {
   return "?";
 }
 
-const char* LevelName(LogLevel l) {
-  switch (l) {
-    case LogLevel::Info:
-      return "info";
-    case LogLevel::Warning:
-      return "warning";
-    case LogLevel::Error:
-      return "error";
-  }
-  return "?";
-}
-
 std::string StateName(const game::IGhostState* s) {
   if (!s) return "None";
   if (dynamic_cast<const game::IdleState*>(s)) return "Idle";
@@ -300,7 +288,7 @@ struct Runner::Impl {
     (void)app.Service<AudioSystem>();
     Member* self = m.get();
     app.log().AddSink([this, self](const LogEntry& e) {
-      Emit(*self, "log", {{"level", LevelName(e.level)}, {"text", e.text}});
+      Emit(*self, "log", {{"level", sv::ToString(e.level)}, {"text", e.text}});
     });
     m->client = &app.Service<net::NetworkClient>();
     m->client->onRpcTraced.AddListener(

@@ -244,7 +244,7 @@ struct Result {
   bool ok = false;
 };
 
-struct LoadSpec {
+struct LoadPlan {
   Mode mode;
   int teams;
   double rate;  // multiplier of the game's send rates
@@ -254,8 +254,8 @@ struct LoadSpec {
 
 class Generator {
  public:
-  Generator(const LoadSpec& spec, uint16_t port, int firstTeam, int teams)
-      : spec_(spec), port_(port), firstTeam_(firstTeam), teamCount_(teams) {}
+  Generator(const LoadPlan& plan, uint16_t port, int firstTeam, int teams)
+      : plan_(plan), port_(port), firstTeam_(firstTeam), teamCount_(teams) {}
 
   bool Connect() {
     host_ = enet_host_create(nullptr, static_cast<size_t>(teamCount_) * 4, 2, 0, 0);
@@ -311,7 +311,7 @@ class Generator {
     windowEnd_ = windowEnd;
     std::mt19937 rng(static_cast<unsigned>(firstTeam_ + 1));
     uint64_t now = NowUs();
-    uint64_t framePeriod = static_cast<uint64_t>(1e6 / (60 * spec_.rate));
+    uint64_t framePeriod = static_cast<uint64_t>(1e6 / (60 * plan_.rate));
     for (auto& m : members_) {
       m->nextFrame = now + rng() % framePeriod;
       m->frame = static_cast<int>(rng() % 3);
@@ -354,7 +354,7 @@ class Generator {
 
   void SendCall(Member& m, uint64_t now) {
     scratch_.clear();
-    if (spec_.mode == Mode::Relay) {
+    if (plan_.mode == Mode::Relay) {
       teams_[static_cast<size_t>(m.team)].callSentUs.push_back(now);
       EncodeSendRpc(RemoteTarget::All, 1, "SyncSetGhostVisibility", {RpcArg(true)}, scratch_);
     } else {
@@ -370,7 +370,7 @@ class Generator {
     scratch_.clear();
     msg::PositionUpdate u{ViewOf(m), static_cast<uint32_t>(now), {1, 2, 3}, {0, 0, 0, 1}};
     Encode(ClientMessage(u), scratch_);
-    if (spec_.mode == Mode::Plain) {
+    if (plan_.mode == Mode::Plain) {
       scratch_[0] = kPlainPosition;
       uint32_t t = static_cast<uint32_t>(now);
       std::memcpy(scratch_.data() + 5, &t, 4);
@@ -396,13 +396,13 @@ class Generator {
       }
       r = enet_host_check_events(host_, &ev);
     }
-    if (spec_.mode == Mode::Relay) AdvanceJoins();
+    if (plan_.mode == Mode::Relay) AdvanceJoins();
     enet_host_flush(host_);
   }
 
   void OnConnect(Member& m) {
     m.connected = true;
-    if (spec_.mode == Mode::Plain) {
+    if (plan_.mode == Mode::Plain) {
       Bytes b{kPlainJoin, 0, 0, 0, 0, static_cast<uint8_t>(m.slot)};
       uint32_t group = static_cast<uint32_t>(firstTeam_ + m.team);
       std::memcpy(b.data() + 1, &group, 4);
@@ -432,7 +432,7 @@ class Generator {
   void OnPacket(Member& m, std::span<const uint8_t> p) {
     if (p.empty()) return;
     uint64_t now = NowUs();
-    if (spec_.mode == Mode::Plain) {
+    if (plan_.mode == Mode::Plain) {
       if (p[0] == kPlainCall && p.size() >= 9) {
         uint64_t sent;
         std::memcpy(&sent, p.data() + 1, 8);
@@ -468,7 +468,7 @@ class Generator {
     }
   }
 
-  LoadSpec spec_;
+  LoadPlan plan_;
   uint16_t port_;
   int firstTeam_, teamCount_;
   ENetHost* host_ = nullptr;
@@ -478,14 +478,14 @@ class Generator {
   Bytes scratch_;
 };
 
-Result RunLoad(const LoadSpec& spec) {
+Result RunLoad(const LoadPlan& plan) {
   Result res;
   EnsureEnet();
   std::atomic<bool> stopServer{false};
   uint16_t port = 0;
   std::unique_ptr<EnetRelayServer> relay;
   std::unique_ptr<PlainForwarder> plain;
-  if (spec.mode == Mode::Relay) {
+  if (plan.mode == Mode::Relay) {
     relay = std::make_unique<EnetRelayServer>();
     EnetServerOptions o;
     o.port = 0;
@@ -508,7 +508,7 @@ Result RunLoad(const LoadSpec& spec) {
   res.serverCore = serverCpu0;
   res.loadAverage = LoadAverage();
   std::thread server([&] {
-    PinThisThread({serverCpu0}, spec.mode == Mode::Relay ? "sv-relay" : "sv-plain");
+    PinThisThread({serverCpu0}, plan.mode == Mode::Relay ? "sv-relay" : "sv-plain");
     double cpuStart = -1, waitStart = 0;
     bool measured = false;
     while (!stopServer.load(std::memory_order_relaxed)) {
@@ -531,12 +531,12 @@ Result RunLoad(const LoadSpec& spec) {
   // Enough client threads that none of them comes near a full core (genCpuMax shows it), on the cores
   // the server does not use.
   int threads = std::clamp(static_cast<int>(clientCpus.size()), 1, 10);
-  threads = std::min(threads, spec.teams);
+  threads = std::min(threads, plan.teams);
   std::vector<std::unique_ptr<Generator>> gens;
   int first = 0;
   for (int i = 0; i < threads; ++i) {
-    int n = spec.teams / threads + (i < spec.teams % threads ? 1 : 0);
-    gens.push_back(std::make_unique<Generator>(spec, port, first, n));
+    int n = plan.teams / threads + (i < plan.teams % threads ? 1 : 0);
+    gens.push_back(std::make_unique<Generator>(plan, port, first, n));
     first += n;
   }
   auto setupStart = Clock::now();
@@ -558,13 +558,13 @@ Result RunLoad(const LoadSpec& spec) {
   while (ready.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   res.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
   uint64_t now = NowUs();
-  windowStart = now + static_cast<uint64_t>(spec.warmup * 1e6);
-  windowEnd = windowStart + static_cast<uint64_t>(spec.window * 1e6);
+  windowStart = now + static_cast<uint64_t>(plan.warmup * 1e6);
+  windowEnd = windowStart + static_cast<uint64_t>(plan.window * 1e6);
   go = true;
   if (failed.load() == 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(spec.warmup));
+    std::this_thread::sleep_for(std::chrono::duration<double>(plan.warmup));
     measuring = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(spec.window));
+    std::this_thread::sleep_for(std::chrono::duration<double>(plan.window));
     measuring = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -594,14 +594,14 @@ Result RunLoad(const LoadSpec& spec) {
   auto pct = [&](double q) {
     return all.empty() ? 0.0 : static_cast<double>(all[static_cast<size_t>(q * (all.size() - 1))]);
   };
-  res.offered = spec.teams * (60.0 * 3 + 4 * 20.0 * 3) * spec.rate;
-  res.delivered = static_cast<double>(delivered) / spec.window;
+  res.offered = plan.teams * (60.0 * 3 + 4 * 20.0 * 3) * plan.rate;
+  res.delivered = static_cast<double>(delivered) / plan.window;
   res.p50 = pct(0.5);
   res.p99 = pct(0.99);
   res.max = all.empty() ? 0 : all.back();
-  res.serverCpu = serverCpu.load() / spec.window;
-  res.serverStarved = serverWait.load() / spec.window;
-  for (auto& g : gens) res.clientCpuMax = std::max(res.clientCpuMax, g->cpuInWindow / spec.window);
+  res.serverCpu = serverCpu.load() / plan.window;
+  res.serverStarved = serverWait.load() / plan.window;
+  for (auto& g : gens) res.clientCpuMax = std::max(res.clientCpuMax, g->cpuInWindow / plan.window);
   res.clientThreads = threads;
   res.ok = true;
   return res;
@@ -633,16 +633,16 @@ void Report(benchmark::State& st, const Result& r) {
 // the forwarder, so that both see the machine in the same state.
 void BM_Load(benchmark::State& st) {
   Mode mode = st.range(1) == 0 ? Mode::Relay : Mode::Plain;
-  LoadSpec spec{mode, static_cast<int>(st.range(0)), 1.0};
+  LoadPlan plan{mode, static_cast<int>(st.range(0)), 1.0};
   st.SetLabel(mode == Mode::Relay ? "relay" : "plain forwarder");
   Result r;
   for (auto _ : st) {
-    r = RunLoad(spec);
-    st.SetIterationTime(spec.window);
+    r = RunLoad(plan);
+    st.SetIterationTime(plan.window);
   }
   Report(st, r);
   std::lock_guard lock(gResultsMutex);
-  auto& slot = gResults[spec.teams];
+  auto& slot = gResults[plan.teams];
   (mode == Mode::Relay ? slot.first : slot.second) = r;
 }
 // 1000 teams is about the most that one relay's 4095 peer slots hold. The steps are close around 250 to

@@ -44,6 +44,16 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 }  // namespace
 
+bool Resources::ReadBytes(const fs::path& file, std::vector<uint8_t>& out, std::string* why) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (why) *why = "cannot be read";
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
 Resources& ResourcesOf(App& app) {
   return app.resources();
 }

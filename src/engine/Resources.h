@@ -110,6 +110,22 @@ class Resources {
   bool Exists(std::string_view path, std::string_view extension) const;
   // Teaches the resources to read a further type from files with T::kExtension. `decode` fills the
   // object from the file or returns false with a reason.
+  // The same for formats decoded from the file's bytes: `decode` fills the object or says why not, and
+  // the reason reaches the caller prefixed with the file's path.
+  template <class T>
+  void RegisterByteLoader(
+      std::function<bool(const std::vector<uint8_t>& bytes, T& out, std::string* why)> decode) {
+    RegisterLoader<T>([decode](const std::filesystem::path& file, T& out, std::string* error) {
+      std::vector<uint8_t> bytes;
+      std::string why;
+      if (!ReadBytes(file, bytes, &why) || !decode(bytes, out, &why)) {
+        if (error) *error = file.string() + ": " + why;
+        return false;
+      }
+      return true;
+    });
+  }
+  static bool ReadBytes(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string* why);
   template <class T>
   void RegisterLoader(
       std::function<bool(const std::filesystem::path& file, T& out, std::string* error)> decode) {

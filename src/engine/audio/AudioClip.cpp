@@ -114,21 +114,8 @@ bool AudioClip::LoadWav(std::span<const uint8_t> b, std::string* error) {
 }
 
 void RegisterAudioLoaders(Resources& resources) {
-  resources.RegisterLoader<AudioClip>(
-      [](const std::filesystem::path& file, AudioClip& out, std::string* error) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-          if (error) *error = file.string() + ": cannot be read";
-          return false;
-        }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string why;
-        if (!out.LoadWav(bytes, &why)) {
-          if (error) *error = file.string() + ": " + why;
-          return false;
-        }
-        return true;
-      });
+  resources.RegisterByteLoader<AudioClip>([](const std::vector<uint8_t>& bytes, AudioClip& out,
+                                             std::string* why) { return out.LoadWav(bytes, why); });
 }
 
 }  // namespace sv

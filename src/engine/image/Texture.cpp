@@ -103,20 +103,8 @@ std::vector<uint8_t> Texture::EncodeToPNG() const {
 }
 
 void RegisterImageLoaders(Resources& resources) {
-  resources.RegisterLoader<Texture>([](const std::filesystem::path& file, Texture& out, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      if (error) *error = file.string() + ": cannot be read";
-      return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why;
-    if (!out.LoadImage(bytes, &why)) {
-      if (error) *error = file.string() + ": " + why;
-      return false;
-    }
-    return true;
-  });
+  resources.RegisterByteLoader<Texture>([](const std::vector<uint8_t>& bytes, Texture& out,
+                                           std::string* why) { return out.LoadImage(bytes, why); });
 }
 
 }  // namespace sv
