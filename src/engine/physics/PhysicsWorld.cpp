@@ -457,9 +457,10 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
   structureDirty_ = true;
 }
 
-void PhysicsWorld::DropPairsOf(Collider& c) {
+template <class Pred>
+void PhysicsWorld::EndTriggerPairsIf(Pred&& ends) {
   for (auto it = triggerPairs_.begin(); it != triggerPairs_.end();) {
-    if (it->first.first == c.serial_ || it->first.second == c.serial_) {
+    if (ends(*it)) {
       events_.push_back({PendingEvent::TriggerExit,
                          it->second.trigger,
                          it->second.other,
@@ -473,6 +474,11 @@ void PhysicsWorld::DropPairsOf(Collider& c) {
       ++it;
     }
   }
+}
+
+void PhysicsWorld::DropPairsOf(Collider& c) {
+  EndTriggerPairsIf(
+      [&](const auto& pair) { return pair.first.first == c.serial_ || pair.first.second == c.serial_; });
 }
 
 void PhysicsWorld::DestroyEntry(PhysicsEntry* e) {
@@ -951,21 +957,7 @@ void PhysicsWorld::DetectTriggers() {
       events_.push_back({PendingEvent::TriggerEnter, trigger, c, key.first, key.second, {}, {}, {}});
     }
   }
-  for (auto it = triggerPairs_.begin(); it != triggerPairs_.end();) {
-    if (it->second.seenAt != stepCount_) {
-      events_.push_back({PendingEvent::TriggerExit,
-                         it->second.trigger,
-                         it->second.other,
-                         it->first.first,
-                         it->first.second,
-                         {},
-                         {},
-                         {}});
-      it = triggerPairs_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  EndTriggerPairsIf([&](const auto& pair) { return pair.second.seenAt != stepCount_; });
 }
 
 // ---- callbacks ----

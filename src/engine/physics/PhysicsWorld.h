@@ -114,6 +114,9 @@ class PhysicsWorld : public SceneService {
   void DetectContacts();
   void DetectTriggers();
   void DropPairsOf(Collider& c);
+  // Queues an exit for every trigger pair that `ends` picks, and forgets the pair.
+  template <class Pred>
+  void EndTriggerPairsIf(Pred&& ends);
   void DeliverEvents();
   void LogShapeError(Collider& c, const std::string& why);
   Collider* ColliderOf(const PhysicsEntry& e, int childIndex) const;
