@@ -88,15 +88,27 @@ void Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
   backend_ = backend ? std::move(backend) : std::make_unique<HeadlessRenderBackend>();
 }
 
-void Renderer::RenderNow() {
-  FrameDescription f;
+void Renderer::Describe(FrameDescription& f) const {
   f.frame = app_.time().frameCount;
   CollectCameras(f.cameras);
   f.lightmaps = &lightmaps_;
   f.lightProbes = &probes_;
   f.fog = &fog_;
   f.lightingVersion = lightingVersion_;
+}
+
+void Renderer::RenderNow() {
+  FrameDescription f;
+  Describe(f);
   backend_->RenderFrame(f);
+}
+
+bool Renderer::RenderCameraToImage(const Component& camera, Texture& target) {
+  FrameDescription f;
+  Describe(f);
+  if (!backend_->RenderToImage(f, camera, target)) return false;
+  target.Apply();
+  return true;
 }
 
 void Renderer::CollectCameras(std::vector<const Component*>& out) const {

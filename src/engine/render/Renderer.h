@@ -76,6 +76,15 @@ class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
   virtual void RenderFrame(const FrameDescription& frame) = 0;
+  // Draws what one camera sees, with the frame's lighting, into `target` at the target's own size
+  // (photos, screenshots). Returns false when this back end cannot draw images; the target is then left
+  // as it was. Runs now, inside the call.
+  virtual bool RenderToImage(const FrameDescription& frame, const Component& camera, Texture& target) {
+    (void)frame;
+    (void)camera;
+    (void)target;
+    return false;
+  }
 };
 
 // Draws nothing; keeps a bounded history of what each frame would have shown.
@@ -132,9 +141,13 @@ class Renderer : public AppService {
 
   // Draws one frame now; the App's render phase calls it once per frame.
   void RenderNow();
+  // Draws the camera's view into `target` (its size is the image's size) through the back end, now.
+  // False when the back end cannot draw images.
+  bool RenderCameraToImage(const Component& camera, Texture& target);
 
  private:
   void ClearSceneLighting();
+  void Describe(FrameDescription& f) const;
   void CollectCameras(std::vector<const Component*>& out) const;
   static std::string MaterialKey(const Material& m);
 
