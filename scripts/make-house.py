@@ -533,6 +533,9 @@ MATERIALS = {
     "SwitchOn": {"color": [1.0, 0.85, 0.4], "emissionColor": [1.0, 0.85, 0.4]},
     # The lamps glow while the lights are on: the light manager switches "_EMISSION" on this material.
     "Lamp": {"color": [1.0, 0.95, 0.8], "emissionColor": [1.0, 0.9, 0.6], "keywords": ["_EMISSION"]},
+    "Ceiling": {"color": [0.8, 0.78, 0.74]},
+    # The ghost's hand prints: seen only where an ultraviolet light falls.
+    "HandPrint": {"shader": "UVReveal", "color": [0.35, 1.0, 0.55, 0.9]},
 }
 
 LIGHTMAP_SIZE = 16
@@ -659,10 +662,58 @@ def write(relative, data):
             f.write("\n")
 
 
+# ---- how the level looks ----
+# The layout functions above give each solid a collider of its size and a unit-cube renderer; these
+# functions run over their output and give every piece its drawn size, the rooms their ceilings and the
+# switches their faces, so the look can change without touching the layout.
+
+CEILING_HEIGHT = WALL_HEIGHT
+
+
+def sized_look(node):
+    """Moves a unit cube's renderer onto a child scaled to the object's box collider."""
+    comps = node.get("components", [])
+    box = next((c for c in comps if c.get("type") == "BoxCollider"), None)
+    look = next((c for c in comps if c.get("type") == "MeshRenderer" and c.get("mesh") == "Cube"), None)
+    if box and look and "scale" not in node:
+        comps.remove(look)
+        child = {"name": "Look", "position": box.get("center", [0, 0, 0]), "scale": box["size"], "components": [look]}
+        node["children"] = [child] + node.get("children", [])
+    for child in node.get("children", []):
+        if child.get("name") != "Look":
+            sized_look(child)
+    return node
+
+
+def ceilings():
+    """One ceiling over the house, facing down: seen from the rooms, not from the overview camera above."""
+    xs = [x for _, x0, _, x1, _, _ in WALLS for x in (x0, x1)]
+    zs = [z for _, _, z0, _, z1, _ in WALLS for z in (z0, z1)]
+    x0, x1, z0, z1 = min(xs), max(xs), min(zs), max(zs)
+    return {"name": "Ceiling", "position": r3(((x0 + x1) / 2, CEILING_HEIGHT, (z0 + z1) / 2)), "rotation": [-90, 0, 0],
+            "scale": r3((x1 - x0, z1 - z0, 1)), "components": [renderer("Materials/House/Ceiling", "Quad")]}
+
+
+def dressed_scene(data):
+    for node in data["objects"]:
+        sized_look(node)
+        if node.get("name") == "HOUSE":
+            node["children"].append(ceilings())
+    return data
+
+
+def dressed_switch(data):
+    """The switch's two faces: small plates on its front (+z), which a Quad shows towards -z unless turned."""
+    for child in data["children"]:
+        child["rotation"] = [0, 180, 0]
+        child["scale"] = [0.06, 0.04, 1]
+    return sized_look(data)
+
+
 def main():
     write("Prefabs/House/Door.prefab.json", door_prefab(DOOR_WIDTH, DOOR_HEIGHT, False))
     write("Prefabs/House/WardrobeDoor.prefab.json", door_prefab(WARDROBE_DOOR_WIDTH, WARDROBE_HEIGHT - 0.05, True))
-    write("Prefabs/House/LightSwitch.prefab.json", switch_prefab())
+    write("Prefabs/House/LightSwitch.prefab.json", dressed_switch(switch_prefab()))
     write("Prefabs/House/Lamp.prefab.json", lamp_prefab())
     for name, template, (x0, z0, x1, z1), _ in HAVENS:
         write(template + ".prefab.json", haven_prefab(name, x1 - x0, z1 - z0))
@@ -683,7 +734,7 @@ def main():
                                               "keywords": ["_EMISSION"]}})
     write("Animations/GhostWalking.asset.json", GHOST_WALKING)
     write("Animations/GhostScreamer.asset.json", GHOST_SCREAMER)
-    write("Scenes/ShadowVORN.scene.json", scene())
+    write("Scenes/ShadowVORN.scene.json", dressed_scene(scene()))
 
 
 if __name__ == "__main__":

@@ -151,6 +151,30 @@ def hud():
     }
 
 
+# ---- the lights a player carries (intensity, range in metres, full cone angle in degrees) ----
+
+FLASHLIGHT = (1.4, 14, 50)
+HEAD_LIGHT = (0.3, 6, 70)  # faint: enough to see a step ahead in a dark house, not to search it
+UV_BEAM = (1.0, 6, 35)
+WARM_WHITE = [1, 0.95, 0.85]
+
+
+def spot_light(shape, color=WARM_WHITE, ultraviolet=False):
+    intensity, reach, angle = shape
+    light = {"type": "Light", "color": color, "intensity": intensity, "range": reach, "spotAngle": angle}
+    if ultraviolet:
+        light["ultraviolet"] = True
+    return light
+
+
+def tool_looks(name, template):
+    """What a tool shows beyond its box: the UV lamp's beam, off until the lamp is switched on."""
+    if name == "UVLamp":
+        template["children"] = [{"name": "UVLight", "active": False, "position": [0, 0, 0.12],
+                                 "components": [spot_light(UV_BEAM, [0.45, 0.2, 1.0], ultraviolet=True)]}]
+    return template
+
+
 def player():
     return {
         "name": "Player", "id": "player", "layer": PLAYER_LAYER,
@@ -174,9 +198,11 @@ def player():
                     {"type": "AudioSource", "outputAudioMixerGroup": "SFX"},
                 ], "children": [
                     # Off at first: the set-up switches it on once, as the HUD's button does.
-                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2]},
+                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2],
+                     "components": [spot_light(FLASHLIGHT)]},
                 ]},
-                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1]},
+                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1],
+                 "components": [spot_light(HEAD_LIGHT)]},
                 # In front and a little below the eyes, where a held tool is seen.
                 {"name": "Hand", "id": "hand", "position": [0.25, -0.3, 0.45]},
             ]},
@@ -256,7 +282,7 @@ def main():
     write("Animations/PhrasePanel.asset.json", phrase_panel_animation())
     write("Animations/PlayerSkin.asset.json", player_skin_animation())
     for t in TOOLS:
-        write(f"ToolItemsSkins/{t[0]}.prefab.json", tool(*t))
+        write(f"ToolItemsSkins/{t[0]}.prefab.json", tool_looks(t[0], tool(*t)))
     for l in LOOT:
         write(f"Prefabs/Loot/{l[0]}.prefab.json", loot(*l))
 

@@ -67,9 +67,9 @@ float Font::Layout(std::string_view text, float size, std::vector<Quad>* out) co
     if (out && g.x1 > g.x0) {
       float x0 = pen + g.xoff * scale, y1 = -g.yoff * scale;
       out->push_back({x0, y1 - static_cast<float>(g.y1 - g.y0) * scale,
-                      x0 + static_cast<float>(g.x1 - g.x0) * scale, y1,
-                      static_cast<float>(g.x0) / kAtlas, static_cast<float>(g.y0) / kAtlas,
-                      static_cast<float>(g.x1) / kAtlas, static_cast<float>(g.y1) / kAtlas});
+                      x0 + static_cast<float>(g.x1 - g.x0) * scale, y1, static_cast<float>(g.x0) / kAtlas,
+                      static_cast<float>(g.y0) / kAtlas, static_cast<float>(g.x1) / kAtlas,
+                      static_cast<float>(g.y1) / kAtlas});
     }
     pen += g.xadvance * scale;
   }
@@ -82,7 +82,8 @@ std::vector<std::string> Font::Wrap(std::string_view text, float size, float wid
   size_t start = 0;
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
-    std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    std::string_view para =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     line.clear();
     size_t p = 0;
     while (p <= para.size()) {

@@ -245,7 +245,8 @@ const GLDrawer::GpuMesh& GLDrawer::MeshFor(const std::string& name, const std::s
   if (it != meshes_.end()) return it->second;
   MeshData data;
   if (!BuildPrimitive(name, data)) {
-    WarnOnce("mesh:" + name, "Mesh \"" + name + "\" of " + owner + " cannot be drawn; a cube stands in for it");
+    WarnOnce("mesh:" + name,
+             "Mesh \"" + name + "\" of " + owner + " cannot be drawn; a cube stands in for it");
     BuildPrimitive("Cube", data);
   }
   GpuMesh m;
@@ -324,14 +325,19 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glViewport(0, 0, width, height);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glDisable(GL_CULL_FACE);
+  // Surfaces are one-sided, as designers build them: a camera inside a body (the player's own, seen
+  // from its head) looks out through it.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
   glClearColor(0.02f, 0.02f, 0.03f, 1);
   glClear(clear ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
 
   const Renderer& renderer = Renderer::Of(app_);
   glUseProgram(meshProgram_);
   float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
-  Matrix4x4 proj = Matrix4x4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+  Matrix4x4 proj =
+      Matrix4x4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
   Matrix4x4 view = camera.worldToCameraMatrix();
   glUniformMatrix4fv(Uniform(meshProgram_, "uView"), 1, GL_FALSE, view.data());
   glUniformMatrix4fv(Uniform(meshProgram_, "uProj"), 1, GL_FALSE, proj.data());
@@ -339,7 +345,8 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glUniform3f(Uniform(meshProgram_, "uCamPos"), eye.x, eye.y, eye.z);
   glUniform3f(Uniform(meshProgram_, "uAmbient"), ambient_.r, ambient_.g, ambient_.b);
   const FogSettings fog = frame.fog ? *frame.fog : FogSettings{};
-  glUniform4f(Uniform(meshProgram_, "uFog"), fog.enabled ? 1.f : 0.f, static_cast<float>(fog.mode), fog.density, 0);
+  glUniform4f(Uniform(meshProgram_, "uFog"), fog.enabled ? 1.f : 0.f, static_cast<float>(fog.mode),
+              fog.density, 0);
   glUniform2f(Uniform(meshProgram_, "uFogRange"), fog.startDistance, fog.endDistance);
   glUniform3f(Uniform(meshProgram_, "uFogColor"), fog.color.r, fog.color.g, fog.color.b);
 
@@ -349,9 +356,17 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     if (!l->isShining() || count == kMaxLights) continue;
     Vector3 p = l->transform().position(), f = l->transform().forward();
     float half = l->spotAngle * 0.5f * std::numbers::pi_v<float> / 180.f;
-    float v[12] = {p.x, p.y, p.z, std::max(l->range, 0.01f),
-                   f.x, f.y, f.z, l->type == LightType::Spot ? std::cos(half) : -2.f,
-                   l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity,
+    float v[12] = {p.x,
+                   p.y,
+                   p.z,
+                   std::max(l->range, 0.01f),
+                   f.x,
+                   f.y,
+                   f.z,
+                   l->type == LightType::Spot ? std::cos(half) : -2.f,
+                   l->color.r * l->intensity,
+                   l->color.g * l->intensity,
+                   l->color.b * l->intensity,
                    l->ultraviolet ? 1.f : 0.f};
     std::copy(v, v + 4, pos + count * 4);
     std::copy(v + 4, v + 8, dir + count * 4);
@@ -379,8 +394,8 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     glUniform4f(uColor, color.r, color.g, color.b, color.a);
     glUniform3f(uEmission, emission.r, emission.g, emission.b);
     glUniform1i(uKind, KindOf(m));
-    glBindTexture(GL_TEXTURE_2D, TextureFor(m ? m->mainTexture.get() : nullptr,
-                                            m ? m->mainTexture.shared() : nullptr));
+    glBindTexture(GL_TEXTURE_2D,
+                  TextureFor(m ? m->mainTexture.get() : nullptr, m ? m->mainTexture.shared() : nullptr));
     const GpuMesh& mesh = MeshFor(r.mesh, r.gameObject().name());
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
@@ -486,7 +501,8 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
 
 void GLDrawer::DrawUI(int width, int height) {
   int sw = std::max(app_.screenWidth(), 1), sh = std::max(app_.screenHeight(), 1);
-  float sx = static_cast<float>(width) / static_cast<float>(sw), sy = static_cast<float>(height) / static_cast<float>(sh);
+  float sx = static_cast<float>(width) / static_cast<float>(sw),
+        sy = static_cast<float>(height) / static_cast<float>(sh);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -513,7 +529,8 @@ void GLDrawer::DrawUI(int width, int height) {
       if (auto* g = o->GetComponent<Graphic>()) DrawGraphic(*g, sx, sy);
       // Controls without child graphics of their own still show their state.
       bool childGraphics = false;
-      for (auto& child : o->children()) childGraphics = childGraphics || child->GetComponentInChildren<Graphic>();
+      for (auto& child : o->children())
+        childGraphics = childGraphics || child->GetComponentInChildren<Graphic>();
       if (auto* s = o->GetComponent<Slider>(); s && !childGraphics) {
         auto* rt = o->GetComponent<RectTransform>();
         Rect r = rt ? rt->ScreenRect() : Rect{};
@@ -593,7 +610,8 @@ bool GLDrawer::RenderImage(const FrameDescription& frame, const Camera* camera, 
   auto& px = target.mutablePixels();
   size_t stride = static_cast<size_t>(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride, px.data() + static_cast<size_t>(y) * stride);
+    std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride,
+                px.data() + static_cast<size_t>(y) * stride);
   // A photo is opaque whatever the translucent surfaces left in the alpha channel.
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
   return true;

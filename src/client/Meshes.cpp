@@ -12,7 +12,8 @@ void Vertex(MeshData& m, float px, float py, float pz, float nx, float ny, float
 }
 
 void Face(MeshData& m, const float c[3], const float a[3], const float b[3], const float n[3]) {
-  // Four corners c - a - b, c + a - b, c + a + b, c - a + b.
+  // Four corners c - a - b, c + a - b, c + a + b, c - a + b. Every primitive winds its triangles the same
+  // way seen from outside (cross(p1 - p0, p2 - p0) points inwards), so the renderer can cull back faces.
   auto base = static_cast<unsigned>(m.vertices.size() / 8);
   const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
   for (int i = 0; i < 4; ++i)
@@ -27,9 +28,9 @@ void Cube(MeshData& m) {
     float c[3], a[3], b[3], n[3];
   };
   const F faces[] = {
-      {{0, 0, h}, {-h, 0, 0}, {0, h, 0}, {0, 0, 1}},  {{0, 0, -h}, {h, 0, 0}, {0, h, 0}, {0, 0, -1}},
-      {{h, 0, 0}, {0, 0, h}, {0, h, 0}, {1, 0, 0}},   {{-h, 0, 0}, {0, 0, -h}, {0, h, 0}, {-1, 0, 0}},
-      {{0, h, 0}, {h, 0, 0}, {0, 0, h}, {0, 1, 0}},   {{0, -h, 0}, {h, 0, 0}, {0, 0, -h}, {0, -1, 0}},
+      {{0, 0, h}, {-h, 0, 0}, {0, h, 0}, {0, 0, 1}}, {{0, 0, -h}, {h, 0, 0}, {0, h, 0}, {0, 0, -1}},
+      {{h, 0, 0}, {0, 0, h}, {0, h, 0}, {1, 0, 0}},  {{-h, 0, 0}, {0, 0, -h}, {0, h, 0}, {-1, 0, 0}},
+      {{0, h, 0}, {h, 0, 0}, {0, 0, h}, {0, 1, 0}},  {{0, -h, 0}, {h, 0, 0}, {0, 0, -h}, {0, -1, 0}},
   };
   for (auto& f : faces) Face(m, f.c, f.a, f.b, f.n);
 }
@@ -66,7 +67,7 @@ bool BuildPrimitive(std::string_view name, MeshData& out) {
     const float c[3] = {0, 0, 0}, a[3] = {0.5f, 0, 0}, b[3] = {0, 0.5f, 0}, n[3] = {0, 0, -1};
     Face(out, c, a, b, n);
   } else if (name == "Plane") {
-    const float c[3] = {0, 0, 0}, a[3] = {5, 0, 0}, b[3] = {0, 0, -5}, n[3] = {0, 1, 0};
+    const float c[3] = {0, 0, 0}, a[3] = {5, 0, 0}, b[3] = {0, 0, 5}, n[3] = {0, 1, 0};
     Face(out, c, a, b, n);
   } else if (name == "Sphere") {
     Rounded(out, 0.5f, 0);

@@ -48,14 +48,22 @@ std::unique_ptr<OpenALBackend> OpenALBackend::OpenLoopback(int frequency, std::s
     error = "OpenAL has no loopback device";
     return nullptr;
   }
-  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto open =
+      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   ALCdevice* device = open ? open(nullptr) : nullptr;
   if (!device) {
     error = "the OpenAL loopback device cannot be opened";
     return nullptr;
   }
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                          ALC_FREQUENCY, frequency, ALC_HRTF_SOFT, ALC_FALSE, 0};
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_SHORT_SOFT,
+                          ALC_FREQUENCY,
+                          frequency,
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          0};
   ALCcontext* context = alcCreateContext(device, attrs);
   if (!context) {
     alcCloseDevice(device);
@@ -87,8 +95,8 @@ unsigned OpenALBackend::BufferFor(const std::shared_ptr<const AudioClip>& clip) 
   if (b.id != 0 && b.clip.lock() == clip) return b.id;
   if (b.id == 0) alGenBuffers(1, &b.id);
   ALenum format = clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-  alBufferData(b.id, format, clip->samples().data(), static_cast<ALsizei>(clip->samples().size() * sizeof(int16_t)),
-               clip->frequency());
+  alBufferData(b.id, format, clip->samples().data(),
+               static_cast<ALsizei>(clip->samples().size() * sizeof(int16_t)), clip->frequency());
   b.clip = clip;
   return b.id;
 }
@@ -153,7 +161,8 @@ void OpenALBackend::SetListener(Vector3 position, Vector3 forward, Vector3 up) {
 std::vector<int16_t> OpenALBackend::RenderSamples(int frames) {
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
   if (!loopback_ || frames <= 0) return out;
-  auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(Dev(device_), "alcRenderSamplesSOFT"));
+  auto render =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(Dev(device_), "alcRenderSamplesSOFT"));
   if (render) render(Dev(device_), out.data(), frames);
   return out;
 }

@@ -57,7 +57,9 @@ class RendererTest : public ::testing::Test {
     EXPECT_TRUE(Renderer::Of(app).RenderCameraToImage(*camera, t));
     return t;
   }
-  Mean Centre(const Texture& t) { return MeanOf(t, t.width() / 2 - 4, t.height() / 2 - 4, t.width() / 2 + 4, t.height() / 2 + 4); }
+  Mean Centre(const Texture& t) {
+    return MeanOf(t, t.width() / 2 - 4, t.height() / 2 - 4, t.width() / 2 + 4, t.height() / 2 + 4);
+  }
 
   App app;
   Camera* camera = nullptr;
@@ -159,6 +161,28 @@ TEST_F(RendererTest, ASpotLightBrightensWhatItPointsAtAndAnUltravioletOneReveals
   EXPECT_GT(shown.g, hidden.g + 60) << "the mark glows under ultraviolet light";
   uv.SetEnabled(false);
   EXPECT_NEAR(Centre(Shoot()).g, hidden.g, 3) << "and vanishes when the lamp goes off";
+}
+
+}  // namespace
+}  // namespace sv::client
+
+namespace sv::client {
+namespace {
+
+TEST_F(RendererTest, EveryPrimitiveIsSeenFromOutsideAndNotFromWithin) {
+  for (const char* mesh : {"Cube", "Sphere", "Capsule", "Quad", "Plane"}) {
+    SCOPED_TRACE(mesh);
+    renderer->mesh = mesh;
+    // A plane lies flat: seen from above.
+    bool flat = std::string_view(mesh) == "Plane";
+    box->transform().SetLocalScale(flat ? Vector3{0.2f, 1, 0.2f} : Vector3{1, 1, 1});
+    box->transform().SetEulerAngles(flat ? Vector3{-90, 0, 0} : Vector3{0, 0, 0});
+    EXPECT_GT(Centre(Shoot()).r, 60) << "seen from outside";
+    if (std::string_view(mesh) == "Quad" || flat) continue;
+    camera->transform().SetPosition({0, 0, 0});
+    EXPECT_LT(Centre(Shoot()).luma(), 20) << "a camera inside the shape sees through it";
+    camera->transform().SetPosition({0, 0, -3});
+  }
 }
 
 }  // namespace

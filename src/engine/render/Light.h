@@ -20,14 +20,14 @@ class Light : public Component {
  public:
   LightType type = LightType::Spot;
   Color color = Color::White();
-  float intensity = 1;     // multiplier of the colour
-  float range = 10;        // world units at which the light has faded out
-  float spotAngle = 40;    // full cone angle in degrees (spot lights); points along the transform's forward
+  float intensity = 1;   // multiplier of the colour
+  float range = 10;      // world units at which the light has faded out
+  float spotAngle = 40;  // full cone angle in degrees (spot lights); points along the transform's forward
   bool ultraviolet = false;
 
   void Reflect(Reflector& r) override {
     Super::Reflect(r);
-    r.Field("type", type);
+    r.Field("lightType", type);  // "type" names the component itself in content
     r.Field("color", color);
     r.Field("intensity", intensity);
     r.Field("range", range);
