@@ -4,6 +4,9 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 
@@ -29,6 +32,17 @@ OpenALBackend::OpenALBackend(void* device, void* context, bool loopback)
 }
 
 std::unique_ptr<OpenALBackend> OpenALBackend::OpenDevice(std::string& error) {
+  // Probing for a sound server or card that is not there makes the sound libraries print a page of
+  // their own errors; a machine with neither gets the game's one line instead.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  bool server = std::getenv("PULSE_SERVER") ||
+                (runtime && std::filesystem::exists(std::filesystem::path(runtime) / "pulse" / "native", ec));
+  if (!server && !std::filesystem::exists("/dev/snd", ec)) {
+    error = "no audio output device (no sound server and no sound card)";
+    return nullptr;
+  }
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
   ALCdevice* device = alcOpenDevice(nullptr);
   if (!device) {
     error = "no audio output device";

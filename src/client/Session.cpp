@@ -26,7 +26,8 @@ bool Tap(App& app, const Button* button) {
   auto* rt = button->gameObject().GetComponent<RectTransform>();
   if (!rt) return false;
   Vector2 p = rt->ScreenRect().center();
-  if (p.x < 0 || p.y < 0 || p.x > static_cast<float>(app.screenWidth()) || p.y > static_cast<float>(app.screenHeight()))
+  if (p.x < 0 || p.y < 0 || p.x > static_cast<float>(app.screenWidth()) ||
+      p.y > static_cast<float>(app.screenHeight()))
     return false;
   constexpr int kFinger = 0;
   app.input().TouchDown(kFinger, p);
@@ -41,9 +42,12 @@ bool GoToScene(App& app, const std::string& scene, std::string& error) {
   if (scene != "CharacterMenu" && !save.playerDataExists())
     save.SetPlayerData({"Hunter", 0, game::Difficulty::Easy, "Male", false}, true);
   StartGame(app);
-  auto inScene = [&app](const std::string& name) { return app.scene().name() == name && !app.HasPendingScene(); };
+  auto inScene = [&app](const std::string& name) {
+    return app.scene().name() == name && !app.HasPendingScene();
+  };
   const std::string first = scene == "CharacterMenu" ? "CharacterMenu" : "StartScreen";
-  if (!RunUntil(app, [&] { return inScene(first); }, 10)) {
+  if (!RunUntil(
+          app, [&] { return inScene(first); }, 10)) {
     error = "the game did not reach " + first + " (it is in \"" + app.scene().name() + "\")";
     return false;
   }
@@ -62,7 +66,8 @@ bool GoToScene(App& app, const std::string& scene, std::string& error) {
     }
   }
   if (scene == first) return true;
-  if (scene != "StartScreen" && scene != "CharacterMenu" && !app.resources().Exists("Scenes/" + scene, ".scene.json")) {
+  if (scene != "StartScreen" && scene != "CharacterMenu" &&
+      !app.resources().Exists("Scenes/" + scene, ".scene.json")) {
     error = "there is no scene \"" + scene + "\"";
     return false;
   }
@@ -71,7 +76,8 @@ bool GoToScene(App& app, const std::string& scene, std::string& error) {
     error = "the start screen has no single-play button to tap";
     return false;
   }
-  if (!RunUntil(app, [&] { return inScene(scene); }, 20)) {
+  if (!RunUntil(
+          app, [&] { return inScene(scene); }, 20)) {
     error = "single play did not reach \"" + scene + "\" (it is in \"" + app.scene().name() + "\")";
     return false;
   }

@@ -20,6 +20,7 @@ void WindowRenderBackend::MakeCurrent() {
 }
 
 void WindowRenderBackend::RenderFrame(const FrameDescription& frame) {
+  if (!presenting_) return;
   MakeCurrent();
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);

@@ -26,6 +26,9 @@ class WindowRenderBackend : public RenderBackend {
   bool RenderToImage(const FrameDescription& frame, const Component& camera, Texture& target) override;
   bool RenderScreen(const FrameDescription& frame, Texture& target);
   int64_t framesPresented() const { return presented_; }
+  // Whether the next frame is drawn: the loop steps several fixed frames per displayed one when it falls
+  // behind, and draws only the last.
+  void SetPresenting(bool present) { presenting_ = present; }
 
  private:
   void MakeCurrent();
@@ -34,6 +37,7 @@ class WindowRenderBackend : public RenderBackend {
   void* context_;
   std::unique_ptr<GLDrawer> drawer_;
   int64_t presented_ = 0;
+  bool presenting_ = true;
 };
 
 }  // namespace sv::client

@@ -75,8 +75,8 @@ class ScreenshotTest : public ::testing::Test {
     auto dir = std::filesystem::path(SV_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
     auto png = shot.EncodeToPNG();
-    std::ofstream(dir / (name + ".png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                  static_cast<std::streamsize>(png.size()));
+    std::ofstream(dir / (name + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   }
 
   game::PlayerBehaviour* LocalPlayer() {
@@ -109,7 +109,8 @@ TEST_F(ScreenshotTest, TheMenusShowTheirButtonsAndLabels) {
   // The menus are different pictures, not one background.
   double diff = 0;
   for (int y = 0; y < kHeight; y += 8)
-    for (int x = 0; x < kWidth; x += 8) diff += std::abs(Luma(start.GetPixel(x, y)) - Luma(menu.GetPixel(x, y)));
+    for (int x = 0; x < kWidth; x += 8)
+      diff += std::abs(Luma(start.GetPixel(x, y)) - Luma(menu.GetPixel(x, y)));
   EXPECT_GT(diff / ((kWidth / 8) * (kHeight / 8)), 2);
 }
 
@@ -125,7 +126,9 @@ TEST_F(ScreenshotTest, TheHallIsClearlyDarkerDuringAHunt) {
   game::Ghost* ghost = app->FindObjectOfType<game::Ghost>();
   ASSERT_NE(ghost, nullptr);
   ghost->SetState<game::PreHuntState>();
-  ASSERT_TRUE(RunUntil(*app, [&] { return !lights->currentLightStatus(); }, 30)) << "the hunt never put the lights out";
+  ASSERT_TRUE(RunUntil(
+      *app, [&] { return !lights->currentLightStatus(); }, 30))
+      << "the hunt never put the lights out";
   StandAt({10, 0, 2.0f});
   Texture dark = View(320, 180, "hall-hunt");
   double l = MeanLuma(lit, {0, 0, 320, 180}), d = MeanLuma(dark, {0, 0, 320, 180});

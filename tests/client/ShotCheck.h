@@ -52,7 +52,8 @@ inline int InkPixels(const Texture& shot, Region g) {
   auto sorted = l;
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
   double median = sorted[sorted.size() / 2];
-  return static_cast<int>(std::count_if(l.begin(), l.end(), [&](double v) { return std::abs(v - median) > 50; }));
+  return static_cast<int>(
+      std::count_if(l.begin(), l.end(), [&](double v) { return std::abs(v - median) > 50; }));
 }
 
 // The mean colour of the region against the ring of pixels just outside it.
@@ -91,7 +92,10 @@ inline void ExpectButtonsDrawn(App& app, const Texture& shot, int atLeast) {
     Region r = ToImage(app, shot, b->gameObject().GetComponent<RectTransform>()->ScreenRect());
     Text* label = b->gameObject().GetComponentInChildren<Text>();
     double contrast = ContrastWithSurroundings(shot, r);
-    int ink = label ? InkPixels(shot, ToImage(app, shot, label->gameObject().GetComponent<RectTransform>()->ScreenRect())) : 0;
+    int ink =
+        label ? InkPixels(shot,
+                          ToImage(app, shot, label->gameObject().GetComponent<RectTransform>()->ScreenRect()))
+              : 0;
     // A button is seen by its picture standing out or, for a picture the colour of its panel, its label.
     EXPECT_TRUE(contrast > 6 || ink > 20) << "contrast " << contrast << ", ink " << ink;
     if (label && !label->text.empty()) {
