@@ -71,15 +71,18 @@ class Account : public std::streambuf {
     if (e.is_discarded() || !e.is_object()) return;
     std::string ev = e.value("event", "");
     if (ev == "run_started") {
-      Say(e, std::to_string(e.value("members", 1)) + " hunters drive to " + e.value("scene", std::string("the house")) +
-                 " (team " + e.value("team", std::string("?")) + ")");
+      Say(e, std::to_string(e.value("members", 1)) + " hunters drive to " +
+                 e.value("scene", std::string("the house")) + " (team " + e.value("team", std::string("?")) +
+                 ")");
     } else if (ev == "play_started" && !started_) {
       started_ = true;
       Say(e, "the truck's doors open: the hunt for the ghost begins");
     } else if (ev == "action") {
       std::string what = e.value("action", "");
-      std::string target = e.contains("target") && e["target"].is_string() ? e["target"].get<std::string>() : "";
-      if (what == "walk" && target.empty() && e.contains("point") && e["point"].is_array() && e["point"].size() == 3) {
+      std::string target =
+          e.contains("target") && e["target"].is_string() ? e["target"].get<std::string>() : "";
+      if (what == "walk" && target.empty() && e.contains("point") && e["point"].is_array() &&
+          e["point"].size() == 3) {
         std::ostringstream p;
         p << std::fixed << std::setprecision(1) << "walks to (" << e["point"][0].get<double>() << ", "
           << e["point"][2].get<double>() << ")";
@@ -109,11 +112,17 @@ class Account : public std::streambuf {
       if (s == lastState_) return;
       lastState_ = s;
       std::string fear = e.contains("fear") ? " (fear " + e["fear"].dump() + ")" : "";
-      Say(e, "the ghost is " + (s == "Hunt" ? std::string("HUNTING") : s == "PreHunt" ? "about to hunt" : s) + fear);
+      Say(e, "the ghost is " +
+                 (s == "Hunt"      ? std::string("HUNTING")
+                  : s == "PreHunt" ? "about to hunt"
+                                   : s) +
+                 fear);
     } else if (ev == "death") {
       if (e.value("local", false)) Say(e, Who(e) + " is killed by the ghost");
     } else if (ev == "summary") {
-      std::string held = e.contains("holding") && e["holding"].is_string() ? ", holding " + e["holding"].get<std::string>() : "";
+      std::string held = e.contains("holding") && e["holding"].is_string()
+                             ? ", holding " + e["holding"].get<std::string>()
+                             : "";
       Say(e, Who(e) + " (" + e.value("nickName", std::string("?")) + ") ends " +
                  (e.value("dead", false) ? "dead" : "alive") + held +
                  (e.value("huntSeen", false) ? ", having lived through a hunt" : ""));

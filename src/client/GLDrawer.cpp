@@ -526,6 +526,9 @@ void GLDrawer::DrawUI(int width, int height) {
       const GameObject* o = stack.back();
       stack.pop_back();
       if (!o->activeInHierarchy() || o->IsDestroyed()) continue;
+      // A field's placeholder gives way to what was typed.
+      if (const GameObject* parent = o->parent(); parent && o->name() == "Placeholder")
+        if (auto* field = parent->GetComponent<InputField>(); field && !field->text().empty()) continue;
       if (auto* g = o->GetComponent<Graphic>()) DrawGraphic(*g, sx, sy);
       // Controls without child graphics of their own still show their state.
       bool childGraphics = false;

@@ -232,7 +232,8 @@ void GameWindow::OnPointerMove(int finger, Vector2 p) {
   if (Slider* s = dragging_.Get(); s && s->IsInteractable()) {
     auto* rt = s->gameObject().GetComponent<RectTransform>();
     Rect r = rt ? rt->ScreenRect() : Rect{};
-    if (r.width > 0) s->SetValue(s->minValue + (s->maxValue - s->minValue) * std::clamp((p.x - r.x) / r.width, 0.f, 1.f));
+    if (r.width > 0)
+      s->SetValue(s->minValue + (s->maxValue - s->minValue) * std::clamp((p.x - r.x) / r.width, 0.f, 1.f));
   }
 }
 
@@ -276,7 +277,8 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       if (captured_) {
         // Mouse look is a drag on the look half of the screen, the same input a finger gives.
-        Vector2 centre{static_cast<float>(app_.screenWidth()) * 0.75f, static_cast<float>(app_.screenHeight()) * 0.5f};
+        Vector2 centre{static_cast<float>(app_.screenWidth()) * 0.75f,
+                       static_cast<float>(app_.screenHeight()) * 0.5f};
         if (!lookDown_) {
           lookAt_ = centre;
           app_.input().TouchDown(kLookFinger, lookAt_);
@@ -322,7 +324,8 @@ void GameWindow::Frame(double realSeconds) {
   UpdateCapture();
   UpdateMovement();
   // Keep the look finger inside the screen: lift it and put it down again at the middle of its half.
-  if (lookDown_ && (lookAt_.x < static_cast<float>(app_.screenWidth()) * 0.5f || lookAt_.x > static_cast<float>(app_.screenWidth()) || lookAt_.y < 0 ||
+  if (lookDown_ && (lookAt_.x < static_cast<float>(app_.screenWidth()) * 0.5f ||
+                    lookAt_.x > static_cast<float>(app_.screenWidth()) || lookAt_.y < 0 ||
                     lookAt_.y > static_cast<float>(app_.screenHeight()))) {
     app_.input().TouchUp(kLookFinger);
     lookDown_ = false;

@@ -45,7 +45,7 @@ struct KeyBinding {
   const char* defaultKey;
 };
 inline constexpr KeyBinding kKeyBindings[] = {
-    {"Forward", "W"}, {"Back", "S"}, {"Left", "A"}, {"Right", "D"},        {"Act", "F"},
+    {"Forward", "W"}, {"Back", "S"},          {"Left", "A"},         {"Right", "D"},        {"Act", "F"},
     {"Drop", "Q"},    {"Settings", "Escape"}, {"FreeCursor", "Tab"}, {"Fullscreen", "F11"},
 };
 

@@ -51,7 +51,7 @@ bool GoToScene(App& app, const std::string& scene, std::string& error) {
     error = "the game did not reach " + first + " (it is in \"" + app.scene().name() + "\")";
     return false;
   }
-  app.RunFor(0.5);
+  app.RunFor(0.5);  // the start screen's loading panel comes up in its first frames
   if (scene == "StartScreen" || scene != first) {
     // The start screen's loading panel covers it for its first seconds; a player waits for the buttons.
     auto* start = app.FindObjectOfType<game::StartScreenIniter>();
