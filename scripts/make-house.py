@@ -627,15 +627,28 @@ GHOST_SKINS = [
 
 
 def ghost_skin(name):
-    # Every skin has a skinned body first: the ghost's visibility is read from it.
+    # Every skin has a skinned body first: the ghost's visibility is read from it. The rest makes a figure
+    # of it: a hooded head, long drooping arms and two glowing eyes.
+    body = f"Materials/Ghost/{name}"
+    eyes = f"Materials/Ghost/{name}Eyes"
+
+    def part(part_name, mesh, pos, scale, material, skinned=True):
+        kind = "SkinnedMeshRenderer" if skinned else "MeshRenderer"
+        return {"name": part_name, "position": list(pos), "scale": list(scale),
+                "components": [{"type": kind, "mesh": mesh, "material": material}]}
+
     return {
         "name": name,
         "components": [{"type": "Animator"}],
         "children": [
-            {"name": "Body", "position": [0, 0.9, 0],
-             "components": [{"type": "SkinnedMeshRenderer", "mesh": "Capsule", "material": f"Materials/Ghost/{name}"}]},
-            {"name": "Eyes", "position": [0, 1.6, 0.22],
-             "components": [{"type": "MeshRenderer", "mesh": "Sphere", "material": f"Materials/Ghost/{name}Eyes"}]},
+            part("Body", "Capsule", (0, 0.95, 0), (0.55, 0.85, 0.4), body),
+            part("Head", "Sphere", (0, 1.78, 0.02), (0.36, 0.4, 0.36), body),
+            part("ArmLeft", "Capsule", (-0.34, 1.05, 0.08), (0.13, 0.45, 0.13), body),
+            part("ArmRight", "Capsule", (0.34, 1.05, 0.08), (0.13, 0.45, 0.13), body),
+            {"name": "Eyes", "position": [0, 1.8, 0.17], "children": [
+                part("EyeLeft", "Sphere", (-0.08, 0, 0), (0.07, 0.05, 0.05), eyes, skinned=False),
+                part("EyeRight", "Sphere", (0.08, 0, 0), (0.07, 0.05, 0.05), eyes, skinned=False),
+            ]},
         ],
     }
 

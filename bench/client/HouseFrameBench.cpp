@@ -59,7 +59,8 @@ void BM_HouseFrame(benchmark::State& state) {
     window.PumpEvents();
     window.Frame(app->time().fixedStep);
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HouseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

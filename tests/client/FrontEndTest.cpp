@@ -18,6 +18,7 @@
 #include "game/interactables/Door.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerController.h"
 #include "net/Registration.h"
 
 namespace sv::client {
@@ -115,6 +116,10 @@ class FrontEndTest : public ::testing::Test {
       if (p->isLocal()) return p;
     return nullptr;
   }
+  GameObject* Head() {
+    auto* c = Player() ? Player()->GetComponent<game::PlayerController>() : nullptr;
+    return c ? c->head.Get() : nullptr;
+  }
   static float Wrap(float a) {
     a = std::fmod(a + 540.f, 360.f) - 180.f;
     return a;
@@ -125,7 +130,7 @@ class FrontEndTest : public ::testing::Test {
     game::PlayerBehaviour* p = Player();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(window->cursorCaptured()) << "playing captures the cursor";
-    GameObject* head = app->FindObject("Head");
+    GameObject* head = Head();
     ASSERT_NE(head, nullptr);
     bool done = FramesUntil(
         [&] {
@@ -161,7 +166,8 @@ class FrontEndTest : public ::testing::Test {
 
 TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
   StartGame(*app);
-  ASSERT_TRUE(FramesUntil([&] { return app->scene().name() == "CharacterMenu" && Tappable("SaveButton"); }, 10))
+  ASSERT_TRUE(
+      FramesUntil([&] { return app->scene().name() == "CharacterMenu" && Tappable("SaveButton"); }, 10))
       << "a first run opens the character menu";
   EXPECT_GT(window->framesDrawn(), 0);
 
@@ -214,9 +220,10 @@ TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
   EXPECT_LT(in.x, 12);  // in the hall
 
   // Turn to the open door's leaf and shut it.
-  GameObject* leaf = front->gameObject().transform().childCount() ? &front->transform().GetChild(0).gameObject() : nullptr;
+  GameObject* leaf =
+      front->gameObject().transform().childCount() ? &front->transform().GetChild(0).gameObject() : nullptr;
   ASSERT_NE(leaf, nullptr);
-  Vector3 eye = app->FindObject("Head")->transform().position(), d = leaf->transform().position() - eye;
+  Vector3 eye = Head()->transform().position(), d = leaf->transform().position() - eye;
   constexpr float kDeg = 57.29578f;
   LookTowards(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDeg);
   Tap(SDLK_f);
