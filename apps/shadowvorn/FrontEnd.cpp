@@ -163,6 +163,32 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   }
 }
 
+namespace {
+
+bool WritePng(const Texture& picture, const std::string& file, std::string& error) {
+  auto png = picture.EncodeToPNG();
+  std::ofstream f(file, std::ios::binary);
+  if (!f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EnablePictures(runner::RunOptions& run) {
+  run.prepareApp = [](App& app) { client::InstallOffscreenRendering(app); };
+  run.takeScreenshot = [](App& app, const std::string& file, std::string& error) {
+    Texture shot(1280, 720);
+    if (!client::TakeScreenshot(app, shot)) {
+      error = "no OpenGL 3.3 to draw the screenshot with";
+      return false;
+    }
+    return WritePng(shot, file, error);
+  };
+}
+
 int TellExampleMission(const std::string& content, std::ostream& out, std::ostream& err) {
   runner::RunOptions run;
   run.members = 2;
@@ -219,10 +245,8 @@ int TakeScreenshot(const Options& o, std::ostream& err) {
     err << "shadowvorn: the screenshot could not be drawn\n";
     return 5;
   }
-  auto png = shot.EncodeToPNG();
-  std::ofstream f(o.screenshot, std::ios::binary);
-  if (!f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
-    err << "shadowvorn: cannot write " << o.screenshot << "\n";
+  if (!WritePng(shot, o.screenshot, error)) {
+    err << "shadowvorn: " << error << "\n";
     return runner::kBadInput;
   }
   return 0;

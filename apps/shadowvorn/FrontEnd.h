@@ -6,6 +6,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace sv::runner {
+struct RunOptions;
+}
+
 namespace sv::frontend {
 
 struct Options {
@@ -30,6 +34,10 @@ int PlayInWindow(const Options& options, std::ostream& out, std::ostream& err);
 
 // Writes what a window of the given size would show in the scene after `seconds`, drawn off-screen.
 int TakeScreenshot(const Options& options, std::ostream& err);
+
+// Lets a headless run draw pictures: real off-screen photos on every member, and the script's
+// "screenshot FILE" action (a 1280 x 720 picture of what the member's window would show).
+void EnablePictures(runner::RunOptions& run);
 
 // Plays the bundled two-hunter mission headless and tells what happened in plain lines.
 int TellExampleMission(const std::string& content, std::ostream& out, std::ostream& err);

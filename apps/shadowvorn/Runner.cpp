@@ -281,6 +281,7 @@ struct Runner::Impl {
     App& app = *m->app;
     net::RegisterNetComponents(app.registry());
     game::RegisterGame(app);
+    if (options.prepareApp) options.prepareApp(app);
     {
       App::Scope scope(app);
       if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
@@ -531,7 +532,8 @@ struct Runner::Impl {
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait) return failed("this member has no player");
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Screenshot)
+      return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
         Vector3 to;
@@ -591,6 +593,12 @@ struct Runner::Impl {
         m.busy = Member::Busy::Wait;
         m.busyUntil = PlayTime() + a.seconds;
         return;
+      case ActionKind::Screenshot: {
+        std::string error = "this build draws no pictures";
+        if (!options.takeScreenshot || !options.takeScreenshot(*m.app, a.target, error)) return failed(error);
+        Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
+        return;
+      }
     }
   }
 

@@ -67,6 +67,8 @@ const char* ToString(ActionKind kind) {
       return "say";
     case ActionKind::Wait:
       return "wait";
+    case ActionKind::Screenshot:
+      return "screenshot";
   }
   return "?";
 }
@@ -156,8 +158,13 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
         a.untilHunt = true;
       else if (!Number(args[0], a.seconds) || a.seconds < 0)
         return fail("wait expects a number of seconds (0 or more) or \"hunt\", got \"" + args[0] + "\"");
+    } else if (verb == "screenshot") {
+      a.kind = ActionKind::Screenshot;
+      if (args.size() != 1) return fail("screenshot expects one file name (a .png to write)");
+      a.target = args[0];
     } else {
-      return fail("unknown action \"" + verb + "\"; expected one of walk, look, press, key, say, wait");
+      return fail("unknown action \"" + verb +
+                  "\"; expected one of walk, look, press, key, say, wait, screenshot");
     }
     out.actions.push_back(std::move(a));
   }

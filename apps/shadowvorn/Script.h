@@ -6,6 +6,7 @@
 //   4.5     0    look    EMFReader
 //   5       0    key     F
 //   12      1    say     GiveMeASign until hunt
+//   13      0    screenshot hall.png                   (what member 0's window would show, as a PNG)
 //
 // TIME is seconds of play, counted from the end of the location's set-up, and never earlier than the
 // line above. WHO is a member's index (0 is the team's creator) or "all". Each member works through its
@@ -22,7 +23,7 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait };
+enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Screenshot };
 
 struct Action {
   int line = 0;     // 1-based line of the script file
@@ -30,7 +31,7 @@ struct Action {
   int member = -1;  // -1: every member
   ActionKind kind = ActionKind::Wait;
   std::optional<Vector3> point;  // walk to a point
-  std::string target;            // walk to / look at an object; press a button; key; phrase
+  std::string target;            // walk to / look at an object; press a button; key; phrase; picture file
   double seconds = 0;            // wait
   bool untilHunt = false;        // "say ... until hunt", "wait hunt"
 };

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
     std::cerr << "shadowvorn: " << scriptPath << ": " << error.ToString() << "\n";
     return sv::runner::kBadInput;
   }
+#ifdef SV_HAS_CLIENT
+  sv::frontend::EnablePictures(run);
+#endif
   sv::runner::Runner runner(run, std::cout, std::cerr);
   return runner.Run(script);
 }
