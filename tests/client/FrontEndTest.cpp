@@ -16,6 +16,7 @@
 #include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/interactables/Door.h"
+#include "game/journal/SettingsWindow.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
@@ -228,6 +229,33 @@ TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
   LookTowards(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDeg);
   Tap(SDLK_f);
   EXPECT_TRUE(FramesUntil([&] { return !front->isOpened; }, 2)) << "F on the open door shuts it";
+
+  // A finger dragged on the right half of a touch screen turns the view as the mouse does.
+  float yaw = Player()->transform().eulerAngles().y;
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 7;
+  f.tfinger.x = 0.75f;
+  f.tfinger.y = 0.5f;
+  Push(f);
+  Frame();
+  f.type = SDL_FINGERMOTION;
+  for (int i = 0; i < 20; ++i) {
+    f.tfinger.x = 0.75f + 0.01f * static_cast<float>(i);
+    Push(f);
+    Frame();
+  }
+  f.type = SDL_FINGERUP;
+  Push(f);
+  Frames(10);
+  EXPECT_GT(std::abs(Wrap(Player()->transform().eulerAngles().y - yaw)), 5) << "the drag turned the player";
+
+  // Escape opens the settings; the cursor is free while the window is open.
+  ASSERT_TRUE(window->cursorCaptured());
+  Tap(SDLK_ESCAPE);
+  Frames(5);
+  EXPECT_NE(app->FindObjectOfType<game::SettingsWindow>(), nullptr) << "Escape opens the settings";
+  EXPECT_FALSE(window->cursorCaptured()) << "a window frees the cursor";
 }
 
 TEST_F(FrontEndTest, KeysAreRebindableAndTheWindowSizeIsKept) {
