@@ -18,6 +18,8 @@ namespace sv::client {
 namespace {
 
 constexpr int kMaxLights = 8;
+// Materials of level geometry tile their texture in world space rather than stretching it over a piece.
+constexpr const char* kWorldUVKeyword = "_WORLD_UV";
 
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -37,7 +39,7 @@ void main() {
 // Shader kinds: 0 lit surface, 1 translucent lit (the ghost), 2 shown only under ultraviolet light.
 const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld; in vec3 vNormal; in vec2 vUv;
-uniform vec4 uColor; uniform sampler2D uTex; uniform vec3 uEmission; uniform int uKind;
+uniform vec4 uColor; uniform sampler2D uTex; uniform vec3 uEmission; uniform int uKind; uniform int uWorldUV;
 uniform vec3 uAmbient; uniform vec3 uCamPos;
 uniform int uLightCount;
 uniform vec4 uLightPos[8];    // xyz, range
@@ -47,11 +49,17 @@ uniform vec4 uFog;            // enabled, mode, density, unused
 uniform vec2 uFogRange; uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
-  vec4 base = uColor * texture(uTex, vUv);
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+  vec2 uv = vUv;
+  if (uWorldUV == 1) {
+    // Level surfaces repeat their texture every 2 m whatever their size, projected along their facing.
+    vec3 a = abs(n);
+    uv = (a.y > max(a.x, a.z) ? vWorld.xz : (a.x > a.z ? vec2(vWorld.z, -vWorld.y) : vec2(vWorld.x, -vWorld.y))) * 0.5;
+  }
+  vec4 base = uColor * texture(uTex, uv);
   // A sky-lit key from above keeps shapes readable in flat baked light.
   vec3 light = uAmbient * (0.75 + 0.35 * max(dot(n, vec3(0.3, 0.9, 0.2)), 0.0));
-  float uv = 0.0;
+  float ultra = 0.0;  // ultraviolet light falling here
   for (int i = 0; i < uLightCount; ++i) {
     vec3 d = uLightPos[i].xyz - vWorld;
     float dist = length(d);
@@ -61,13 +69,13 @@ void main() {
     float cone = 1.0;
     if (uLightDir[i].w > -1.5) cone = smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.3), dot(-l, uLightDir[i].xyz));
     float k = fall * cone;
-    if (uLightColor[i].w > 0.5) { uv += k; light += vec3(0.10, 0.03, 0.22) * k; }
+    if (uLightColor[i].w > 0.5) { ultra += k; light += vec3(0.10, 0.03, 0.22) * k; }
     else light += uLightColor[i].rgb * k * max(dot(n, l), 0.0);
   }
   vec4 c;
   if (uKind == 2) {
-    if (uv < 0.02) discard;
-    c = vec4(base.rgb * 1.6 + uEmission, base.a * clamp(uv * 1.5, 0.0, 1.0));
+    if (ultra < 0.02 || base.a < 0.05) discard;
+    c = vec4(base.rgb * 1.6 + uEmission, base.a * clamp(ultra * 1.5, 0.0, 1.0));
   } else {
     c = vec4(base.rgb * light + uEmission, base.a);
   }
@@ -381,7 +389,8 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glActiveTexture(GL_TEXTURE0);
 
   int uModel = Uniform(meshProgram_, "uModel"), uColor = Uniform(meshProgram_, "uColor"),
-      uEmission = Uniform(meshProgram_, "uEmission"), uKind = Uniform(meshProgram_, "uKind");
+      uEmission = Uniform(meshProgram_, "uEmission"), uKind = Uniform(meshProgram_, "uKind"),
+      uWorldUV = Uniform(meshProgram_, "uWorldUV");
   auto renderers = app_.FindObjectsOfType<MeshRendererBase>();
   // Opaque surfaces first, then the translucent ones (the ghost, hand prints) over them, farthest first.
   std::vector<std::pair<float, MeshRendererBase*>> translucent;
@@ -394,6 +403,7 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     glUniform4f(uColor, color.r, color.g, color.b, color.a);
     glUniform3f(uEmission, emission.r, emission.g, emission.b);
     glUniform1i(uKind, KindOf(m));
+    glUniform1i(uWorldUV, m && renderer.IsKeywordEnabled(*m, kWorldUVKeyword) ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D,
                   TextureFor(m ? m->mainTexture.get() : nullptr, m ? m->mainTexture.shared() : nullptr));
     const GpuMesh& mesh = MeshFor(r.mesh, r.gameObject().name());

@@ -23,8 +23,8 @@ std::string Slurp(const std::filesystem::path& p) {
 
 // Runs the game with arguments (already quoted) and no display; returns the exit code.
 int RunGame(const std::string& args, const std::filesystem::path& out, const std::filesystem::path& err) {
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" SV_SHADOWVORN_BIN "' " + args + " >'" +
-                    out.string() + "' 2>'" + err.string() + "'";
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" SV_SHADOWVORN_BIN "' " + args +
+                    " >'" + out.string() + "' 2>'" + err.string() + "'";
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -40,26 +40,31 @@ Texture ReadPng(const std::filesystem::path& p) {
 TEST(CommandTest, ScreenshotsAreDrawnWithoutADisplay) {
   sv::test::TempContent tmp;
   auto png = tmp.dir() / "menu.png";
-  ASSERT_EQ(RunGame("--screenshot '" + png.string() + "' --scene CharacterMenu --size 640x360", tmp.dir() / "o", tmp.dir() / "e"), 0)
+  ASSERT_EQ(RunGame("--screenshot '" + png.string() + "' --scene CharacterMenu --size 640x360",
+                    tmp.dir() / "o", tmp.dir() / "e"),
+            0)
       << Slurp(tmp.dir() / "e");
   Texture t = ReadPng(png);
   ASSERT_EQ(t.width(), 640);
   ASSERT_EQ(t.height(), 360);
   EXPECT_GT(InkPixels(t, {0, 0, 640, 60}), 100) << "the menu's title is drawn";
 
-  EXPECT_EQ(RunGame("--screenshot '" + png.string() + "' --size 640by360", tmp.dir() / "o", tmp.dir() / "e"), 1);
+  EXPECT_EQ(RunGame("--screenshot '" + png.string() + "' --size 640by360", tmp.dir() / "o", tmp.dir() / "e"),
+            1);
   EXPECT_NE(Slurp(tmp.dir() / "e").find("--size expects WxH"), std::string::npos);
 }
 
 TEST(CommandTest, AScriptTakesScreenshotsOfAMembersView) {
   sv::test::TempContent tmp;
   auto shot = tmp.dir() / "truck.png";
-  auto script = tmp.Write("shots.txt", "0 0 screenshot " + shot.string() + "\n0.5 0 screenshot /no/such/folder/x.png\n");
+  auto script = tmp.Write("shots.txt",
+                          "0 0 screenshot " + shot.string() + "\n0.5 0 screenshot /no/such/folder/x.png\n");
   ASSERT_EQ(RunGame("--headless --script '" + script.string() + "'", tmp.dir() / "o", tmp.dir() / "e"), 0)
       << Slurp(tmp.dir() / "e");
   std::string log = Slurp(tmp.dir() / "o");
   EXPECT_NE(log.find("\"event\":\"screenshot\""), std::string::npos);
-  EXPECT_NE(log.find("cannot write /no/such/folder/x.png"), std::string::npos) << "a failed picture is an action_failed";
+  EXPECT_NE(log.find("cannot write /no/such/folder/x.png"), std::string::npos)
+      << "a failed picture is an action_failed";
   Texture t = ReadPng(shot);
   ASSERT_EQ(t.width(), 1280);
   EXPECT_GT(MeanLuma(t, {0, 0, 1280, 720}), 10) << "the member's view inside the truck is drawn";
@@ -67,7 +72,8 @@ TEST(CommandTest, AScriptTakesScreenshotsOfAMembersView) {
 
 TEST(CommandTest, WithoutADisplayTheGameSaysSoOnceAndTellsTheExampleMission) {
   sv::test::TempContent tmp;
-  ASSERT_EQ(RunGame("--profile '" + (tmp.dir() / "p.db").string() + "'", tmp.dir() / "o", tmp.dir() / "e"), 0);
+  ASSERT_EQ(RunGame("--profile '" + (tmp.dir() / "p.db").string() + "'", tmp.dir() / "o", tmp.dir() / "e"),
+            0);
   std::string err = Slurp(tmp.dir() / "e"), out = Slurp(tmp.dir() / "o");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("no display"), std::string::npos);

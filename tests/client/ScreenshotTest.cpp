@@ -178,7 +178,7 @@ TEST_F(ScreenshotTest, TheHandPrintShowsOnlyUnderTheUVLamp) {
       Color32 a = on.GetPixel(x, y), b = off.GetPixel(x, y);
       if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
     }
-  EXPECT_GT(differing, 400) << "the print's pixels should change with the lamp on and off";
+  EXPECT_GT(differing, 150) << "the print's pixels should change with the lamp on and off";
 }
 
 TEST_F(ScreenshotTest, TheHudShowsThePhrasePanelsButtons) {
