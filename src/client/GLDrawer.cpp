@@ -11,6 +11,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/UI.h"
 
 namespace sv::client {
@@ -425,9 +426,44 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (auto& [d, r] : translucent) draw(*r);
+  DrawParticles(camera);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+void GLDrawer::DrawParticles(const Camera& camera) {
+  // Effects are drawn as a puff of soft sprites facing the camera, rising and spreading from the effect's
+  // object over a two-second cycle; which sprite goes where is fixed by its index, so every frame agrees.
+  constexpr int kSprites = 32;
+  constexpr double kCycle = 2.0;
+  auto systems = app_.FindObjectsOfType<ParticleSystem>();
+  if (systems.empty()) return;
+  const GpuMesh& quad = MeshFor("Quad", "particles");
+  glBindVertexArray(quad.vao);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glUniform1i(Uniform(meshProgram_, "uKind"), 1);
+  glUniform1i(Uniform(meshProgram_, "uWorldUV"), 0);
+  glUniform3f(Uniform(meshProgram_, "uEmission"), 0.35f, 0.35f, 0.4f);
+  Quaternion facing = camera.transform().rotation();
+  double now = app_.time().time;
+  for (ParticleSystem* ps : systems) {
+    if (!ps->isPlaying()) continue;
+    Vector3 origin = ps->transform().position();
+    for (int i = 0; i < kSprites; ++i) {
+      auto h = static_cast<uint32_t>(i) * 2654435761u;
+      float a = static_cast<float>(h % 6283) / 1000.f, lift = static_cast<float>((h >> 12) % 1000) / 1000.f;
+      double phase = std::fmod(now / kCycle + static_cast<double>(i) / kSprites, 1.0);
+      auto t = static_cast<float>(phase);
+      Vector3 p{origin.x + std::cos(a) * t * 0.8f, origin.y + (0.3f + lift) * t * 1.5f,
+                origin.z + std::sin(a) * t * 0.8f};
+      float size = 0.08f + 0.1f * t;
+      glUniformMatrix4fv(Uniform(meshProgram_, "uModel"), 1, GL_FALSE,
+                         Matrix4x4::TRS(p, facing, {size, size, size}).data());
+      glUniform4f(Uniform(meshProgram_, "uColor"), 0.85f, 0.85f, 0.9f, 0.6f * (1 - t));
+      glDrawElements(GL_TRIANGLES, quad.count, GL_UNSIGNED_INT, nullptr);
+    }
+  }
 }
 
 // ---- UI ----
@@ -567,12 +603,20 @@ void GLDrawer::DrawUI(int width, int height) {
         auto* rt = o->GetComponent<RectTransform>();
         Rect r = rt ? rt->ScreenRect() : Rect{};
         // Fields whose label child shows the text already are drawn by that label.
+        // Typed text takes the placeholder's size and colour, at full strength.
         bool labelled = false;
+        Color ink = Color::White();
+        int size = std::max(12, static_cast<int>(r.height * 0.5f));
         for (auto& child : o->children())
-          if (auto* t = child->GetComponent<Text>(); t && t->text == in->text()) labelled = true;
+          if (auto* t = child->GetComponent<Text>()) {
+            if (t->text == in->text()) labelled = true;
+            ink = {t->color.r, t->color.g, t->color.b, 1};
+            size = t->fontSize;
+          }
+        if (auto* g = o->GetComponent<Graphic>()) ink.a = g->EffectiveAlpha() > 0 ? 1.f : 0.f;
         if (!labelled)
-          DrawText(in->text(), std::max(12, static_cast<int>(r.height * 0.5f)), r.x * sx, r.y * sy,
-                   (r.x + r.width) * sx, (r.y + r.height) * sy, sy, {0.1f, 0.1f, 0.1f, 1}, true);
+          DrawText(in->text(), size, r.x * sx, r.y * sy, (r.x + r.width) * sx, (r.y + r.height) * sy, sy, ink,
+                   true);
       }
       const auto& children = o->children();
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());

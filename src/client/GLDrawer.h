@@ -61,6 +61,7 @@ class GLDrawer {
   const GpuMesh& MeshFor(const std::string& name, const std::string& owner);
   unsigned TextureFor(const Texture* texture, const std::shared_ptr<const Texture>& owner);
   void UpdateLighting(const FrameDescription& frame);
+  void DrawParticles(const Camera& camera);
   void DrawGraphic(const Graphic& g, float sx, float sy);
   void PushRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
   void FlushUI(unsigned texture, bool alphaTexture);

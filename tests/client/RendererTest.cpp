@@ -10,6 +10,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 
 namespace sv::client {
@@ -183,6 +184,30 @@ TEST_F(RendererTest, EveryPrimitiveIsSeenFromOutsideAndNotFromWithin) {
     EXPECT_LT(Centre(Shoot()).luma(), 20) << "a camera inside the shape sees through it";
     camera->transform().SetPosition({0, 0, -3});
   }
+}
+
+}  // namespace
+}  // namespace sv::client
+
+namespace sv::client {
+namespace {
+
+TEST_F(RendererTest, AParticleEffectShowsOnlyWhilePlaying) {
+  renderer->SetEnabled(false);
+  GameObject& fx = app.CreateObject("Burst");
+  fx.transform().SetPosition({0, -0.4f, -1.8f});  // a metre in front of the camera
+  auto& ps = fx.AddComponent<ParticleSystem>();
+  app.RunFor(0.5);
+  auto lit = [&] {
+    Texture t = Shoot(64, 48);
+    return MeanOf(t, 0, 0, 64, 48).luma();
+  };
+  double idle = lit();
+  ps.Play();
+  double playing = lit();
+  ps.Stop();
+  EXPECT_GT(playing, idle + 2) << "sprites are drawn while the effect plays";
+  EXPECT_NEAR(lit(), idle, 0.5) << "and none once it stops";
 }
 
 }  // namespace
