@@ -11,6 +11,7 @@
 #include "Runner.h"
 #include "Script.h"
 #include "client/GameWindow.h"
+#include "client/LeakSuppressions.h"
 #include "client/OffscreenRendering.h"
 #include "client/Session.h"
 #include "engine/App.h"
@@ -18,6 +19,8 @@
 #include "game/Registration.h"
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
+
+SV_CLIENT_LEAK_SUPPRESSIONS
 
 namespace sv::frontend {
 

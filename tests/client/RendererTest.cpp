@@ -2,6 +2,7 @@
 // case shows one rule of drawing (visibility, colour, emission, the baked light, fog, spot lights).
 #include <gtest/gtest.h>
 
+#include "client/LeakSuppressions.h"
 #include "client/OffscreenRendering.h"
 #include "engine/App.h"
 #include "engine/Registry.h"
@@ -12,6 +13,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+
+SV_CLIENT_LEAK_SUPPRESSIONS
 
 namespace sv::client {
 namespace {
@@ -208,6 +211,22 @@ TEST_F(RendererTest, AParticleEffectShowsOnlyWhilePlaying) {
   ps.Stop();
   EXPECT_GT(playing, idle + 2) << "sprites are drawn while the effect plays";
   EXPECT_NEAR(lit(), idle, 0.5) << "and none once it stops";
+}
+
+}  // namespace
+}  // namespace sv::client
+
+namespace sv::client {
+namespace {
+
+TEST_F(RendererTest, AnUnknownMeshDrawsAsAPlainCubeWithOneWarning) {
+  renderer->mesh = "Meshes/Lost";
+  EXPECT_GT(Centre(Shoot()).r, 60) << "a stand-in is drawn";
+  Shoot();
+  int warnings = 0;
+  for (auto& e : app.log().Entries())
+    if (e.level == LogLevel::Warning && e.text.find("Meshes/Lost") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace

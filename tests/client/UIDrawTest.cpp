@@ -70,7 +70,8 @@ TEST_F(UIDrawTest, ControlsShowTheirStateAndLayoutScalesToTheImage) {
 
   Texture shot = Shot();
   double normal = MeanLuma(shot, Of(shot, enabled));
-  Color32 c = shot.GetPixel((Of(shot, enabled).x0 + Of(shot, enabled).x1) / 2, (Of(shot, enabled).y0 + Of(shot, enabled).y1) / 2);
+  Color32 c = shot.GetPixel((Of(shot, enabled).x0 + Of(shot, enabled).x1) / 2,
+                            (Of(shot, enabled).y0 + Of(shot, enabled).y1) / 2);
   EXPECT_NEAR(c.r, 51, 4);
   EXPECT_NEAR(c.g, 153, 4);
   EXPECT_NEAR(c.b, 230, 4);
@@ -112,7 +113,8 @@ TEST_F(UIDrawTest, SlidersTogglesAndTypedTextAreDrawn) {
   Region track = Of(before, slider);
   int split = track.x0 + (track.x1 - track.x0) * 3 / 4;
   int mid = (track.y0 + track.y1) / 2;
-  EXPECT_GT(MeanLuma(before, {track.x0 + 4, mid - 1, split - 12, mid + 1}), 150) << "the filled part of the track";
+  EXPECT_GT(MeanLuma(before, {track.x0 + 4, mid - 1, split - 12, mid + 1}), 150)
+      << "the filled part of the track";
   EXPECT_LT(MeanLuma(before, {split + 12, mid - 1, track.x1 - 4, mid + 1}), 120) << "the rest of the track";
   EXPECT_LT(MeanLuma(before, Of(before, toggle)), 20) << "an unchecked toggle shows no mark";
   int placeholderInk = InkPixels(before, Of(before, field));
@@ -127,7 +129,8 @@ TEST_F(UIDrawTest, SlidersTogglesAndTypedTextAreDrawn) {
   Region f = Of(after, field);
   double diff = 0;
   for (int y = f.y0; y < f.y1; ++y)
-    for (int x = f.x0; x < f.x1; ++x) diff += std::abs(Luma(after.GetPixel(x, y)) - Luma(before.GetPixel(x, y)));
+    for (int x = f.x0; x < f.x1; ++x)
+      diff += std::abs(Luma(after.GetPixel(x, y)) - Luma(before.GetPixel(x, y)));
   EXPECT_GT(diff, 2000) << "the typed name replaces the placeholder";
   EXPECT_GT(InkPixels(after, f), 30);
 }
