@@ -132,6 +132,24 @@ TEST_F(AudioTest, DistanceVolumeAndPitchShapeWhatIsHeard) {
   EXPECT_NEAR(static_cast<double>(high.leftCrossings) / close.leftCrossings, 2.0, 0.15);
 }
 
+TEST_F(AudioTest, ALoopingClipKeepsSoundingPastItsEndAndAPlainOneFallsSilent) {
+  for (bool loop : {true, false}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    source->SetClip(Tone(440, 0.05));
+    source->loop = loop;
+    source->Play();
+    app.Step();
+    device->RenderSamples(kRate / 10);  // past the clip's 50 ms
+    Levels later = Measure(device->RenderSamples(kRate / 10));
+    source->Stop();
+    if (loop) {
+      EXPECT_GT(later.left, 500);
+    } else {
+      EXPECT_LT(later.left, 5);
+    }
+  }
+}
+
 TEST_F(AudioTest, EveryPlayIsStillRecordedAndEndedVoicesFreeTheirSources) {
   source->SetClip(Tone(440, 0.05));
   source->Play();
