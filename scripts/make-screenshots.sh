@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Refreshes the pictures in docs/screenshots from the screenshot tests, which reach each view as a player
 # does and draw it off-screen (no display needed): the start screen, the character menu, the hall lit and
-# in a hunt, the hand print with the UV lamp on and off, and the HUD's phrase panel.
+# in a hunt, the hand print with the UV lamp on and off, the HUD's phrase panel and the ghost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -10,6 +10,6 @@ cmake --build build -j4 --target client_tests
 rm -rf build/screenshots
 build/tests/client/client_tests --gtest_filter='ScreenshotTest.*'
 mkdir -p docs/screenshots
-for name in start-screen character-menu hall-lit-hud hall-lit hall-hunt uv-on uv-off hud-phrases; do
+for name in start-screen character-menu hall-lit-hud hall-lit hall-hunt uv-on uv-off hud-phrases ghost-shown; do
   cp "build/screenshots/$name.png" "docs/screenshots/$name.png"
 done

@@ -17,9 +17,11 @@ TEST(ContentCheckTest, TheShippedContentDrawsWhole) {
 TEST(ContentCheckTest, DamagedPicturesMeshesAndFontsAreNamed) {
   sv::test::TempContent tmp;
   tmp.Write("Textures/Cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-  tmp.Write("Prefabs/Odd.prefab.json",
-            R"({"name": "Odd", "children": [{"name": "Leg", "components": [{"type": "MeshRenderer", "mesh": "Teapot"}]}]})");
-  tmp.Write("Prefabs/Fine.prefab.json", R"({"name": "Fine", "components": [{"type": "MeshRenderer", "mesh": "Sphere"}]})");
+  tmp.Write(
+      "Prefabs/Odd.prefab.json",
+      R"({"name": "Odd", "children": [{"name": "Leg", "components": [{"type": "MeshRenderer", "mesh": "Teapot"}]}]})");
+  tmp.Write("Prefabs/Fine.prefab.json",
+            R"({"name": "Fine", "components": [{"type": "MeshRenderer", "mesh": "Sphere"}]})");
   auto problems = CheckContentLooks(tmp.dir());
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].rfind("Prefabs/Odd.prefab.json: mesh \"Teapot\"", 0), 0u) << problems[0];

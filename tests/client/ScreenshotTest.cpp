@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "game/Registration.h"
 #include "game/ghost/Ghost.h"
+#include "game/ghost/GhostView.h"
 #include "game/ghost/PreHuntState.h"
 #include "game/interactables/LightManager.h"
 #include "game/player/Inventory.h"
@@ -179,6 +180,35 @@ TEST_F(ScreenshotTest, TheHandPrintShowsOnlyUnderTheUVLamp) {
       if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
     }
   EXPECT_GT(differing, 150) << "the print's pixels should change with the lamp on and off";
+}
+
+TEST_F(ScreenshotTest, TheGhostIsSeenExactlyWhenItsSkinIsShown) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::Ghost* ghost = app->FindObjectOfType<game::Ghost>();
+  ASSERT_NE(ghost, nullptr);
+  game::GhostView* view = ghost->ghostView.Get();
+  ASSERT_NE(view, nullptr) << "the ghost's skin is set up";
+  Camera* cam = Camera::main(*app);
+  Vector3 ahead = cam->transform().position() + cam->transform().forward() * 2.5f;
+  // The skin hangs on the ghost's walking body; stand it in the hall before the player.
+  view->transform().SetPosition({ahead.x, 0, ahead.z});
+  view->transform().SetEulerAngles({0, 180, 0});
+  auto shoot = [&](bool visible, const char* name) {
+    view->SetVisibility(visible);
+    EXPECT_EQ(view->visibility(), visible);
+    return View(320, 180, name);
+  };
+  Texture shown = shoot(true, "ghost-shown"), hidden = shoot(false, "ghost-hidden");
+  int differing = 0;
+  for (int y = 30; y < 150; ++y)
+    for (int x = 110; x < 210; ++x) {
+      Color32 a = shown.GetPixel(x, y), b = hidden.GetPixel(x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30) ++differing;
+    }
+  EXPECT_GT(differing, 1500) << "the shown ghost stands in the middle of the view";
+  Texture again = shoot(false, "ghost-hidden-again");
+  EXPECT_EQ(again.pixels(), hidden.pixels()) << "hidden, nothing of it is drawn";
 }
 
 TEST_F(ScreenshotTest, TheHudShowsThePhrasePanelsButtons) {
