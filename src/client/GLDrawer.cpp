@@ -294,6 +294,7 @@ unsigned GLDrawer::TextureFor(const Texture* texture, const std::shared_ptr<cons
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   g.version = texture->version();
   g.owner = owner;
+  g.tracked = owner != nullptr;
   return g.id;
 }
 
@@ -313,7 +314,20 @@ void GLDrawer::UpdateLighting(const FrameDescription& frame) {
   }
 }
 
+void GLDrawer::ForgetFreedTextures() {
+  // Photos come and go (the gallery, the journal): a picture whose last owner let it go frees its copy.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.tracked && it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, unsigned framebuffer) {
+  if (++screens_ % 120 == 0) ForgetFreedTextures();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);

@@ -53,6 +53,7 @@ class GLDrawer {
     unsigned id = 0;
     uint64_t version = 0;
     std::weak_ptr<const Texture> owner;
+    bool tracked = false;  // has an owner whose end frees the copy
   };
   struct UIVertex {
     float x, y, u, v, r, g, b, a;
@@ -68,6 +69,7 @@ class GLDrawer {
   void DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1, float scale,
                 Color c, bool left);
   void WarnOnce(const std::string& key, const std::string& text);
+  void ForgetFreedTextures();
 
   App& app_;
   unsigned meshProgram_ = 0, uiProgram_ = 0;
@@ -82,6 +84,7 @@ class GLDrawer {
   std::map<std::string, bool, std::less<>> warned_;
   unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int fboW_ = 0, fboH_ = 0;
+  int64_t screens_ = 0;
 };
 
 }  // namespace sv::client
