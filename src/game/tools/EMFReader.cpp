@@ -43,7 +43,8 @@ void EMFReader::Use() {
   isUsed = !isUsed;
   EMFLevel = isUsed ? 1 : 0;
   if (audioSource)
-    if (AudioManager* audio = AudioManager::instance(app())) audio->PlaySound(Sound::ToolSwitch, *audioSource);
+    if (AudioManager* audio = AudioManager::instance(app()))
+      audio->PlaySound(Sound::ToolSwitch, *audioSource);
   onToolEnabled.Invoke();
 }
 
@@ -109,7 +110,8 @@ void EMFReader::SetBrokenStatus(bool broken) {
   if (!networkView || !IsMasterClient(app())) return;
   if (broken)
     if (PlayerBehaviour* player = holder(); player && player->networkView)
-      networkView->RPC("StartDropCoroutineForLocalPlayer", net::RemoteTarget::All, player->networkView->viewId);
+      networkView->RPC("StartDropCoroutineForLocalPlayer", net::RemoteTarget::All,
+                       player->networkView->viewId);
   networkView->RPC("SyncSetBrokenStatus", net::RemoteTarget::All, broken,
                    static_cast<int32_t>(app().random().RangeInt(-40, 34)));
 }

@@ -23,7 +23,7 @@ class EMFReader : public ToolItem, public EMFBreakable {
  public:
   static void InjectFields(InjectAttribute<EMFReader>& a);
 
-  static constexpr float startAngle = -50;   // the needle at level 0; each level adds 20 degrees
+  static constexpr float startAngle = -50;  // the needle at level 0; each level adds 20 degrees
   static constexpr float kLevelStep = 20;
   static constexpr float kMaxHeightGap = 2;  // units between reader and ghost for levels 2 to 4
   static constexpr double kDropDelay = 1;    // game seconds from a break to the drop

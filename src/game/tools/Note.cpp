@@ -34,7 +34,8 @@ bool Note::TrySetSign() {
   // The ghost checks these before it decides; checked again so that no caller can write twice or into a
   // hand.
   if (signs.empty() || hasSign() || signPending_ || gameObject().parent()) return false;
-  networkView->RPC("SyncSetSign", net::RemoteTarget::All, app().random().RangeInt(0, static_cast<int>(signs.size()) - 1));
+  networkView->RPC("SyncSetSign", net::RemoteTarget::All,
+                   app().random().RangeInt(0, static_cast<int>(signs.size()) - 1));
   return true;
 }
 

@@ -45,7 +45,8 @@ void PhotoCamera::Awake() {
   if (audioSource) {
     // A silent first shutter loads the clip, so the first real photo is not late.
     audioSource->volume = 0;
-    if (AudioManager* audio = AudioManager::instance(app())) audio->PlaySound(Sound::CameraSound, *audioSource);
+    if (AudioManager* audio = AudioManager::instance(app()))
+      audio->PlaySound(Sound::CameraSound, *audioSource);
   }
 }
 
@@ -107,7 +108,8 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
   if (static_cast<int>(photos().size()) >= kMaxPhotos) return;
   if (audioSource) {
     audioSource->volume = 1;
-    if (AudioManager* audio = AudioManager::instance(app())) audio->PlaySound(Sound::CameraSound, *audioSource);
+    if (AudioManager* audio = AudioManager::instance(app()))
+      audio->PlaySound(Sound::CameraSound, *audioSource);
   }
   PlayerBehaviour* player = holder();
   if (!player || !player->isLocal()) return;

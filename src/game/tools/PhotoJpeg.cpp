@@ -26,15 +26,16 @@ std::vector<uint8_t> EncodeJpeg(const Texture& picture, int quality) {
   if (!h) return {};
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  int rc = tjCompress2(h.get(), picture.pixels().data(), picture.width(), picture.width() * 4, picture.height(),
-                       TJPF_RGBA, &buffer, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
+  int rc = tjCompress2(h.get(), picture.pixels().data(), picture.width(), picture.width() * 4,
+                       picture.height(), TJPF_RGBA, &buffer, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
   std::vector<uint8_t> out;
   if (rc == 0 && buffer) out.assign(buffer, buffer + size);
   tjFree(buffer);
   return out;
 }
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, int maxWidth, int maxHeight, Texture& out, std::string* error) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, int maxWidth, int maxHeight, Texture& out,
+                std::string* error) {
   if (bytes.size() > kMaxPhotoBytes)
     return Fail(error, std::to_string(bytes.size()) + " bytes is more than a photo may have (" +
                            std::to_string(kMaxPhotoBytes) + ")");
@@ -53,8 +54,9 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, int maxWidth, int maxHeight, Tex
   Texture picture(width, height);
   // Stops at the first warning (damaged data) and on progressive files with absurd scan counts, which
   // could otherwise hold the frame for a long time.
-  if (tjDecompress2(h.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), picture.mutablePixels().data(),
-                    width, width * 4, height, TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
+  if (tjDecompress2(h.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+                    picture.mutablePixels().data(), width, width * 4, height, TJPF_RGBA,
+                    TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
     return Fail(error, std::string("damaged JPEG data: ") + tjGetErrorStr2(h.get()));
   out = std::move(picture);
   return true;

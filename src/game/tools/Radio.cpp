@@ -32,7 +32,8 @@ bool Radio::TryReply() {
   AudioManager* audio = AudioManager::instance(app());
   int32_t clips = audio ? static_cast<int32_t>(audio->GetClipsList(kRepliesFolder).size()) : 0;
   if (clips == 0) {
-    app().log().Error("Radio: no reply clips under \"" + std::string(kRepliesFolder) + "\"; the ghost cannot reply");
+    app().log().Error("Radio: no reply clips under \"" + std::string(kRepliesFolder) +
+                      "\"; the ghost cannot reply");
     return false;
   }
   Random& random = app().random();
