@@ -42,7 +42,8 @@ TEST(EMFReaderLevels, RoundedDistanceHouseHeightAndRoomGiveTheTablesLevel) {
       EMFReader& reader = t.tool<EMFReader>(i, kEMF);
       ASSERT_EQ(reader.checkRadius, 4);
       for (const LevelCase& c : cases)
-        EXPECT_EQ(reader.LevelFor(c.reader, c.ghost, c.current), evidence ? c.withEvidence : c.withoutEvidence)
+        EXPECT_EQ(reader.LevelFor(c.reader, c.ghost, c.current),
+                  evidence ? c.withEvidence : c.withoutEvidence)
             << c.what << (evidence ? ", with" : ", without") << " the evidence, member " << i;
       // A radius smaller than the distance: the ghost 4 away reads 3, evidence or not.
       reader.checkRadius = 3;

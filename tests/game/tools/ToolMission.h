@@ -62,9 +62,10 @@ class ToolMission {
   ToolMission(std::shared_ptr<GhostProfile> kind, int members) : m(std::move(kind), {.members = members}) {
     received_.resize(static_cast<size_t>(size()));
     for (int i = 0; i < size(); ++i)
-      app(i).Service<net::NetworkClient>().onRpcTraced.AddListener([this, i](const net::NetworkClient::RpcTrace& c) {
-        if (!c.sent) received_[static_cast<size_t>(i)].push_back(std::string(c.name));
-      });
+      app(i).Service<net::NetworkClient>().onRpcTraced.AddListener(
+          [this, i](const net::NetworkClient::RpcTrace& c) {
+            if (!c.sent) received_[static_cast<size_t>(i)].push_back(std::string(c.name));
+          });
     // The ghost's own walks would move it away from where the tests put it.
     if (Ghost* g = m.ghost(0)) g->SetState(std::make_shared<HoldStill>());
     if (m.presenter(0).hasAgent()) {
@@ -133,8 +134,8 @@ class ToolMission {
         [&] {
           for (int o = 0; o < size(); ++o)
             for (int i = 1; i < size(); ++i)
-              if (Vector3::Distance(player(i, o).transform().position(), player(o, o).transform().position()) >
-                  0.01f)
+              if (Vector3::Distance(player(i, o).transform().position(),
+                                    player(o, o).transform().position()) > 0.01f)
                 return false;
           return true;
         },
