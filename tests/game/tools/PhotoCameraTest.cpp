@@ -21,10 +21,11 @@ class PaintingBackend : public HeadlessRenderBackend {
     Vector3 p = camera.transform().position();
     for (int y = 0; y < target.height(); ++y)
       for (int x = 0; x < target.width(); ++x)
-        target.SetPixel(x, y,
-                        Color32{static_cast<uint8_t>(x * 255 / target.width()),
-                                static_cast<uint8_t>(y * 255 / target.height()),
-                                static_cast<uint8_t>(static_cast<int>(std::fabs(p.x * 40 + p.z * 10)) & 255), 255});
+        target.SetPixel(
+            x, y,
+            Color32{static_cast<uint8_t>(x * 255 / target.width()),
+                    static_cast<uint8_t>(y * 255 / target.height()),
+                    static_cast<uint8_t>(static_cast<int>(std::fabs(p.x * 40 + p.z * 10)) & 255), 255});
     ++drawn;
     return true;
   }
@@ -35,7 +36,8 @@ Texture Gradient(int w, int h) {
   Texture t(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      t.SetPixel(x, y, Color32{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
+      t.SetPixel(x, y,
+                 Color32{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
   return t;
 }
 
@@ -56,13 +58,13 @@ TEST(PhotoCameraGhosted, NearVisibleAndWithinSixtyDegreesOfTheLens) {
   // Along the lens's axis the distances are exact in floats, so 7.0 really is 7.
   const Vector3 lens{3, 1.5f, 2};
   for (Quaternion yaw : {Quaternion::Identity(), Quaternion::Euler({0, 90, 0})})
-  for (const Case& c : cases) {
-    float a = c.degrees * Mathf::kDeg2Rad;
-    Vector3 aim = lens + yaw * Vector3{std::sin(a) * c.distance, 0, std::cos(a) * c.distance};
-    Vector3 feet = aim - Vector3{0, PhotoCamera::kAimHeight, 0};
-    EXPECT_EQ(PhotoCamera::IsGhosted(lens, yaw, feet, c.visible), c.ghosted)
-        << c.distance << " units, " << c.degrees << " degrees, visible " << c.visible;
-  }
+    for (const Case& c : cases) {
+      float a = c.degrees * Mathf::kDeg2Rad;
+      Vector3 aim = lens + yaw * Vector3{std::sin(a) * c.distance, 0, std::cos(a) * c.distance};
+      Vector3 feet = aim - Vector3{0, PhotoCamera::kAimHeight, 0};
+      EXPECT_EQ(PhotoCamera::IsGhosted(lens, yaw, feet, c.visible), c.ghosted)
+          << c.distance << " units, " << c.degrees << " degrees, visible " << c.visible;
+    }
 }
 
 TEST(PhotoJpeg, RoundTripsAPhotoAndRefusesWhatIsNotOne) {
@@ -84,7 +86,8 @@ TEST(PhotoJpeg, RoundTripsAPhotoAndRefusesWhatIsNotOne) {
       {"empty", {}, 800, 600},
       {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, 800, 600},
       {"a PNG", picture.EncodeToPNG(), 800, 600},
-      {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)), 800, 600},
+      {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)),
+       800, 600},
       {"too wide for the caller", bytes, 799, 600},
       {"too tall for the caller", bytes, 800, 599},
       {"too many bytes", std::vector<uint8_t>(kMaxPhotoBytes + 1, 0xFF), 800, 600},
@@ -136,7 +139,8 @@ TEST_P(PhotoCameraTeam, FourPhotosReachEveryMemberAndTheFifthUseDoesNothing) {
       ASSERT_EQ(static_cast<int>(cam.photos().size()), expected);
       EXPECT_EQ(cam.counter->text, std::to_string(expected) + "/4");
       EXPECT_EQ(cam.resultView->picture, cam.photos().back().texture) << "the screen shows the last photo";
-      EXPECT_EQ(t.Plays(i, "GameSounds/CameraSound").size(), shutters[static_cast<size_t>(i)] + static_cast<size_t>(expected))
+      EXPECT_EQ(t.Plays(i, "GameSounds/CameraSound").size(),
+                shutters[static_cast<size_t>(i)] + static_cast<size_t>(expected))
           << "one shutter per photo, none for the fifth";
     }
   }
