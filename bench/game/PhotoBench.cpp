@@ -17,9 +17,10 @@ sv::Texture Picture() {
     for (int x = 0; x < t.width(); ++x) {
       noise = noise * 1664525u + 1013904223u;
       auto n = static_cast<uint8_t>(noise >> 28);
-      t.SetPixel(x, y, sv::Color32{static_cast<uint8_t>(x * 255 / t.width() + n),
-                                   static_cast<uint8_t>(y * 255 / t.height() + n), static_cast<uint8_t>(128 + n),
-                                   255});
+      t.SetPixel(
+          x, y,
+          sv::Color32{static_cast<uint8_t>(x * 255 / t.width() + n),
+                      static_cast<uint8_t>(y * 255 / t.height() + n), static_cast<uint8_t>(128 + n), 255});
     }
   return t;
 }

@@ -47,13 +47,13 @@ std::function<ToolItem&(GameObject&)> Add() {
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, ToolWithoutParts,
-    ::testing::Values(BareCase{"EMFReader", Add<EMFReader>(), {"arrow", "particlesWhenBroken", "emfBrokenAudioSource"}},
-                      BareCase{"Termometr", Add<Termometr>(), {"text", "panel"}},
-                      BareCase{"UVLamp", Add<UVLamp>(), {"light"}},
-                      BareCase{"Radio", Add<Radio>(), {"panel", "hiss clip"}},
-                      BareCase{"Note", Add<Note>(), {"signs", "bookClose", "bookOpen"}},
-                      BareCase{"PhotoCamera", Add<PhotoCamera>(), {"resultView", "counter", "camera", "targetCamPos"}},
-                      BareCase{"Incense", Add<Incense>(), {"smoke"}}),
+    ::testing::Values(
+        BareCase{"EMFReader", Add<EMFReader>(), {"arrow", "particlesWhenBroken", "emfBrokenAudioSource"}},
+        BareCase{"Termometr", Add<Termometr>(), {"text", "panel"}},
+        BareCase{"UVLamp", Add<UVLamp>(), {"light"}}, BareCase{"Radio", Add<Radio>(), {"panel", "hiss clip"}},
+        BareCase{"Note", Add<Note>(), {"signs", "bookClose", "bookOpen"}},
+        BareCase{"PhotoCamera", Add<PhotoCamera>(), {"resultView", "counter", "camera", "targetCamPos"}},
+        BareCase{"Incense", Add<Incense>(), {"smoke"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ToolTemplates, TheShippedTemplatesHaveEveryPart) {
