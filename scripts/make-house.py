@@ -130,16 +130,18 @@ TRUCK = {"x0": 8.7, "x1": 11.3, "z0": -13.0, "z1": -7.6, "height": 2.6, "door_x"
 PLAYER_SPAWNS = [(9.4, -9.0), (10.6, -9.0), (9.4, -10.5), (10.6, -10.5)]  # actor numbers 1..4
 
 GROUND = (-15, -25, 35, 30)
-# Every template under Prefabs/Loot (scripts/make-loot.py writes them), cheap to dear; three are too heavy
-# to carry. Sixteen of the twenty points get an item: what can be carried is worth well over the cart's
-# target of $10000, though never so much that a few trips do it.
-LOOT_TEMPLATES = ["Candlestick", "MusicBox", "GlassVase", "SilverTray", "BrassTelescope", "CrystalVase",
-                  "MantelClock", "JewelleryBox", "PorcelainUrn", "Gramophone", "Painting", "Statue",
-                  "GrandfatherClock", "IronSafe"]
-LOOT_TO_SPAWN = 16
+# Every template under Prefabs/Loot (scripts/make-loot.py writes them), cheap to dear. The set-up draws
+# from this list with repeats, so the carriable pieces are listed twice and the three too heavy to carry
+# once: eighteen of the twenty points get an item, and what one can carry is worth well over the cart's
+# target of $10000 for any team, though no handful of trips reaches it.
+CARRIABLE_LOOT = ["Candlestick", "MusicBox", "GlassVase", "SilverTray", "BrassTelescope", "CrystalVase",
+                  "MantelClock", "JewelleryBox", "PorcelainUrn", "Gramophone", "Painting"]
+HEAVY_LOOT = ["Statue", "GrandfatherClock", "IronSafe"]
+LOOT_TEMPLATES = CARRIABLE_LOOT * 2 + HEAVY_LOOT
+LOOT_TO_SPAWN = 18
 # The cart stands in the yard east of the truck's door, beside the path from the house, its sell button on
 # the side that faces the path.
-ITEM_CART = {"position": (13.2, 0.0, -6.2), "sell_button": (-0.78, 0.65, 0.0), "button_id": 101}
+ITEM_CART = {"position": (13.2, 0.0, -6.2), "sell_button": (-0.88, 0.65, 0.0), "button_id": 101}
 SCREAMER_STAGE = (100.0, 0.0, 100.0)
 
 # ---- helpers ----

@@ -63,7 +63,7 @@ TAG_SIZE = (220, 60)
 
 # The cart: inner floor (x, z), floor top height, wall height above it; its trigger reaches above the
 # walls so that an item resting on the floor is well inside it.
-CART_SIZE = (1.4, 1.8)
+CART_SIZE = (1.6, 2.2)
 CART_FLOOR_TOP = 0.4
 CART_WALL_HEIGHT = 0.45
 CART_WALL = 0.06

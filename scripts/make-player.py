@@ -25,6 +25,9 @@ HEAD_HEIGHT = 1.6
 WALK_SPEED = 2.5       # metres per second at full stick
 INTERACT_RANGE = 2.5   # metres: how far the crosshair reaches
 MAX_CARRY_WEIGHT = 20  # kg
+# A drop leaves from this far in front of the eyes (the inventory's `head`): clear of the player's own
+# capsule even for bulky loot, which would otherwise start inside its thrower and be pushed back out.
+TOSS_REACH = 0.6
 # The default layer: the HUD's centre ray starts inside the player's own capsule, and a ray leaving a
 # shape from within does not hit it, so the crosshair finds what lies in front (other players included).
 PLAYER_LAYER = 0
@@ -160,7 +163,7 @@ def player():
              "headLight": "#headLight", "flashLight": "#flashLight"},
             {"type": "PlayerController", "head": "#head", "joystick": "#joystick", "speed": WALK_SPEED,
              "sensitivity": 5},
-            {"type": "Inventory", "_hand": "#hand", "head": "#head", "maxCarryWeight": MAX_CARRY_WEIGHT},
+            {"type": "Inventory", "_hand": "#hand", "head": "#tossPoint", "maxCarryWeight": MAX_CARRY_WEIGHT},
         ],
         "children": [
             {"name": "Head", "id": "head", "position": [0, HEAD_HEIGHT, 0], "children": [
@@ -175,6 +178,7 @@ def player():
                 {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1]},
                 # In front and a little below the eyes, where a held tool is seen.
                 {"name": "Hand", "id": "hand", "position": [0.25, -0.3, 0.45]},
+                {"name": "TossPoint", "id": "tossPoint", "position": [0, 0, TOSS_REACH]},
             ]},
             # The first-person body seen when looking down; only the local copy keeps it.
             {"name": "Cucumber", "id": "cucumber", "position": [0, 0.9, 0],

@@ -21,8 +21,8 @@ class CartValueDisplay : public Component {
 
   // ---- designer fields ----
   Ref<Canvas> worldSpaceCanvas;
-  float heightOffset = 0.5f;    // world units above the cart's origin
-  float displayDistance = 5;    // world units from the cart to the player
+  float heightOffset = 0.5f;  // world units above the cart's origin
+  float displayDistance = 5;  // world units from the cart to the player
 
   // ---- state ----
   Ref<ItemCart> cart;

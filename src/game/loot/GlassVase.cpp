@@ -22,12 +22,14 @@ void GlassVase::ShowModel() {
 void GlassVase::ApplyWeightedItemDamage(float damage) {
   LowerPrice(damage);
   ShowModel();
-  if (damageLevel > kBrokenFrom && audioSource && breakingSound) audioSource->PlayOneShot(breakingSound.shared());
+  if (damageLevel > kBrokenFrom && audioSource && breakingSound)
+    audioSource->PlayOneShot(breakingSound.shared());
 }
 
 void GlassVase::SyncUse() {
   if (!networkView) {
-    app().log().Warning("GlassVase: \"" + gameObject().name() + "\" has no NetworkView; its use goes nowhere");
+    app().log().Warning("GlassVase: \"" + gameObject().name() +
+                        "\" has no NetworkView; its use goes nowhere");
     return;
   }
   networkView->RPC("DisplayVase", net::RemoteTarget::All);

@@ -3,11 +3,11 @@
 // also plays the breaking clip. Its use turns it once in the hand for everyone to admire.
 #pragma once
 
+#include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/Math.h"
 #include "game/loot/WeightedItem.h"
 
 namespace sv::game {
@@ -16,8 +16,8 @@ class GlassVase : public WeightedItem {
   SV_COMPONENT(GlassVase, WeightedItem)
 
  public:
-  static constexpr float kCrackedFrom = 30;   // damage level (percent of the price lost)
-  static constexpr float kBrokenFrom = 75;    // the model; the breaking clip only above it
+  static constexpr float kCrackedFrom = 30;  // damage level (percent of the price lost)
+  static constexpr float kBrokenFrom = 75;   // the model; the breaking clip only above it
   static constexpr double kShowOffSeconds = 1.5;
 
   // ---- designer fields; any may be missing ----

@@ -43,7 +43,7 @@ class ItemCart : public Component, public net::RpcReceiver {
   // ---- designer fields ----
   Ref<GhostSync> ghostSync;  // found in the scene at creation when the scene does not name it
   float targetValue = 10000;
-  Ref<Text> cartValueText;          // "$4200/$10000"
+  Ref<Text> cartValueText;           // "$4200/$10000"
   Ref<GameObject> sellButtonObject;  // hidden until the target is reached
   Asset<AudioClip> itemAddedSound;
   Asset<AudioClip> targetReachedSound;

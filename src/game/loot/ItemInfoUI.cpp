@@ -27,7 +27,8 @@ void ItemInfoUI::Update() {
   if (!show) return;
   char weight[32];
   std::snprintf(weight, sizeof weight, "%.1f", static_cast<double>(loot->Weight()));
-  label->text = loot->objectName() + "\nPrice: $" + FormatPrice(loot->CurrentPrice()) + "\nWeight: " + weight + "kg";
+  label->text =
+      loot->objectName() + "\nPrice: $" + FormatPrice(loot->CurrentPrice()) + "\nWeight: " + weight + "kg";
   label->color = ValueColor(loot->CurrentPrice() / kFullColourPrice);
 }
 
