@@ -1,5 +1,7 @@
 #include "Runner.h"
 
+#include "LootRun.h"
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -55,6 +57,9 @@ constexpr float kProgress = 0.05f;       // metres that count as progress
 constexpr double kWalkLimit = 90;        // seconds any one walk may take
 constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
 constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+// Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
+// since every member throws from its own copy of the player.
+constexpr double kTossTurnSettle = 0.3;
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
@@ -178,8 +183,10 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
     CollectNodeNames(o, root, out.objects, 0);
     if (o.contains("components") && o["components"].is_array())
       for (auto& c : o["components"])
-        if (c.is_object() && c.value("type", "") == "LocationIniter")
+        if (c.is_object() && c.value("type", "") == "LocationIniter") {
           playerTemplate = c.value("playerTemplate", "");
+          AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
+        }
   }
   for (auto& entry : std::filesystem::directory_iterator(
            root / "ToolItemsSkins", std::filesystem::directory_options::skip_permission_denied)) {
@@ -214,7 +221,7 @@ struct Runner::Impl {
     net::NetworkClient* client = nullptr;
     std::vector<const Action*> lines;
     size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say } busy = Busy::None;
+    enum class Busy { None, Walk, Wait, Say, Toss } busy = Busy::None;
     const Action* current = nullptr;
     double busyUntil = 0;
     NavMeshPath path;
@@ -231,6 +238,7 @@ struct Runner::Impl {
     int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
+    LootWatch loot;
   };
 
   RunOptions options;
@@ -473,6 +481,9 @@ struct Runner::Impl {
               {"position", ToJson(p->transform().position())}});
       seen = p->isDead;
     }
+    if (m.setupDone)
+      ObserveLoot(app, m.loot,
+                  [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -496,6 +507,7 @@ struct Runner::Impl {
       auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
       return body ? &body->gameObject() : nullptr;
     }
+    if (IsLootName(name)) return FindLoot(*m.app, name);
     return m.app->FindObject(name, true);
   }
 
@@ -575,6 +587,24 @@ struct Runner::Impl {
         if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
         return;
       }
+      case ActionKind::Take:
+      case ActionKind::Toss: {
+        GameObject* o = FindTarget(m, a.target);
+        if (!o) return failed("no object \"" + a.target + "\" here now");
+        // A toss leaves level: every member's copy of this player throws the same way, whatever the
+        // head's pitch on this machine.
+        Vector3 aim = AimPoint(*o);
+        if (a.kind == ActionKind::Toss) aim.y = p->camera ? p->camera->transform().position().y : aim.y;
+        Face(*p, aim, true);
+        if (a.kind == ActionKind::Toss) {
+          m.busy = Member::Busy::Toss;
+          m.busyUntil = PlayTime() + kTossTurnSettle;
+          return;
+        }
+        m.app->input().PressKey(KeyCode::F);
+        m.keyLine = a.line;
+        return;
+      }
       case ActionKind::Key:
         m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
         // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
@@ -611,6 +641,11 @@ struct Runner::Impl {
       case Member::Busy::Wait:
         if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
         return true;
+      case Member::Busy::Toss:
+        if (PlayTime() < m.busyUntil) return true;
+        m.app->input().PressKey(KeyCode::Q);
+        m.keyLine = a->line;
+        break;
       case Member::Busy::Say:
         if (m.huntSeen || !p) break;
         if (PlayTime() >= m.nextSay) {

@@ -67,6 +67,10 @@ const char* ToString(ActionKind kind) {
       return "say";
     case ActionKind::Wait:
       return "wait";
+    case ActionKind::Take:
+      return "take";
+    case ActionKind::Toss:
+      return "toss";
   }
   return "?";
 }
@@ -156,8 +160,14 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
         a.untilHunt = true;
       else if (!Number(args[0], a.seconds) || a.seconds < 0)
         return fail("wait expects a number of seconds (0 or more) or \"hunt\", got \"" + args[0] + "\"");
+    } else if (verb == "take" || verb == "toss") {
+      a.kind = verb == "take" ? ActionKind::Take : ActionKind::Toss;
+      if (args.size() != 1) return fail(verb + " expects one object name");
+      if (!object(args[0])) return false;
+      a.target = args[0];
     } else {
-      return fail("unknown action \"" + verb + "\"; expected one of walk, look, press, key, say, wait");
+      return fail("unknown action \"" + verb +
+                  "\"; expected one of walk, look, press, key, say, wait, take, toss");
     }
     out.actions.push_back(std::move(a));
   }

@@ -193,7 +193,8 @@ class CartTeam {
     ASSERT_TRUE(team_->LoadSceneAll("ShadowVORN"));
     for (int i = 0; i < size(); ++i)
       if (!AudioManager::instance(app(i))) app(i).Instantiate("Prefabs/AudioManager");
-    ASSERT_TRUE(StepUntil([&] { return app(0).FindObjectOfType<LocationIniter>()->setupFinished(); }, 60 * 30))
+    ASSERT_TRUE(
+        StepUntil([&] { return app(0).FindObjectOfType<LocationIniter>()->setupFinished(); }, 60 * 30))
         << "the location's set-up did not finish";
     RunFor(3);  // the loot's freeze, 2 s after the last set-up call
     now_ = 0;

@@ -70,7 +70,7 @@ TEST(CartOverALaggingNetwork,
   // Member 1 reaches into the cart with the item in hand, on every member's screen.
   for (int i = 0; i < team.size(); ++i)
     team.player(i, 1).inventory->hand()->transform().SetPosition(team.cart(i).transform().position() +
-                                                                  Vector3(0, 0.8f, 0));
+                                                                 Vector3(0, 0.8f, 0));
   team.Step(10);
   for (int i = 0; i < team.size(); ++i) {
     EXPECT_TRUE(team.cart(i).itemsInCart.empty()) << "member " << i;
@@ -159,7 +159,8 @@ TEST_F(CartTest, TheSaleDestroysTheLoadAndEndsTheMissionOnceTwoSecondsLaterOnEve
     EXPECT_EQ(team.Loot(i, loot[0]), nullptr) << "the counted loot is gone";
     EXPECT_EQ(team.Loot(i, loot[1]), nullptr);
     EXPECT_NE(team.Loot(i, loot[2]), nullptr) << "loot outside the cart stays";
-    EXPECT_TRUE(team.app(i).log().Contains("ItemCart: VictorySequence started, will call EndGame after 2 seconds"));
+    EXPECT_TRUE(
+        team.app(i).log().Contains("ItemCart: VictorySequence started, will call EndGame after 2 seconds"));
   }
   EXPECT_TRUE(team.app(0).log().Contains("ItemCart SellAllItems called, sending RPC"));
 

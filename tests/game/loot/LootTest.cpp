@@ -51,8 +51,12 @@ class LootBench {
     c.relativeVelocity = Vector3(0.6f, -0.8f, 0) * speed;
     item.OnCollisionEnter(c);
   }
-  size_t Plays(const std::string& clip) { return app_.Service<AudioSystem>().headless()->PlaysOf(clip).size(); }
-  bool Shown(const char* path) { return app_.FindObject("Vase")->transform().Find(path)->gameObject().activeSelf(); }
+  size_t Plays(const std::string& clip) {
+    return app_.Service<AudioSystem>().headless()->PlaysOf(clip).size();
+  }
+  bool Shown(const char* path) {
+    return app_.FindObject("Vase")->transform().Find(path)->gameObject().activeSelf();
+  }
 
  private:
   static AppConfig Config() {
@@ -100,13 +104,13 @@ TEST_P(WeightedItemKnocks, TheDefaultsCostOneDollarPerTenMetresPerSecondAboveFiv
   EXPECT_GE(item.CurrentPrice(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WeightedItemKnocks,
-    ::testing::Values(KnockCase{"FifteenLosesOne", 100, 15, 0, 99}, KnockCase{"FiveLosesNothing", 100, 5, 0, 100},
-                      KnockCase{"JustOverFive", 100, 5.5f, 0, 99.95f},
-                      KnockCase{"NeverBelowZero", 0.3f, 0, 0.5f, 0},
-                      KnockCase{"NegativeDamageIsNoRepair", 50, 0, -20, 50}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, WeightedItemKnocks,
+                         ::testing::Values(KnockCase{"FifteenLosesOne", 100, 15, 0, 99},
+                                           KnockCase{"FiveLosesNothing", 100, 5, 0, 100},
+                                           KnockCase{"JustOverFive", 100, 5.5f, 0, 99.95f},
+                                           KnockCase{"NeverBelowZero", 0.3f, 0, 0.5f, 0},
+                                           KnockCase{"NegativeDamageIsNoRepair", 50, 0, -20, 50}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WeightedItem, AKnockPlaysTheItemsOwnClipOnlyWhenItIsSilentAndOnlyAboveTheThreshold) {
   LootBench bench;
@@ -153,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, GlassVaseDamage,
 TEST(GlassVase, EveryDamagingHitPastThreeQuartersPlaysTheBreakingClipAgain) {
   LootBench bench;
   GlassVase& vase = bench.vase();
-  EXPECT_EQ(vase.audioSource->clip.get(), bench.app().resources().Load<AudioClip>("LootSounds/GlassKnock").get())
+  EXPECT_EQ(vase.audioSource->clip.get(),
+            bench.app().resources().Load<AudioClip>("LootSounds/GlassKnock").get())
       << "the impact clip is the source's own";
   vase.ApplyDamage(80);
   vase.ApplyDamage(5);
