@@ -37,6 +37,7 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver {
 
   // ---- state ----
   // The tool's on/used state; every member toggles it from the same start, so it agrees everywhere.
+  // Loot has no use of its own: for a WeightedItem this is its held flag instead (see there).
   bool isUsed = false;
   Ref<AudioSource> audioSource;        // taken on creation and made fully positional
   Ref<GhostPresenter> ghostPresenter;  // the scene's ghost body, found on creation; may be null

@@ -4,11 +4,17 @@
 
 #include "CartTeam.h"
 #include "engine/physics/Physics.h"
+#include "game/loot/CartValueDisplay.h"
 #include "game/loot/FloatingPriceTag.h"
 #include "game/loot/ItemInfoUI.h"
+#include "game/loot/LookAtCamera.h"
 
 namespace sv::game::test {
 namespace {
+
+std::string GetPriceTextOf(float price) {
+  return "$" + FormatPrice(price);
+}
 
 class CartTest : public ::testing::Test {
  protected:
@@ -37,6 +43,17 @@ TEST_F(CartTest, TheSellButtonShowsOnEveryMemberExactlyAtTheTargetAndHidesWhenTh
     EXPECT_TRUE(team.button(i).isLocked());
     EXPECT_EQ(team.cart(i).cartValueText->text, "$9999/$10000");
   }
+  // The label shows to whoever stands by the cart, turned so that they read it from the front.
+  team.StandToToss(0);
+  team.Stand(3, {10, 0, 5}, 0, 0);
+  team.Step(2);
+  CartValueDisplay* near = team.cart(0).GetComponent<CartValueDisplay>();
+  ASSERT_TRUE(near->shown());
+  Transform& label = near->worldSpaceCanvas->transform();
+  Vector3 away = label.position() - team.player(0, 0).transform().position();
+  EXPECT_GT(Vector3::Dot(label.forward(), away.Normalized()), 0.99f);
+  EXPECT_FALSE(team.cart(3).GetComponent<CartValueDisplay>()->shown()) << "member 3 is in the house";
+
   team.PutInCart(loot[2], 0);
   team.Step(3);
   for (int i = 0; i < team.size(); ++i) {
@@ -145,6 +162,12 @@ TEST_F(CartTest, TheSaleDestroysTheLoadAndEndsTheMissionOnceTwoSecondsLaterOnEve
   team.StandAtButton(2);
   team.Step(2);
   ASSERT_EQ(team.player(2, 2).playerUI()->focusedInteractable(), &team.button(2));
+  // The sign over the button, made when the button first showed, faces member 2's screen.
+  auto* sign = team.button(2).gameObject().GetComponentInChildren<LookAtCamera>();
+  ASSERT_NE(sign, nullptr);
+  ASSERT_NE(sign->camera.Get(), nullptr);
+  EXPECT_EQ(&sign->camera->gameObject(), team.player(2, 2).camera.Get());
+  EXPECT_GT(Vector3::Dot(sign->transform().forward(), sign->camera->transform().forward()), 0.999f);
   team.app(2).input().PressKey(KeyCode::F);
   ASSERT_TRUE(team.StepUntil([&] { return !team.Received(3, "SyncSellAllItems").empty(); }, 30));
   team.Step(2);
@@ -257,6 +280,20 @@ TEST_F(CartTest, ThePriceTagHidesOnTheHoldersMachineAndShowsAgainWithinThreeUnit
   team.Stand(1, {landed.x - 3.2f, 0, landed.z}, 90, 0);
   team.Step(2);
   EXPECT_FALSE(tag(1)->shown()) << "beyond three units";
+
+  // Selling from the panel: worthless on the seller's machine, logged, and out of the hand everywhere.
+  team.Take(1, item);
+  float price = team.Loot(1, item)->CurrentPrice();
+  {
+    App::Scope scope(team.app(1));
+    info->SellCurrentItem();
+  }
+  team.Step(2);
+  EXPECT_FLOAT_EQ(team.Loot(1, item)->CurrentPrice(), 0);
+  EXPECT_TRUE(team.app(1).log().Contains("Sold item for " + GetPriceTextOf(price)));
+  for (int i = 0; i < team.size(); ++i)
+    EXPECT_FALSE(team.player(i, 1).inventory->hasTool()) << "member " << i;
+  EXPECT_FALSE(info->infoPanel->activeSelf());
 }
 
 TEST(ShadowVornLoot, WhatOnePlayerCanCarryReachesTheTargetButNoFewPiecesDo) {
