@@ -186,6 +186,15 @@ TEST_F(CartTest, TheSaleDestroysTheLoadAndEndsTheMissionOnceTwoSecondsLaterOnEve
         team.app(i).log().Contains("ItemCart: VictorySequence started, will call EndGame after 2 seconds"));
   }
   EXPECT_TRUE(team.app(0).log().Contains("ItemCart SellAllItems called, sending RPC"));
+  // The button's own account of it, on the presser's machine.
+  Log& log = team.app(2).log();
+  EXPECT_TRUE(log.Contains("CartSellButton started, itemCart is null: False, isLocked: False"));
+  EXPECT_TRUE(log.Contains("[CartSellButton] Action called, ghost=False, isLocked=True, isPressed=False"));
+  EXPECT_TRUE(log.Contains("Directly calling Action from InformToAct"));
+  EXPECT_TRUE(log.Contains("[CartSellButton] Action called, ghost=False, isLocked=False, isPressed=False"));
+  EXPECT_TRUE(team.app(1).log().Contains(
+      "[CartSellButton] Action called, ghost=True, isLocked=False, isPressed=False"));
+  EXPECT_TRUE(log.Contains("ItemCart: Starting VictorySequence, ghostSync is null: False"));
 
   // A second press, from anyone, does nothing.
   int presses = static_cast<int>(team.Received(0, "PressButton").size());
