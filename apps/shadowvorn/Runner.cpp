@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "LootRun.h"
 #include "ToolEvents.h"
 
 #include <chrono>
@@ -57,6 +58,9 @@ constexpr float kProgress = 0.05f;       // metres that count as progress
 constexpr double kWalkLimit = 90;        // seconds any one walk may take
 constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
 constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+// Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
+// since every member throws from its own copy of the player.
+constexpr double kTossTurnSettle = 0.3;
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
@@ -180,8 +184,10 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
     CollectNodeNames(o, root, out.objects, 0);
     if (o.contains("components") && o["components"].is_array())
       for (auto& c : o["components"])
-        if (c.is_object() && c.value("type", "") == "LocationIniter")
+        if (c.is_object() && c.value("type", "") == "LocationIniter") {
           playerTemplate = c.value("playerTemplate", "");
+          AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
+        }
   }
   for (auto& entry : std::filesystem::directory_iterator(
            root / "ToolItemsSkins", std::filesystem::directory_options::skip_permission_denied)) {
@@ -216,7 +222,7 @@ struct Runner::Impl {
     net::NetworkClient* client = nullptr;
     std::vector<const Action*> lines;
     size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say } busy = Busy::None;
+    enum class Busy { None, Walk, Wait, Say, Toss } busy = Busy::None;
     const Action* current = nullptr;
     double busyUntil = 0;
     NavMeshPath path;
@@ -234,6 +240,7 @@ struct Runner::Impl {
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
     std::unique_ptr<ToolWatch> tools;
+    LootWatch loot;
   };
 
   RunOptions options;
@@ -479,6 +486,9 @@ struct Runner::Impl {
       seen = p->isDead;
     }
     m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    if (m.setupDone)
+      ObserveLoot(app, m.loot,
+                  [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -502,6 +512,7 @@ struct Runner::Impl {
       auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
       return body ? &body->gameObject() : nullptr;
     }
+    if (IsLootName(name)) return FindLoot(*m.app, name);
     return m.app->FindObject(name, true);
   }
 
@@ -581,6 +592,31 @@ struct Runner::Impl {
         if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
         return;
       }
+      case ActionKind::Take: {
+        GameObject* o = FindTarget(m, a.target);
+        if (!o) return failed("no object \"" + a.target + "\" here now");
+        Face(*p, AimPoint(*o), true);
+        m.app->input().PressKey(KeyCode::F);
+        m.keyLine = a.line;
+        return;
+      }
+      case ActionKind::Toss: {
+        Vector3 aim;
+        if (a.point) {
+          aim = *a.point;
+        } else if (GameObject* o = FindTarget(m, a.target)) {
+          aim = AimPoint(*o);
+        } else {
+          return failed("no object \"" + a.target + "\" here now");
+        }
+        // A toss leaves level: every member's copy of this player throws the same way, whatever the
+        // head's pitch on this machine. The throw waits for the turn to reach the other members.
+        aim.y = p->camera ? p->camera->transform().position().y : aim.y;
+        Face(*p, aim, true);
+        m.busy = Member::Busy::Toss;
+        m.busyUntil = PlayTime() + kTossTurnSettle;
+        return;
+      }
       case ActionKind::Key:
         m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
         // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
@@ -597,14 +633,6 @@ struct Runner::Impl {
         m.busy = Member::Busy::Wait;
         m.busyUntil = PlayTime() + a.seconds;
         return;
-      case ActionKind::Toss:
-        if (GameObject* o = a.point ? nullptr : FindTarget(m, a.target))
-          Face(*p, AimPoint(*o), true);
-        else if (a.point)
-          Face(*p, *a.point, true);
-        else
-          return failed("no object \"" + a.target + "\" here now");
-        [[fallthrough]];
       case ActionKind::Use:
       case ActionKind::Drop:
         if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
@@ -629,6 +657,11 @@ struct Runner::Impl {
       case Member::Busy::Wait:
         if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
         return true;
+      case Member::Busy::Toss:
+        if (PlayTime() < m.busyUntil) return true;
+        m.app->input().PressKey(KeyCode::Q);
+        m.keyLine = a->line;
+        break;
       case Member::Busy::Say:
         if (m.huntSeen || !p) break;
         if (PlayTime() >= m.nextSay) {

@@ -71,6 +71,8 @@ const char* ToString(ActionKind kind) {
       return "use";
     case ActionKind::Drop:
       return "drop";
+    case ActionKind::Take:
+      return "take";
     case ActionKind::Toss:
       return "toss";
   }
@@ -165,6 +167,11 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     } else if (verb == "use" || verb == "drop") {
       a.kind = verb == "use" ? ActionKind::Use : ActionKind::Drop;
       if (!args.empty()) return fail(verb + " takes no arguments: it acts on the held tool");
+    } else if (verb == "take") {
+      a.kind = ActionKind::Take;
+      if (args.size() != 1) return fail("take expects one object name");
+      if (!object(args[0])) return false;
+      a.target = args[0];
     } else if (verb == "toss") {
       a.kind = ActionKind::Toss;
       double x, y, z;
@@ -178,7 +185,7 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       }
     } else {
       return fail("unknown action \"" + verb +
-                  "\"; expected one of walk, look, press, key, say, wait, use, drop, toss");
+                  "\"; expected one of walk, look, press, key, say, wait, use, drop, take, toss");
     }
     out.actions.push_back(std::move(a));
   }

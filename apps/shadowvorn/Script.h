@@ -7,6 +7,8 @@
 //   5       0    key     F
 //   12      1    say     GiveMeASign until hunt
 //   14      0    use                        (the held tool; "drop", or "toss" toward an object or X Y Z)
+//   20      0    take    Loot104           # look at a piece of loot and pick it up
+//   40      0    toss    ItemCart          # turn level toward the cart and throw what is held
 //
 // TIME is seconds of play, counted from the end of the location's set-up, and never earlier than the
 // line above. WHO is a member's index (0 is the team's creator) or "all". Each member works through its
@@ -23,7 +25,7 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss };
+enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Take, Toss };
 
 struct Action {
   int line = 0;     // 1-based line of the script file

@@ -78,8 +78,13 @@ Rect RectTransform::ScreenRect() const {
 
 void Canvas::Reflect(Reflector& r) {
   r.Field("sortingOrder", sortingOrder);
+  r.Field("renderMode", renderMode);
 }
 Rect Canvas::ScreenRect() const {
+  if (renderMode == RenderMode::WorldSpace)
+    if (auto* rt = gameObject().GetComponent<RectTransform>())
+      return {-rt->sizeDelta.x * rt->pivot.x, -rt->sizeDelta.y * rt->pivot.y, rt->sizeDelta.x,
+              rt->sizeDelta.y};
   App& a = const_cast<Canvas*>(this)->app();
   return {0, 0, static_cast<float>(a.screenWidth()), static_cast<float>(a.screenHeight())};
 }
@@ -237,6 +242,7 @@ Graphic* TopmostGraphic(App& app, Vector2 p) {
   Graphic* top = nullptr;
   for (Canvas* c : canvases) {
     if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>()) continue;
+    if (c->renderMode == RenderMode::WorldSpace) continue;
     auto visit = [&](const GameObject& o) {
       auto* g = o.GetComponent<Graphic>();
       if (!g || !g->raycastTarget || !g->enabled()) return;
