@@ -616,11 +616,12 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
       continue;
     }
     // Each receiver gets its own copy when several declare the call, since handlers may move from it.
+    // A handler that throws ends that handler alone; the other receivers and the frame go on.
     if (targets.size() > 1) {
       std::vector<RpcArg> copy = args;
-      e->invoke(copy, info);
+      app_.Guarded(*c, name, [&] { e->invoke(copy, info); });
     } else {
-      e->invoke(args, info);
+      app_.Guarded(*c, name, [&] { e->invoke(args, info); });
     }
   }
   if (!declared)
