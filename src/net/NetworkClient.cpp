@@ -470,6 +470,7 @@ void NetworkClient::Process(const RelayMessage& message) {
           if (it == members_.end()) return;
           Member gone = *it;
           members_.erase(it);
+          onMemberLeaving.Invoke(gone);
           DestroySpawnsOf(m.actor);
           onMemberLeft.Invoke(gone);
         } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
