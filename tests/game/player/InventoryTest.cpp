@@ -145,12 +145,15 @@ TEST_F(InventoryTest, ToolInfoNamesWhatIsHeld) {
   EXPECT_EQ(Hand(0).GetWeightedItem(), loot);
 }
 
-TEST_F(InventoryTest, OnlyTheOwnerMayFillOrEmptyAHand) {
-  // Member 2 sends a pick-up on member 1's player view: every receiver drops it.
-  PlayerBehaviour* victim = team.PlayerOf(2, 1);
-  victim->networkView->RPC("SyncPickUp", net::RemoteTarget::All, kEmf);
+TEST_F(InventoryTest, OnlyTheMasterClientFillsAHandAndOnlyTheOwnerAsksForIt) {
+  // Member 2 fills member 1's hand, and member 1 its own without asking: every receiver drops both.
+  team.PlayerOf(2, 1)->networkView->RPC("SyncPickUp", net::RemoteTarget::All, kEmf);
+  team.LocalPlayer(1)->networkView->RPC("SyncPickUp", net::RemoteTarget::All, kRadio);
+  // Member 2 asks on member 1's behalf: the master drops the request.
+  team.PlayerOf(2, 1)->networkView->RPC("RequestPickUp", net::RemoteTarget::MasterClient, kEmf);
   team.Step(3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(team.PlayerOf(i, 1)->inventory->hasTool()) << "member " << i;
+  EXPECT_TRUE(team.app(0).log().Contains("Inventory.RequestPickUp on view"));
 }
 
 // The actors whose players hold the tool `toolId`, as member i sees them.
