@@ -141,7 +141,7 @@ void Button::Reflect(Reflector& r) {
 
 bool Button::Press() {
   if (!IsInteractable()) return false;
-  onClick.Invoke();
+  app().Guarded(*this, "Click", [this] { onClick.Invoke(); });
   return true;
 }
 
@@ -308,7 +308,7 @@ void UIEventSystem::Process() {
       if (auto* b = dynamic_cast<Button*>(s))
         b->Press();
       else if (auto* tg = dynamic_cast<Toggle*>(s); tg && tg->IsInteractable())
-        tg->SetIsOn(!tg->isOn());
+        app_.Guarded(*tg, "Click", [tg] { tg->SetIsOn(!tg->isOn()); });
     }
   }
 }
