@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Builds the player's template, its phrase button and the tool templates (the loot is make-loot.py's).
+"""Builds the player's template and its phrase button (the loot is make-loot.py's).
 
 Writes, under content/:
   Prefabs/Player.prefab.json        the networked player: mover, head with camera and lights, hand, HUD
   Prefabs/PhraseButton.prefab.json  one button of the phrase panel (copied once per phrase)
-  ToolItemsSkins/*.prefab.json      the eight tools, in the order their view ids follow (15 + index)
   Animations/PhrasePanel.asset.json the phrase panel's slide ("Switch" moves it in or out)
   Animations/PlayerSkin.asset.json  an avatar's body: walking, holding a tool, falling dead
+
+The eight tool templates (content/ToolItemsSkins, view ids 15 + index in name order) are kept by hand:
+each holds its tool's own parts (needle, books, lens, panels), which no table here describes.
 
 Run it again after changing the tables below; the output depends on nothing but this file. Units are
 metres and pixels (the HUD is laid out for a 1920 x 1080 screen, anchored to its corners).
@@ -32,19 +34,6 @@ TOSS_REACH = 0.6
 # shape from within does not hit it, so the crosshair finds what lies in front (other players included).
 PLAYER_LAYER = 0
 
-# Tools: file name (its place in the sorted folder gives its view id), evidence kind, the name the HUD
-# shows, the name while locked, and whether the first use locks it for good. The camera, the incense and
-# the sedative detect nothing, but their kinds must not be None or the HUD would offer no use button.
-TOOLS = [
-    ("EMFReader", "EMFReader", "EMF detector", "EMF detector locked", False, (0.08, 0.03, 0.16)),
-    ("Incense", "Sign", "Incense", "Incense locked", True, (0.04, 0.04, 0.3)),
-    ("Note", "Sign", "Note", "Note locked", False, (0.2, 0.02, 0.28)),
-    ("PhotoCamera", "HandPrints", "Photocamera", "Photocamera locked", False, (0.14, 0.1, 0.08)),
-    ("Radio", "Radio", "Radio", "Radio locked", False, (0.12, 0.2, 0.06)),
-    ("Sedative", "TempBelowZero", "Sedative", "Sedative locked", False, (0.06, 0.14, 0.06)),
-    ("Termometr", "TempBelowZero", "Termometr", "Termometr locked", False, (0.05, 0.18, 0.04)),
-    ("UVLamp", "HandPrints", "UV flashlight", "UV flashlight locked", False, (0.06, 0.06, 0.24)),
-]
 
 def rect(anchor, pos, size, pivot=(0.5, 0.5), stretch=False):
     """A RectTransform anchored at one point of the parent (or stretched over all of it)."""
@@ -197,24 +186,6 @@ def phrase_button():
     }
 
 
-def tool(name, evidence, shown, locked, lock_when_used, size):
-    item = {"type": "ToolItem", "targetEvidence": evidence, "displayName": shown, "lockedDisplayName": locked}
-    if lock_when_used:
-        item["lockWhenUsed"] = True
-    return {
-        "name": name,
-        "components": [
-            {"type": "NetworkView"},
-            {"type": "NetworkTransform"},
-            {"type": "AudioSource", "spatialBlend": 1, "minDistance": 0.5, "maxDistance": 8,
-             "outputAudioMixerGroup": "SFX"},
-            {"type": "BoxCollider", "size": list(size), "navigationStatic": False},
-            item,
-            {"type": "MeshRenderer", "mesh": "Cube"},
-        ],
-    }
-
-
 def phrase_panel_animation():
     # The slide itself is drawing: headless runs only need the trigger to be known.
     return {"type": "AnimatorController",
@@ -240,8 +211,6 @@ def main():
     write("Prefabs/PhraseButton.prefab.json", phrase_button())
     write("Animations/PhrasePanel.asset.json", phrase_panel_animation())
     write("Animations/PlayerSkin.asset.json", player_skin_animation())
-    for t in TOOLS:
-        write(f"ToolItemsSkins/{t[0]}.prefab.json", tool(*t))
 
 
 if __name__ == "__main__":
