@@ -113,6 +113,22 @@ void Image::Reflect(Reflector& r) {
   r.Field("sprite", sprite);
   r.Field("imageType", type);  // "type" names the component class in content
   r.Field("fillAmount", fillAmount);
+  r.Field("material", material);
+}
+
+void UIMaterial::SetFloat(const std::string& name, float value) {
+  for (auto& p : parameters)
+    if (p.name == name) {
+      p.value = value;
+      return;
+    }
+  parameters.push_back({name, value});
+}
+
+float UIMaterial::GetFloat(const std::string& name) const {
+  for (auto& p : parameters)
+    if (p.name == name) return p.value;
+  return 0;
 }
 
 // ---- controls ----
@@ -250,6 +266,28 @@ Graphic* TopmostGraphic(App& app, Vector2 p) {
   return top;
 }
 
+bool Locked(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (auto* g = p->GetComponent<CanvasGroup>())
+      if (!g->interactable) return true;
+  return false;
+}
+
+// The nearest pointer handler at or above the touched element, within its canvas.
+Component* PointerHandlerAt(Graphic* top) {
+  if (!top) return nullptr;
+  for (GameObject* o = &top->gameObject(); o; o = o->parent()) {
+    for (auto& c : o->components())
+      if (c->enabled() && dynamic_cast<IPointerHandler*>(c.get())) return Locked(*o) ? nullptr : c.get();
+    if (o->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+PointerEventData EventFor(int fingerId, Vector2 press, Vector2 last, Vector2 now) {
+  return {fingerId, now, press, now - last};
+}
+
 }  // namespace
 
 Graphic* HitTestGraphic(App& app, Vector2 screenPoint) {
@@ -287,13 +325,31 @@ void UIEventSystem::Process() {
       std::erase_if(presses_, [&](const Press& p) { return p.fingerId == t.fingerId; });
       Graphic* g = TopmostGraphic(app_, t.position);
       Selectable* s = g ? HitTest(app_, t.position) : nullptr;
-      presses_.push_back({t.fingerId, Ref<Selectable>(s), g != nullptr});
+      Component* handler = PointerHandlerAt(g);
+      presses_.push_back(
+          {t.fingerId, Ref<Selectable>(s), g != nullptr, Ref<Component>(handler), t.position, t.position});
+      if (handler)
+        dynamic_cast<IPointerHandler*>(handler)->OnPointerDown(
+            EventFor(t.fingerId, t.position, t.position, t.position));
+    } else if (t.phase == TouchPhase::Moved) {
+      for (auto& p : presses_) {
+        if (p.fingerId != t.fingerId) continue;
+        Vector2 last = p.lastPosition;
+        p.lastPosition = t.position;
+        if (Component* h = p.handler.Get())
+          dynamic_cast<IPointerHandler*>(h)->OnDrag(EventFor(t.fingerId, p.pressPosition, last, t.position));
+        break;
+      }
     } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) {
       auto it = std::find_if(presses_.begin(), presses_.end(),
                              [&](const Press& p) { return p.fingerId == t.fingerId; });
       if (it == presses_.end()) continue;
       Press press = *it;
       presses_.erase(it);
+      // Lifted anywhere, the handler hears of it, so a wheel never stays held.
+      if (Component* h = press.handler.Get())
+        dynamic_cast<IPointerHandler*>(h)->OnPointerUp(
+            EventFor(t.fingerId, press.pressPosition, press.lastPosition, t.position));
       if (t.phase == TouchPhase::Cancelled) continue;
       Selectable* s = press.target.Get();
       if (!s) continue;
