@@ -9,6 +9,7 @@
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
 #include "game/interactables/SystemInteractive.h"
+#include "game/journal/GameDataCollector.h"
 #include "game/loot/WeightedItem.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/tools/ToolItem.h"
@@ -31,6 +32,7 @@ GameObject* InstantiateWithViewId(App& app, const Template& tmpl, Vector3 positi
 void LocationIniter::Awake() {
   skinData = std::make_unique<SkinDataBase>(app());
   saveManager = std::make_unique<SaveManager>(app());
+  if (!gameDataCollector) gameDataCollector = &gameObject().AddComponent<GameDataCollector>();
 }
 
 void LocationIniter::Start() {
@@ -46,9 +48,11 @@ void LocationIniter::Start() {
     if (GhostSync* sync = g->GetComponent<GhostSync>()) injector->Add(sync);
   }
   if (RoomManager* rm = roomManager.Get()) injector->Add(rm);
+  if (GameDataCollector* journal = gameDataCollector.Get()) injector->Add(journal);
 
   if (SystemInteractive* si = systemInteractive.Get()) injector->Inject(si);
   if (Ghost* g = ghost.Get()) injector->Inject(g);
+  if (GameDataCollector* journal = gameDataCollector.Get()) injector->Inject(journal);
   if (SystemInteractive* si = systemInteractive.Get()) si->Init();
 
   saveManager->SetInGameStatus(true);
@@ -266,6 +270,7 @@ Routine LocationIniter::IFreezeLoot() {
 void LocationIniter::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("camera", camera);
+  r.Field("gameDataCollector", gameDataCollector);
   r.Field("systemInteractive", systemInteractive);
   r.Field("roomManager", roomManager);
   r.Field("windowsManager", windowsManager);
