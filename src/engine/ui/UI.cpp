@@ -65,9 +65,35 @@ Rect ParentRect(const GameObject& o, const App& app) {
 }
 }  // namespace
 
+void GridLayout::Reflect(Reflector& r) {
+  r.Field("columns", columns);
+  r.Field("rows", rows);
+  r.Field("spacing", spacing);
+}
+
+Rect GridLayout::Cell(const Rect& area, int index) const {
+  int cols = std::max(1, columns), rowCount = std::max(1, rows);
+  float w = (area.width - spacing.x * static_cast<float>(cols - 1)) / static_cast<float>(cols);
+  float h = (area.height - spacing.y * static_cast<float>(rowCount - 1)) / static_cast<float>(rowCount);
+  int c = index % cols, row = index / cols;
+  float x = area.x + static_cast<float>(c) * (w + spacing.x);
+  float top = area.y + area.height - static_cast<float>(row) * (h + spacing.y);
+  return {x, top - h, w, h};
+}
+
 Rect RectTransform::ScreenRect() const {
   if (auto* c = gameObject().GetComponent<Canvas>()) return c->ScreenRect();
   Rect pr = ParentRect(gameObject(), const_cast<RectTransform*>(this)->app());
+  if (GameObject* parent = gameObject().parent())
+    if (auto* grid = parent->GetComponent<GridLayout>()) {
+      int index = 0;
+      for (auto& sibling : parent->children()) {
+        if (sibling.get() == &gameObject()) break;
+        if (sibling->activeSelf() && !sibling->IsDestroyed() && sibling->GetComponent<RectTransform>())
+          ++index;
+      }
+      pr = grid->Cell(pr, index);
+    }
   float ax0 = pr.x + pr.width * anchorMin.x, ay0 = pr.y + pr.height * anchorMin.y;
   float ax1 = pr.x + pr.width * anchorMax.x, ay1 = pr.y + pr.height * anchorMax.y;
   float w = (ax1 - ax0) + sizeDelta.x, h = (ay1 - ay0) + sizeDelta.y;
@@ -366,6 +392,7 @@ void UIEventSystem::Process() {
 void RegisterUIComponents(ComponentRegistry& r) {
   r.Add<RectTransform>();
   r.Add<Canvas>();
+  r.Add<GridLayout>();
   r.Add<CanvasGroup>();
   r.Add<Graphic>();
   r.Add<Text>();

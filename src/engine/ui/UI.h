@@ -91,6 +91,21 @@ class RectTransform : public Component {
   Rect ScreenRect() const;
 };
 
+// Lays its children out in a grid: the parent's rectangle is cut into `columns` x `rows` cells, filled
+// row by row from the top left, and each active child with a rectangle places itself inside its cell as
+// it would inside a parent. Children beyond rows x columns go on in further rows below, so a list made
+// at run time (the journal's slots) never piles up on one spot.
+class GridLayout : public Component {
+  SV_COMPONENT(GridLayout, Component)
+ public:
+  int columns = 1;
+  int rows = 1;
+  Vector2 spacing;  // pixels between cells
+  void Reflect(Reflector& r) override;
+  // The rectangle of cell `index` within `area`.
+  Rect Cell(const Rect& area, int index) const;
+};
+
 // Root of a UI tree. Its rectangle is the whole screen of the App.
 class Canvas : public Component {
   SV_COMPONENT(Canvas, Component)

@@ -36,8 +36,10 @@ class GameDataCollector : public Component, public Injectable {
   float ghostAmplitude = kStartCameraValue;
   // The display name of every evidence kind but None.
   const std::map<EvidenceType, std::string> evidenceToString = {
-      {EvidenceType::EMFReader, "EMF Red"},         {EvidenceType::TempBelowZero, "Freezing Temperature"},
-      {EvidenceType::HandPrints, "Fingerprints"},   {EvidenceType::Sign, "Ghost Writing"},
+      {EvidenceType::EMFReader, "EMF Red"},
+      {EvidenceType::TempBelowZero, "Freezing Temperature"},
+      {EvidenceType::HandPrints, "Fingerprints"},
+      {EvidenceType::Sign, "Ghost Writing"},
       {EvidenceType::Radio, "Spirit Box"}};
 
   // In the order collected; changed only by the three operations below.

@@ -158,6 +158,42 @@ TEST_F(UITest, AHandlerFollowsTheTouchThatWentDownOnItUntilItIsLiftedAnywhere) {
   EXPECT_EQ(seen, std::vector<std::string>{"down 100,100 from 100 by 0"});  // only the press before it went
 }
 
+TEST(UIControls, AGridPlacesActiveChildrenRowByRowAndSkipsHiddenOnes) {
+  AppConfig cfg;
+  cfg.screenWidth = 1000;
+  cfg.screenHeight = 500;
+  App app(cfg);
+  auto& canvas = app.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  auto& field = app.CreateObject("Field", &canvas);
+  auto& frt = field.AddComponent<RectTransform>();
+  frt.anchorMin = {0, 0};
+  frt.anchorMax = {1, 1};
+  frt.sizeDelta = {0, 0};
+  auto& grid = field.AddComponent<GridLayout>();
+  grid.columns = 2;
+  grid.rows = 2;
+  grid.spacing = {100, 0};
+  std::vector<RectTransform*> cells;
+  for (int i = 0; i < 6; ++i) {
+    auto& o = app.CreateObject("Cell" + std::to_string(i), &field);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {-10, -10};  // a 5-pixel margin inside the cell
+    cells.push_back(&rt);
+  }
+  cells[1]->gameObject().SetActive(false);
+  auto at = [](RectTransform* rt) {
+    Rect r = rt->ScreenRect();
+    return std::vector<float>{r.x, r.y, r.width, r.height};
+  };
+  EXPECT_EQ(at(cells[0]), (std::vector<float>{5, 255, 440, 240}));    // top left
+  EXPECT_EQ(at(cells[2]), (std::vector<float>{555, 255, 440, 240}));  // the hidden one gives up its cell
+  EXPECT_EQ(at(cells[3]), (std::vector<float>{5, 5, 440, 240}));
+  EXPECT_EQ(at(cells[5]), (std::vector<float>{5, -245, 440, 240}));  // beyond the grid: further rows
+}
+
 TEST(UIControls, SliderAndInputClampAndNotifyOnlyOnChange) {
   App app;
   auto& o = app.CreateObject("o");

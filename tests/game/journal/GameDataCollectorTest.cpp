@@ -123,7 +123,8 @@ TEST_F(GameDataCollectorTest, IsGhostCompleteTable) {
   };
   bool killed = false;
   // Alive cases first: the death cannot be undone.
-  std::stable_sort(std::begin(cases), std::end(cases), [](const Case& a, const Case& b) { return a.dead < b.dead; });
+  std::stable_sort(std::begin(cases), std::end(cases),
+                   [](const Case& a, const Case& b) { return a.dead < b.dead; });
   for (const Case& c : cases) {
     if (c.dead && !killed) {
       KillGhost();
