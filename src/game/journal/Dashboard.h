@@ -27,7 +27,7 @@ class Dashboard : public Window {
 
   Injector* injector = nullptr;
   GameDataCollector* gameDataCollector = nullptr;
-  std::vector<Ref<Button>> navigationButtons;      // one per page
+  std::vector<Ref<Button>> navigationButtons;       // one per page
   std::vector<Ref<GameObject>> highlightedButtons;  // over the current page's button; one per page
   std::vector<Ref<GameObject>> executivePanels;     // the pages
   Ref<TasksManager> tasksManager;

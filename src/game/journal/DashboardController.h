@@ -18,8 +18,6 @@
 
 namespace sv::game {
 
-
-
 class DashboardController : public Component, public Injectable {
   SV_COMPONENT(DashboardController, Component)
   SV_INJECTABLE(DashboardController, Injectable)

@@ -26,7 +26,8 @@ void Gallery::Reflect(Reflector& r) {
 void Gallery::Show(const std::any& data) {
   Window::Show(data);
   photos.clear();
-  if (auto* source = app().FindService<MissionPhotoSource>(); source && source->photos) photos = source->photos();
+  if (auto* source = app().FindService<MissionPhotoSource>(); source && source->photos)
+    photos = source->photos();
   if (Text* t = photosCountField.Get())
     t->text = std::to_string(photos.size()) + "/" + std::to_string(maxPhotosCount);
   GameObject* parent = photoField.Get();

@@ -18,8 +18,6 @@
 
 namespace sv::game {
 
-
-
 class ResultLine : public Component {
   SV_COMPONENT(ResultLine, Component)
  public:

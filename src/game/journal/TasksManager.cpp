@@ -140,7 +140,8 @@ void TasksManager::Init() {
   // The tutorial's location is the one whose ghost is the tutorial's; only there is its kind offered.
   Ghost* ghost = ghostSync->ghost.Get();
   bool tutorial = ghost && ghost->isTutorial;
-  availableGhosts = tutorial ? ghostSync->availableGhostProfilesWithTutorial : ghostSync->availableGhostProfiles;
+  availableGhosts =
+      tutorial ? ghostSync->availableGhostProfilesWithTutorial : ghostSync->availableGhostProfiles;
   fearValue = ghostSync->fearValue();
   UpdateFear();
   GenerateSlots();

@@ -19,8 +19,6 @@
 
 namespace sv::game {
 
-
-
 // The parts a slot of either kind shows: its name, the marked and unmarked looks, and the block panel
 // drawn over a ruled-out slot. selectButton sits on the marked look (a tap unmarks), unselectButton on
 // the unmarked look (a tap marks).

@@ -27,7 +27,8 @@ void ObjectsInfoGenerator::Reflect(Reflector& r) {
 void ObjectsInfoGenerator::Init() {
   SetActive(lastPageButton, false);
   objectsInfoList = app().resources().LoadAll<ObjectsInfo>(std::string(kInfoRoot) + objectsPath + "/");
-  if (objectsInfoList.empty()) app().log().Warning(std::string("ObjectsInfoGenerator: no entries under ") + kInfoRoot + objectsPath);
+  if (objectsInfoList.empty())
+    app().log().Warning(std::string("ObjectsInfoGenerator: no entries under ") + kInfoRoot + objectsPath);
   if (objectsInfoList.size() == 2) SetActive(nextPageButton, false);
   currentPage = 0;
   ShowPage();
