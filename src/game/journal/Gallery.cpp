@@ -25,9 +25,7 @@ void Gallery::Reflect(Reflector& r) {
 
 void Gallery::Show(const std::any& data) {
   Window::Show(data);
-  photos.clear();
-  if (auto* source = app().FindService<MissionPhotoSource>(); source && source->photos)
-    photos = source->photos();
+  photos = PhotoCamera::photos(app());
   if (Text* t = photosCountField.Get())
     t->text = std::to_string(photos.size()) + "/" + std::to_string(maxPhotosCount);
   GameObject* parent = photoField.Get();
@@ -43,17 +41,17 @@ void Gallery::Show(const std::any& data) {
       if (copy) app().Destroy(*copy);
       return;
     }
-    if (static_cast<size_t>(i) < photos.size()) frame->Init(photos[static_cast<size_t>(i)].photo);
+    if (static_cast<size_t>(i) < photos.size()) frame->Init(photos[static_cast<size_t>(i)].texture);
     frames.push_back(frame);
   }
 }
 
 void Gallery::Close() {
   const GhostSync* sync = gameDataCollector ? gameDataCollector->ghostSync : nullptr;
-  for (const MissionPhoto& p : photos) {
+  for (const PhotoCamera::GhostPhoto& p : photos) {
     if (!p.ghosted) continue;
-    if (saveManager && sync && sync->currentProfile && p.photo)
-      saveManager->SetGhostPhoto(sync->currentProfile->name, p.photo.get());
+    if (saveManager && sync && sync->currentProfile && p.texture)
+      saveManager->SetGhostPhoto(sync->currentProfile->name, p.texture.get());
     else
       app().log().Warning("Gallery: a ghost photo was taken but there is no mission kind to keep it under");
     break;

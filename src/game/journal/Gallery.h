@@ -4,7 +4,6 @@
 #pragma once
 
 #include <any>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,21 +15,9 @@
 #include "game/composition/WindowsManager.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/persistence/SaveManager.h"
+#include "game/tools/PhotoCamera.h"
 
 namespace sv::game {
-
-// One photo of the mission as the gallery sees it.
-struct MissionPhoto {
-  std::shared_ptr<const Texture> photo;
-  bool ghosted = false;  // the visible ghost was in the shot
-};
-
-// Where the gallery reads the mission's photos: the photo camera installs `photos` on the device when
-// it is made. Without it there are no photos.
-struct MissionPhotoSource : AppService {
-  explicit MissionPhotoSource(App&) {}
-  std::function<std::vector<MissionPhoto>()> photos;
-};
 
 // One frame of the gallery.
 class PhotoFrame : public Component {
@@ -58,8 +45,8 @@ class Gallery : public Window {
   Ref<Text> photosCountField;
   Asset<Template> photoFrameTemplate;
   int32_t maxPhotosCount = 4;
-  std::vector<MissionPhoto> photos;
-  std::vector<PhotoFrame*> frames;  // in order, maxPhotosCount of them
+  std::vector<PhotoCamera::GhostPhoto> photos;  // the camera's list as it was at opening
+  std::vector<PhotoFrame*> frames;              // in order, maxPhotosCount of them
 
   void Reflect(Reflector& r) override;
   void Show(const std::any& data) override;

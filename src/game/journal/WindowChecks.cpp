@@ -34,7 +34,8 @@ struct Checker {
     GameObject* copy = app.Instantiate(*tmpl, &holder);
     T* part = copy ? copy->GetComponent<T>() : nullptr;
     if (!part)
-      Fail(std::string("the template \"") + field + "\" has no " + std::string(T::kTypeName) + " at its root");
+      Fail(std::string("the template \"") + field + "\" has no " + std::string(T::kTypeName) +
+           " at its root");
     else
       check(*part);
     if (copy) app.Destroy(*copy);
@@ -71,7 +72,8 @@ void CheckDashboard(Checker& c, Dashboard& d) {
   c.Need(d.closeButtonComponent() ? Ref<Button>(d.closeButtonComponent()) : Ref<Button>(), "closeButton");
   size_t pages = d.executivePanels.size();
   if (pages <= static_cast<size_t>(Dashboard::kOpeningPage))
-    c.Fail("the journal needs a page at index " + std::to_string(Dashboard::kOpeningPage) + ", the one it opens on");
+    c.Fail("the journal needs a page at index " + std::to_string(Dashboard::kOpeningPage) +
+           ", the one it opens on");
   if (d.navigationButtons.size() != pages || d.highlightedButtons.size() != pages)
     c.Fail("navigationButtons, highlightedButtons and executivePanels must have the same length");
   TasksManager* tasks = d.tasksManager.Get();
@@ -97,7 +99,9 @@ void CheckDashboard(Checker& c, Dashboard& d) {
     c.Need(gen->nextPageButton, "nextPageButton");
     c.Need(gen->firstObjectName, "firstObjectName");
     c.Need(gen->secondObjectDescription, "secondObjectDescription");
-    if (c.app.resources().List(std::string(ObjectsInfoGenerator::kInfoRoot) + gen->objectsPath, ".asset.json").empty())
+    if (c.app.resources()
+            .List(std::string(ObjectsInfoGenerator::kInfoRoot) + gen->objectsPath, ".asset.json")
+            .empty())
       c.Fail("the catalogue folder \"GameInfo/" + gen->objectsPath + "\" holds no entries");
   }
 }

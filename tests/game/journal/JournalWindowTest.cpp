@@ -75,7 +75,8 @@ TEST_F(JournalWindow, OpensEmptyOnTheEvidencePageWithTheFearOfTheMomentAndFilled
   Dashboard* d = Open();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->currentPage(), 1);
-  for (size_t i = 0; i < d->highlightedButtons.size(); ++i) EXPECT_EQ(Shown(d->highlightedButtons[i]), i == 1u) << i;
+  for (size_t i = 0; i < d->highlightedButtons.size(); ++i)
+    EXPECT_EQ(Shown(d->highlightedButtons[i]), i == 1u) << i;
 
   std::vector<std::string> names;
   for (EvidenceSlot* s : Tasks(d).evidenceSlots) {
@@ -83,8 +84,8 @@ TEST_F(JournalWindow, OpensEmptyOnTheEvidencePageWithTheFearOfTheMomentAndFilled
     EXPECT_FALSE(s->isSelected);
     EXPECT_TRUE(Shown(s->parts.unselectedPanel) && !Shown(s->parts.selectedPanel)) << s->evidenceName();
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"EMF Red", "Freezing Temperature", "Fingerprints", "Ghost Writing",
-                                             "Spirit Box"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"EMF Red", "Freezing Temperature", "Fingerprints",
+                                             "Ghost Writing", "Spirit Box"}));
   names.clear();
   for (GhostSlot* g : Tasks(d).ghostSlots) {
     names.push_back(g->parts.nameText->text);
@@ -163,7 +164,8 @@ TEST_F(JournalWindow, OneKindAtMostAndClosingWritesBackWhatReopeningRestores) {
   Unmark(Slot(d, E::HandPrints));
   GhostSlot* fits = nullptr;
   for (GhostSlot* g : Tasks(d).ghostSlots)
-    if (g->ghostProfile->HasEvidenceType(E::EMFReader) && g->ghostProfile->HasEvidenceType(E::Radio)) fits = g;
+    if (g->ghostProfile->HasEvidenceType(E::EMFReader) && g->ghostProfile->HasEvidenceType(E::Radio))
+      fits = g;
   ASSERT_NE(fits, nullptr) << "an offered kind with EMF and spirit box";
   std::string kind = fits->ghostName();
   Mark(fits);
@@ -175,7 +177,8 @@ TEST_F(JournalWindow, OneKindAtMostAndClosingWritesBackWhatReopeningRestores) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(Marked(d), (std::vector<std::string>{"EMF Red", "Spirit Box", kind}));
   Close(d);
-  EXPECT_EQ(record->selectedEvidences(), (std::vector<E>{E::EMFReader, E::Radio})) << "a close without changes";
+  EXPECT_EQ(record->selectedEvidences(), (std::vector<E>{E::EMFReader, E::Radio}))
+      << "a close without changes";
 }
 
 TEST_F(JournalWindow, TheTutorialKindIsOfferedOnlyInTheTutorialLocation) {

@@ -39,7 +39,8 @@ TEST_P(SimpleTools, ThermometerReadingsComeOnceASecondFromTheMasterAndReadAlikeE
   int readings = t.Received(0, "SyncSetTempValue") - before;
   EXPECT_GE(readings, 3);
   EXPECT_LE(readings, 5);
-  for (int i = 1; i < t.size(); ++i) EXPECT_EQ(t.Received(i, "SyncSetTempValue"), t.Received(0, "SyncSetTempValue"));
+  for (int i = 1; i < t.size(); ++i)
+    EXPECT_EQ(t.Received(i, "SyncSetTempValue"), t.Received(0, "SyncSetTempValue"));
 
   t.PlaceGhost({19.05f, 1, 12});
   EXPECT_EQ(&master.CurrentRange(), &master.usualTemp);
@@ -139,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Teams, SimpleTools, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Members"; });
 
 TEST(TermometrFormat, OneDecimalAndNoNegativeZero) {
-  const std::pair<float, const char*> cases[] = {
-      {-7.96f, "-8.0"}, {-0.04f, "0.0"}, {0, "0.0"}, {21.25f, "21.2"}, {3.06f, "3.1"}, {15, "15.0"}};
+  const std::pair<float, const char*> cases[] = {{-7.96f, "-8.0"}, {-0.04f, "0.0"}, {0, "0.0"},
+                                                 {21.25f, "21.2"}, {3.06f, "3.1"},  {15, "15.0"}};
   for (auto [value, text] : cases) EXPECT_EQ(Termometr::FormatReading(value), text) << value;
 }
 
