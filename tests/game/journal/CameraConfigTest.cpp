@@ -27,7 +27,8 @@ class CameraTuning : public ::testing::Test {
     app().Service<Vibration>().SetDevice(std::make_unique<CountingMotor>(&buzzes));
     record = app().FindObjectOfType<GameDataCollector>();
     ASSERT_NE(record, nullptr);
-    window = dynamic_cast<CameraConfig*>(app().FindObjectOfType<WindowsManager>()->Open(WindowType::CameraConfig));
+    window =
+        dynamic_cast<CameraConfig*>(app().FindObjectOfType<WindowsManager>()->Open(WindowType::CameraConfig));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->amplitudeWheel && window->frequencyWheel);
   }
@@ -36,7 +37,8 @@ class CameraTuning : public ::testing::Test {
   // Presses the wheel's middle, moves `pixels` along its axis in `steps` moves, lifts.
   void Drag(ConfigWheel& wheel, float pixels, int steps = 1) {
     Vector2 at = wheel.gameObject().GetComponent<RectTransform>()->ScreenRect().center();
-    ASSERT_EQ(HitTestGraphic(app(), at)->gameObject().name(), wheel.gameObject().name()) << "the wheel is covered";
+    ASSERT_EQ(HitTestGraphic(app(), at)->gameObject().name(), wheel.gameObject().name())
+        << "the wheel is covered";
     app().input().TouchDown(7, at);
     m->Step();
     for (int i = 1; i <= steps; ++i) {
@@ -79,7 +81,8 @@ TEST_F(CameraTuning, OpensOnTheJournalsValuesWithTheCameraTurnedDownAndRestoresI
   EXPECT_FLOAT_EQ(cameraSound->volume, 1);
 
   // Opened again, the wheels start from the journal's values.
-  window = dynamic_cast<CameraConfig*>(app().FindObjectOfType<WindowsManager>()->Open(WindowType::CameraConfig));
+  window =
+      dynamic_cast<CameraConfig*>(app().FindObjectOfType<WindowsManager>()->Open(WindowType::CameraConfig));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->frequencyWheel->value(), 40);
   EXPECT_EQ(window->frequencyText->text, "Frequency: 40");
