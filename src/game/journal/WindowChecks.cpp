@@ -160,4 +160,17 @@ std::vector<std::string> WindowTemplateProblems(App& app, WindowType kind) {
   return c.problems;
 }
 
+std::vector<std::string> CameraWheelProblems(const GhostProfileList& kinds) {
+  std::vector<std::string> out;
+  for (const auto& k : kinds) {
+    if (!k) continue;
+    for (auto [what, v] :
+         {std::pair<const char*, float>{"amplitude", k->amplitude}, {"frequency", k->frequency}})
+      if (ConfigWheel::Snap(v) != v)
+        out.push_back("ghost kind \"" + k->name + "\": its " + what + " " + std::to_string(v) +
+                      " is not a stop of the camera's wheels (a multiple of 5 from 5 to 100)");
+  }
+  return out;
+}
+
 }  // namespace sv::game

@@ -10,6 +10,7 @@
 
 #include "engine/App.h"
 #include "game/composition/WindowType.h"
+#include "game/ghost/GhostProfileList.h"
 
 namespace sv::game {
 
@@ -19,5 +20,9 @@ inline const std::vector<std::pair<int, int>> kSupportedScreens = {{1280, 720}, 
 // Every problem of the template "Windows/" + the kind's name, as "Windows/<kind>: <problem>" lines; empty
 // when it is fine. Builds the window under a canvas of its own on `app` and removes it again.
 std::vector<std::string> WindowTemplateProblems(App& app, WindowType kind);
+
+// The kinds the camera's wheels can never be set to: an amplitude or frequency that is not a stop of the
+// wheel (a multiple of 5 from 5 to 100) leaves the kind unkillable. One line per fault, naming the kind.
+std::vector<std::string> CameraWheelProblems(const GhostProfileList& kinds);
 
 }  // namespace sv::game

@@ -115,7 +115,8 @@ TEST_F(MissionEnd, ClosingKeepsTheFirstGhostedPhotoUnderTheKindsName) {
   Start(ThreeEvidenceKind(Difficulty::Easy), Difficulty::Easy);
   auto& photos = PhotoCamera::photos(app());
   photos.clear();
-  for (int i = 0; i < 4; ++i) photos.push_back({i == 1 || i == 3, Picture(static_cast<uint8_t>(40 * (i + 1)))});
+  for (int i = 0; i < 4; ++i)
+    photos.push_back({i == 1 || i == 3, Picture(static_cast<uint8_t>(40 * (i + 1)))});
   Gallery* g = EndGame();
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->photosCountField->text, "4/4");
@@ -136,11 +137,14 @@ TEST_F(MissionEnd, ResultsLinesAndTheOneStepUnlock) {
     bool killed;
     Difficulty after;
   } cases[] = {
-      {"solved on the player's own difficulty", Difficulty::Normal, Difficulty::Normal, true, Difficulty::Hard},
+      {"solved on the player's own difficulty", Difficulty::Normal, Difficulty::Normal, true,
+       Difficulty::Hard},
       {"solved on an easier kind", Difficulty::Normal, Difficulty::Easy, true, Difficulty::Normal},
       {"solved at Hard reaches the top", Difficulty::Hard, Difficulty::Hard, true, Difficulty::Professional},
-      {"Professional stays", Difficulty::Professional, Difficulty::Professional, true, Difficulty::Professional},
-      {"right answers but the ghost lives", Difficulty::Normal, Difficulty::Normal, false, Difficulty::Normal},
+      {"Professional stays", Difficulty::Professional, Difficulty::Professional, true,
+       Difficulty::Professional},
+      {"right answers but the ghost lives", Difficulty::Normal, Difficulty::Normal, false,
+       Difficulty::Normal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
