@@ -1,5 +1,7 @@
 #include "Runner.h"
 
+#include "JournalActions.h"
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -231,6 +233,7 @@ struct Runner::Impl {
     int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
+    JournalWatch journal;
   };
 
   RunOptions options;
@@ -473,6 +476,7 @@ struct Runner::Impl {
               {"position", ToJson(p->transform().position())}});
       seen = p->isDead;
     }
+    m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -525,13 +529,15 @@ struct Runner::Impl {
   void Start(Member& m, const Action& a) {
     json f = {{"line", a.line}, {"action", ToString(a.kind)}};
     if (!a.target.empty()) f["target"] = a.target;
+    if (!a.argument.empty()) f["argument"] = a.argument;
     if (a.point) f["point"] = ToJson(*a.point);
     game::PlayerBehaviour* p = LocalPlayer(m);
     Emit(m, "action", f);
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait) return failed("this member has no player");
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal)
+      return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
         Vector3 to;
@@ -590,6 +596,9 @@ struct Runner::Impl {
       case ActionKind::Wait:
         m.busy = Member::Busy::Wait;
         m.busyUntil = PlayTime() + a.seconds;
+        return;
+      case ActionKind::Journal:
+        if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
         return;
     }
   }

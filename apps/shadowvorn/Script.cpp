@@ -1,5 +1,7 @@
 #include "Script.h"
 
+#include "JournalActions.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +69,8 @@ const char* ToString(ActionKind kind) {
       return "say";
     case ActionKind::Wait:
       return "wait";
+    case ActionKind::Journal:
+      return "journal";
   }
   return "?";
 }
@@ -156,8 +160,11 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
         a.untilHunt = true;
       else if (!Number(args[0], a.seconds) || a.seconds < 0)
         return fail("wait expects a number of seconds (0 or more) or \"hunt\", got \"" + args[0] + "\"");
+    } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
+      if (!why.empty()) return fail(why);
     } else {
-      return fail("unknown action \"" + verb + "\"; expected one of walk, look, press, key, say, wait");
+      return fail("unknown action \"" + verb +
+                  "\"; expected one of walk, look, press, key, say, wait, journal, camera, gallery, results");
     }
     out.actions.push_back(std::move(a));
   }

@@ -96,8 +96,11 @@ void MissionResults::Close() {
   auto& net = app().Service<net::NetworkClient>();
   const net::TeamInfo* team = net.CurrentTeam();
   bool inTeam = net.IsConnected() && net.InTeam() && team && !team->isOffline;
-  SceneLoader::LoadScene(app(), inTeam ? kMultiplayerHubScene : kStartScreenScene);
+  // Outside a frame the new scene replaces this one at once, freeing this window: close it first and
+  // keep what the load needs.
+  App& device = app();
   Window::Close();
+  SceneLoader::LoadScene(device, inTeam ? kMultiplayerHubScene : kStartScreenScene);
 }
 
 }  // namespace sv::game

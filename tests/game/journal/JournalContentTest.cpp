@@ -58,7 +58,8 @@ std::set<std::string> ShippedWindowTemplates(const fs::path& content) {
 
 std::optional<WindowType> KindNamed(const std::string& name) {
   for (int i = 0; i <= static_cast<int>(WindowType::TutorialRevive); ++i)
-    if (const char* n = EnumName(static_cast<WindowType>(i)); n && name == n) return static_cast<WindowType>(i);
+    if (const char* n = EnumName(static_cast<WindowType>(i)); n && name == n)
+      return static_cast<WindowType>(i);
   return std::nullopt;
 }
 
@@ -120,7 +121,8 @@ TEST(WindowContent, TheCheckNamesAMissingPartABrokenPartTemplateAndAnOffScreenLa
   auto app = DeviceOn(content.dir());
   EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::Dashboard)).find("\"tasksManager\" is missing"),
             std::string::npos);
-  EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::Gallery)).find("has no PhotoFrame"), std::string::npos);
+  EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::Gallery)).find("has no PhotoFrame"),
+            std::string::npos);
   std::string camera = Joined(WindowTemplateProblems(*app, WindowType::CameraConfig));
   EXPECT_NE(camera.find("\"Panel\" reaches off the screen at 1280x720"), std::string::npos) << camera;
   EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::LeaveWindow)).find("Windows/LeaveWindow"),
@@ -171,8 +173,8 @@ class Catalogue : public ::testing::TestWithParam<int> {
   }
   // "first|second" names shown, then which buttons are up.
   std::string Shown() const {
-    return gen->firstObjectName->text + "|" + gen->secondObjectName->text + (Up(gen->lastPageButton) ? " <" : "") +
-           (Up(gen->nextPageButton) ? " >" : "");
+    return gen->firstObjectName->text + "|" + gen->secondObjectName->text +
+           (Up(gen->lastPageButton) ? " <" : "") + (Up(gen->nextPageButton) ? " >" : "");
   }
   static bool Up(const Ref<Button>& b) { return b->gameObject().activeSelf(); }
   void Press(const Ref<Button>& b) { ASSERT_TRUE(b->Press()); }
