@@ -58,7 +58,8 @@ std::string DragWheel(game::ConfigWheel& wheel, float to) {
 
 JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
                                 std::string& error) {
-  if (verb != "journal" && verb != "camera" && verb != "gallery" && verb != "results") return JournalParse::NotJournal;
+  if (verb != "journal" && verb != "camera" && verb != "gallery" && verb != "results")
+    return JournalParse::NotJournal;
   a.kind = ActionKind::Journal;
   auto fail = [&](std::string why) {
     error = std::move(why);
@@ -72,13 +73,16 @@ JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::
     if ((sub == "open" || sub == "close" || sub == "clear") && rest.empty()) return JournalParse::Ok;
     if (sub == "mark" || sub == "unmark") {
       game::EvidenceType e;
-      if (rest.size() == 1 && EnumFromName(rest[0], e) && e != game::EvidenceType::None) return JournalParse::Ok;
-      return fail("journal " + sub + " expects an evidence: EMFReader, TempBelowZero, HandPrints, Sign or Radio");
+      if (rest.size() == 1 && EnumFromName(rest[0], e) && e != game::EvidenceType::None)
+        return JournalParse::Ok;
+      return fail("journal " + sub +
+                  " expects an evidence: EMFReader, TempBelowZero, HandPrints, Sign or Radio");
     }
     if (sub == "choose" && !rest.empty()) return JournalParse::Ok;
     return fail("journal expects open, close, mark EVIDENCE, unmark EVIDENCE, choose KIND or clear");
   }
   if (verb == "camera") {
+    if (sub == "close" && rest.empty()) return JournalParse::Ok;
     double v = 0;
     const char* end = a.argument.data() + a.argument.size();
     auto [p, ec] = std::from_chars(a.argument.data(), end, v);
@@ -87,7 +91,7 @@ JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::
       a.seconds = v;  // the value to dial
       return JournalParse::Ok;
     }
-    return fail("camera expects amplitude VALUE or frequency VALUE");
+    return fail("camera expects amplitude VALUE, frequency VALUE or close");
   }
   if (sub == "close" && rest.empty()) return JournalParse::Ok;
   return fail(verb + " expects close");
@@ -110,6 +114,7 @@ std::string RunJournalAction(App& app, const Action& a) {
   if (what.starts_with("camera ")) {
     auto* w = Open<game::CameraConfig>(app);
     if (!w) return "the camera's tuning window is not open";
+    if (what == "camera close") return Tap(CloseButtonOf(*w), "tuning window's close button");
     game::ConfigWheel* wheel = what == "camera amplitude" ? w->amplitudeWheel.Get() : w->frequencyWheel.Get();
     return wheel ? DragWheel(*wheel, static_cast<float>(a.seconds)) : "the window has no such wheel";
   }

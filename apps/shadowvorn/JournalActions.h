@@ -6,6 +6,7 @@
 //   journal mark | unmark EVIDENCE           EMFReader, TempBelowZero, HandPrints, Sign or Radio
 //   journal choose KIND NAME... | clear      marks a ghost kind by its name, or unmarks the marked one
 //   camera amplitude | frequency VALUE       drags that wheel of the open tuning window to VALUE
+//   camera close                             closes the tuning window
 //   gallery close, results close             the windows' close buttons
 #pragma once
 
