@@ -35,9 +35,19 @@ Button* CloseButtonOf(Component& window) {
   return nullptr;
 }
 
-std::string Tap(Button* b, const std::string& what) {
+// Taps in the next frame's input phase, as a finger does, so that what the tap destroys (a closing
+// window and the very button) goes at that frame's end rather than under the button's own call.
+std::string Tap(App& app, Button* b, const std::string& what) {
   if (!b) return "there is no " + what;
-  return b->Press() ? "" : what + " is hidden or blocked";
+  if (!b->IsInteractable()) return what + " is hidden or blocked";
+  auto handle = std::make_shared<ListenerHandle>();
+  Ref<Button> target(b);
+  App* device = &app;
+  *handle = app.AddPhaseHook(FramePhase::Input, [device, target, handle] {
+    device->RemovePhaseHook(FramePhase::Input, *handle);
+    if (Button* button = target.Get()) button->Press();
+  });
+  return "";
 }
 
 // Drags a wheel as a finger would: down on it, along its axis, up.
@@ -101,48 +111,48 @@ std::string RunJournalAction(App& app, const Action& a) {
   const std::string& what = a.target;
   if (what == "journal open") {
     GameObject* b = app.FindObject("DashboardButton", true);
-    return Tap(b ? b->GetComponent<Button>() : nullptr, "journal button");
+    return Tap(app, b ? b->GetComponent<Button>() : nullptr, "journal button");
   }
   if (what == "gallery close") {
     auto* g = Open<game::Gallery>(app);
-    return g ? Tap(CloseButtonOf(*g), "gallery's close button") : "the gallery is not open";
+    return g ? Tap(app, CloseButtonOf(*g), "gallery's close button") : "the gallery is not open";
   }
   if (what == "results close") {
     auto* r = Open<game::MissionResults>(app);
-    return r ? Tap(CloseButtonOf(*r), "results' close button") : "the results are not open";
+    return r ? Tap(app, CloseButtonOf(*r), "results' close button") : "the results are not open";
   }
   if (what.starts_with("camera ")) {
     auto* w = Open<game::CameraConfig>(app);
     if (!w) return "the camera's tuning window is not open";
-    if (what == "camera close") return Tap(CloseButtonOf(*w), "tuning window's close button");
+    if (what == "camera close") return Tap(app, CloseButtonOf(*w), "tuning window's close button");
     game::ConfigWheel* wheel = what == "camera amplitude" ? w->amplitudeWheel.Get() : w->frequencyWheel.Get();
     return wheel ? DragWheel(*wheel, static_cast<float>(a.seconds)) : "the window has no such wheel";
   }
   auto* d = Open<game::Dashboard>(app);
   if (!d) return "the journal is not open";
   game::TasksManager* tasks = d->tasksManager.Get();
-  if (what == "journal close") return Tap(d->closeButtonComponent(), "journal's close button");
+  if (what == "journal close") return Tap(app, d->closeButtonComponent(), "journal's close button");
   if (!tasks) return "the journal has no evidence page";
   if (what == "journal mark" || what == "journal unmark") {
     game::EvidenceType e = game::EvidenceType::None;
     EnumFromName(a.argument, e);
     for (game::EvidenceSlot* s : tasks->evidenceSlots)
       if (s->evidence == e)
-        return what == "journal mark" ? Tap(s->parts.unselectButton.Get(), "slot's mark")
-                                      : Tap(s->parts.selectButton.Get(), "slot's unmark");
+        return what == "journal mark" ? Tap(app, s->parts.unselectButton.Get(), "slot's mark")
+                                      : Tap(app, s->parts.selectButton.Get(), "slot's unmark");
     return "no slot for " + a.argument;
   }
   if (what == "journal choose") {
     for (game::GhostSlot* g : tasks->ghostSlots)
       if (g->ghostName() == a.argument) {
         if (g->blocked()) return "the kind \"" + a.argument + "\" is ruled out by the marked evidence";
-        return g->isSelected ? "" : Tap(g->parts.unselectButton.Get(), "kind's mark");
+        return g->isSelected ? "" : Tap(app, g->parts.unselectButton.Get(), "kind's mark");
       }
     return "the journal offers no kind \"" + a.argument + "\"";
   }
   if (what == "journal clear") {
     for (game::GhostSlot* g : tasks->ghostSlots)
-      if (g->isSelected) return Tap(g->parts.selectButton.Get(), "kind's unmark");
+      if (g->isSelected) return Tap(app, g->parts.selectButton.Get(), "kind's unmark");
     return "";
   }
   return "unknown journal action";

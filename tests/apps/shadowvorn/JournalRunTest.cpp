@@ -142,8 +142,9 @@ TEST(JournalRun, ASolvedCaseInTheShippedHouseUnlocksTheNextDifficulty) {
   EXPECT_GE(gallery["ghosted"], 1);
   ASSERT_EQ(OfEvent(log, "results").size(), 1u);
   EXPECT_EQ(Lines(OfEvent(log, "results")[0]),
-            (std::vector<std::string>{"Evidence 1:EMF Red +", "Evidence 2:Ghost Writing +", "Evidence 3:Spirit Box +",
-                                      "Ghost type: Lantern Child +", "Ghost photo: Taken +"}));
+            (std::vector<std::string>{"Evidence 1:EMF Red +", "Evidence 2:Ghost Writing +",
+                                      "Evidence 3:Spirit Box +", "Ghost type: Lantern Child +",
+                                      "Ghost photo: Taken +"}));
   ASSERT_EQ(OfEvent(log, "difficulty").size(), 1u);
   EXPECT_EQ(OfEvent(log, "difficulty")[0]["stored"], "Normal") << "Easy, solved on an Easy kind";
 }

@@ -76,8 +76,14 @@ TEST_F(CameraTuning, OpensOnTheJournalsValuesWithTheCameraTurnedDownAndRestoresI
   for (Button* b : window->gameObject().GetComponentsInChildren<Button>())
     if (b->gameObject().name() == "CloseButton") close = b;
   ASSERT_NE(close, nullptr);
-  ASSERT_TRUE(close->Press());
+  // Tapped inside a frame, as a finger does: the window goes at the frame's end.
+  bool pressed = false;
+  ListenerHandle h = app().AddPhaseHook(FramePhase::Input, [&] {
+    if (!pressed) pressed = close->Press();
+  });
   m->Step();
+  app().RemovePhaseHook(FramePhase::Input, h);
+  ASSERT_TRUE(pressed);
   EXPECT_FLOAT_EQ(cameraSound->volume, 1);
 
   // Opened again, the wheels start from the journal's values.

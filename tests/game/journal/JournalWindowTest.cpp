@@ -8,6 +8,7 @@
 
 #include "../ghost/HouseMission.h"
 #include "game/journal/Dashboard.h"
+#include "game/journal/DashboardController.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/journal/TasksManager.h"
 
@@ -25,10 +26,17 @@ class JournalWindow : public ::testing::Test {
     ASSERT_NE(record, nullptr);
   }
   App& app() { return m->app(0); }
+  // Taps inside a frame, as a finger does, so that what a tap destroys goes at the frame's end.
   void Tap(Button* b) {
     ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(b->Press()) << b->gameObject().name() << " could not be tapped";
+    std::string name = b->gameObject().name();
+    bool pressed = false;
+    ListenerHandle h = app().AddPhaseHook(FramePhase::Input, [&] {
+      if (!pressed) pressed = b->Press();
+    });
     m->Step();
+    app().RemovePhaseHook(FramePhase::Input, h);
+    ASSERT_TRUE(pressed) << name << " could not be tapped";
   }
   Dashboard* Open() {
     GameObject* journalButton = app().FindObject("DashboardButton");
@@ -193,6 +201,58 @@ TEST_F(JournalWindow, TheTutorialKindIsOfferedOnlyInTheTutorialLocation) {
     Close(d);
     m.reset();
   }
+}
+
+// The tutorial's walk-through: everything locked, then EMF, then ghost writing, then the mission's kind,
+// then the close button, each stage pointing the cursor at what is to be tapped next.
+TEST_F(JournalWindow, TheTutorialWalkThroughOpensOneTargetAtATimeAndCompletesOnClose) {
+  Start(true);
+  Dashboard* d = Open();
+  ASSERT_NE(d, nullptr);
+  auto& walk = d->gameObject().AddComponent<DashboardController>();
+  walk.ghostSync = &m->sync(0);
+  std::vector<std::string> cursor;
+  int completed = 0;
+  walk.setCursorTo = [&](GameObject& target, double delay) {
+    EXPECT_EQ(delay, 1);
+    cursor.push_back(target.name());
+  };
+  walk.completeStep = [&] { ++completed; };
+  walk.Init();
+  walk.FirstOpen();
+  ASSERT_FALSE(walk.allButtons.empty());
+  EXPECT_FALSE(d->closeButtonComponent()->IsInteractable());
+  EXPECT_FALSE(d->navigationButtons[0]->IsInteractable());
+  auto openSlots = [&] {
+    std::vector<std::string> out;
+    for (EvidenceSlot* e : Tasks(d).evidenceSlots)
+      if (!e->blocked()) out.push_back(e->evidenceName());
+    for (GhostSlot* g : Tasks(d).ghostSlots)
+      if (!g->blocked()) out.push_back(g->ghostName());
+    return out;
+  };
+  EXPECT_EQ(openSlots(), std::vector<std::string>{"EMF Red"});
+  EXPECT_FALSE(Slot(d, E::Sign)->parts.unselectButton->IsInteractable());
+
+  Mark(Slot(d, E::EMFReader));
+  EXPECT_EQ(openSlots(), std::vector<std::string>{"Ghost Writing"});
+  Mark(Slot(d, E::Sign));
+  const std::string kind = m->sync(0).currentProfile->name;
+  EXPECT_EQ(openSlots(), std::vector<std::string>{kind});
+  GhostSlot* target = nullptr;
+  for (GhostSlot* g : Tasks(d).ghostSlots)
+    if (g->ghostName() == kind) target = g;
+  ASSERT_NE(target, nullptr);
+  Mark(target);
+  EXPECT_EQ(openSlots(), std::vector<std::string>{});
+  EXPECT_TRUE(d->closeButtonComponent()->IsInteractable());
+  EXPECT_EQ(completed, 0);
+  ASSERT_EQ(cursor.size(), 4u);
+  EXPECT_EQ(cursor[3], d->closeButtonComponent()->gameObject().name());
+  Close(d);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(record->selectedGhost, kind);
+  EXPECT_EQ(record->selectedEvidences(), (std::vector<E>{E::EMFReader, E::Sign}));
 }
 
 }  // namespace
