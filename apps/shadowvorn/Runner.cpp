@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "JournalActions.h"
+#include "ToolEvents.h"
 
 #include <chrono>
 #include <cmath>
@@ -233,6 +234,7 @@ struct Runner::Impl {
     int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
+    std::unique_ptr<ToolWatch> tools;
     JournalWatch journal;
   };
 
@@ -277,6 +279,8 @@ struct Runner::Impl {
   void AddMember(int index) {
     auto m = std::make_unique<Member>();
     m->index = index;
+    m->tools = std::make_unique<ToolWatch>(
+        options.photos.empty() ? options.photos : options.photos / ("member" + std::to_string(index)));
     AppConfig cfg;
     cfg.name = "member" + std::to_string(index);
     cfg.contentRoot = options.content;
@@ -476,6 +480,7 @@ struct Runner::Impl {
               {"position", ToJson(p->transform().position())}});
       seen = p->isDead;
     }
+    m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
@@ -596,6 +601,18 @@ struct Runner::Impl {
       case ActionKind::Wait:
         m.busy = Member::Busy::Wait;
         m.busyUntil = PlayTime() + a.seconds;
+        return;
+      case ActionKind::Toss:
+        if (GameObject* o = a.point ? nullptr : FindTarget(m, a.target))
+          Face(*p, AimPoint(*o), true);
+        else if (a.point)
+          Face(*p, *a.point, true);
+        else
+          return failed("no object \"" + a.target + "\" here now");
+        [[fallthrough]];
+      case ActionKind::Use:
+      case ActionKind::Drop:
+        if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
         return;
       case ActionKind::Journal:
         if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);

@@ -34,6 +34,7 @@ struct RunOptions {
   double linger = 1;           // seconds of play after the last action
   game::Difficulty difficulty = game::Difficulty::Easy;
   std::set<std::string> omitCalls;  // remote calls left out of the log, by name
+  std::filesystem::path photos;     // where each member saves its own photos (member<N>/photoK.jpg)
 };
 
 // Exit codes of a run.

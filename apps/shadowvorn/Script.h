@@ -6,6 +6,7 @@
 //   4.5     0    look    EMFReader
 //   5       0    key     F
 //   12      1    say     GiveMeASign until hunt
+//   14      0    use                        (the held tool; "drop", or "toss" toward an object or X Y Z)
 //
 // TIME is seconds of play, counted from the end of the location's set-up, and never earlier than the
 // line above. WHO is a member's index (0 is the team's creator) or "all". Each member works through its
@@ -22,7 +23,7 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Journal };
+enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss, Journal };
 
 struct Action {
   int line = 0;     // 1-based line of the script file

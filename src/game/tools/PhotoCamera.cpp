@@ -113,6 +113,7 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
   }
   PlayerBehaviour* player = holder();
   if (!player || !player->isLocal()) return;
+  lastSavedFile_.clear();
 
   std::shared_ptr<Texture> picture = Render(position, rotation);
   bool visible = ghostPresenter && ghostPresenter->ghostView && ghostPresenter->ghostView->visibility();
@@ -129,7 +130,7 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
     app().log().Error("PhotoCamera: the photo could not be encoded small enough to send; the others miss it");
   else if (networkView)
     networkView->RPC("SyncSetPhoto", net::RemoteTarget::Others, bytes, ghosted);
-  if (!saveFolder.empty()) {
+  if (!saveFolder.empty() && !bytes.empty()) {
     std::filesystem::path file = saveFolder / ("photo" + std::to_string(photos().size()) + ".jpg");
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -157,6 +158,7 @@ void PhotoCamera::SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const
     return;
   }
   picture->Apply();
+  lastSavedFile_.clear();
   Show({ghosted, picture});
 }
 

@@ -63,7 +63,8 @@ class PhotoCamera : public ToolItem {
   void UseAtPosition(Vector3 position, Quaternion rotation);
   // The ghosted rule, from the lens's placement and the ghost's feet.
   static bool IsGhosted(Vector3 lens, Quaternion lensRotation, Vector3 ghostFeet, bool ghostVisible);
-  // The file the holder's last photo was saved to when a folder was set (the headless runner sets one).
+  // The file this member's photo was saved to when a folder was set (the headless runner sets one); empty
+  // when the last photo came from another member.
   std::filesystem::path saveFolder;
   const std::filesystem::path& lastSavedFile() const { return lastSavedFile_; }
 

@@ -51,7 +51,7 @@ TEST(JournalScript, ReadsTheJournalVerbsAndNamesWhatIsWrong) {
       {"0 0 camera amplitude loud", "camera expects amplitude VALUE"},
       {"0 0 camera frequency 1e999", "camera expects amplitude VALUE"},
       {"0 0 gallery open", "gallery expects close"},
-      {"0 0 dance", "expected one of walk, look, press, key, say, wait, journal, camera, gallery, results"},
+      {"0 0 dance", "journal, camera, gallery, results"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);

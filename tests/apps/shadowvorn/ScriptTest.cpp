@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"WalkHalfAPoint", "0 0 walk 1 2\n", 1, "walk expects X Y Z"},
         BadLine{"WalkNotANumber", "0 0 walk 1 2 x\n", 1, "walk expects X Y Z"},
         BadLine{"WaitForWhat", "0 0 wait later\n", 1, "wait expects a number of seconds"},
+        BadLine{"UseWhat", "0 0 use EMFReader\n", 1, "use takes no arguments"},
+        BadLine{"TossNowhere", "0 0 toss Attic\n", 1, "no object named \"Attic\""},
+        BadLine{"TossHalfAPoint", "0 0 toss 1 2\n", 1, "toss expects X Y Z"},
         BadLine{"Empty", "# nothing but a comment\n\n", 0, "holds no actions"}),
     [](const auto& info) { return std::string(info.param.label); });
 

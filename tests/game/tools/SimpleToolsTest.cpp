@@ -133,7 +133,10 @@ TEST_P(SimpleTools, IncenseSmokesFiveRealSecondsWhateverTheTimeScaleThenFallsAnd
   // Lit once: a use that reaches it again lights nothing.
   t.tool(0, kIncense).SyncUse();
   t.m.Step(2);
-  for (int i = 0; i < t.size(); ++i) EXPECT_FALSE(t.tool<Incense>(i, kIncense).isActive);
+  for (int i = 0; i < t.size(); ++i) {
+    EXPECT_FALSE(t.tool<Incense>(i, kIncense).isActive);
+    EXPECT_TRUE(t.tool(i, kIncense).isLocked()) << "a second use must not unlock it";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Teams, SimpleTools, ::testing::Values(1, 2, 4),

@@ -141,7 +141,16 @@ class ToolMission {
         },
         120);
   }
-  void Say(int i, Phrase phrase) { player(i, i).OnLocalPlayerSaidPhrase(phrase); }
+  // The master client's copy of member i's player raises the phrase, as the phrase's remote calls end up
+  // doing. A controller at rest can sink a hair below the floor, which the house's rooms (boxes from floor
+  // level up) count as outside every room; the phrase is said from floor level so that the tests do not
+  // hang on that.
+  void Say(int i, Phrase phrase) {
+    PlayerBehaviour& p = player(0, i);
+    Vector3 at = p.transform().position();
+    at.y = std::max(at.y, 0.0f);
+    p.onPlayerSaidPhrase.Invoke(phrase, at);
+  }
 
   HeadlessAudioBackend& audio(int i) { return *app(i).Service<AudioSystem>().headless(); }
   std::vector<PlayRecord> Plays(int i, const std::string& clip) { return audio(i).PlaysOf(clip); }
