@@ -126,8 +126,13 @@ TEST(JournalRun, ASolvedCaseInTheShippedHouseUnlocksTheNextDifficulty) {
   std::vector<json> log = Play("solved-case.txt", code);
   ASSERT_EQ(code, 0);
   for (auto& f : OfEvent(log, "action_failed")) ADD_FAILURE() << f.dump();
+  double foundAt = -1;
+  for (auto& e : OfEvent(log, "emf_level"))
+    if (e["level"] == 4 && foundAt < 0) foundAt = e["t"];
+  EXPECT_GE(foundAt, 0) << "the EMF reader shows level 4 by the ghost";
   ASSERT_EQ(OfEvent(log, "journal").size(), 1u);
   json journal = OfEvent(log, "journal")[0];
+  EXPECT_GT(journal["t"].get<double>(), foundAt) << "the journal is marked after the reader found it";
   EXPECT_EQ(journal["evidence"], json({"EMFReader", "Sign", "Radio"}));
   EXPECT_EQ(journal["ghost"], "Lantern Child");
   EXPECT_EQ(journal["amplitude"], 25) << "the wheel was dragged to the kind's value";
