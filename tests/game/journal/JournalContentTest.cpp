@@ -278,5 +278,28 @@ TEST(GhostCollection, CardsGoEasiestFirstWithKeptPhotoPlaceholderOrTemplatePictu
   EXPECT_EQ(page->cards.size(), kinds.size() + 1);
 }
 
+TEST(GhostCollection, AKeptPhotoThatCannotBeReadShowsThePlaceholderAndIsKeptAside) {
+  FlowContent content;
+  FlowDevice d(content);
+  d.StorePlayer({"Mira", 0, Difficulty::Easy, "Female", false});
+  std::string easy;
+  for (auto& k : LoadGhostProfiles(*d.app))
+    if (k->difficulty == Difficulty::Easy && !k->isTutorial) easy = k->name;
+  ASSERT_FALSE(easy.empty());
+  const std::string damaged = R"({")" + easy + R"(": {"photoString": "not a photo at all"}})";
+  d.app->store().SetString("GhostSaves", damaged);
+  GameIniter::InitGame(*d.app);
+  d.Run(7.2);
+  d.Press(d.FindButton("GhostsButton"));
+  auto* page = d.app->FindObjectOfType<GhostPhotosGenerator>();
+  ASSERT_NE(page, nullptr);
+  GhostPhoto* card = nullptr;
+  for (GhostPhoto* c : page->cards)
+    if (c->nameText->text == easy) card = c;
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->ghostPhoto->picture, page->easyGhostPhoto.shared());
+  EXPECT_EQ(d.app->store().GetString("GhostSaves.damaged.1"), damaged);
+}
+
 }  // namespace
 }  // namespace sv::game::test
