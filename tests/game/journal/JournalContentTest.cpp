@@ -127,6 +127,14 @@ TEST(WindowContent, TheCheckNamesAMissingPartABrokenPartTemplateAndAnOffScreenLa
   EXPECT_NE(camera.find("\"Panel\" reaches off the screen at 1280x720"), std::string::npos) << camera;
   EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::LeaveWindow)).find("Windows/LeaveWindow"),
             std::string::npos);
+
+  // A ghost list laid out for fewer kinds than ship.
+  fs::copy_file(fs::path(SV_CONTENT_DIR) / "Windows/Dashboard.prefab.json",
+                content.dir() / "Windows/Dashboard.prefab.json", fs::copy_options::overwrite_existing);
+  edit("Windows/Dashboard.prefab.json", "\"rows\": 6", "\"rows\": 3");
+  app->resources().ClearCache();
+  std::string dashboard = Joined(WindowTemplateProblems(*app, WindowType::Dashboard));
+  EXPECT_NE(dashboard.find("the ghost kind slot 7 of"), std::string::npos) << dashboard;
 }
 
 TEST(GhostKindContent, EveryKindCanBeDialledOnTheWheelsAndHasItsCatalogueEntry) {
