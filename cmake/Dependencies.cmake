@@ -23,9 +23,12 @@ find_package(SQLite3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
+find_package(CURL REQUIRED)
 
 if(SV_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # The tests' content server on 127.0.0.1 (bundles, advert creatives).
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(SV_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -1,6 +1,7 @@
 #include "game/composition/StartScreenIniter.h"
 
 #include "engine/App.h"
+#include "game/ads/AdManager.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
 
@@ -66,15 +67,25 @@ void StartScreenIniter::Init() {
   wire(feedbackButton, &StartScreenIniter::OpenFeedbackWebsite);
 
   saveManager->SetInGameStatus(false);
+
+  adManager = app().FindObjectOfType<AdManager>();
+  if (AdManager* ads = adManager.Get()) ads->ShowBanner();
 }
 
-void StartScreenIniter::AfterAdvert(std::function<void()> next) {
-  next();
+void StartScreenIniter::AfterAdvert(Advert kind, std::function<void()> next) {
+  AdManager* ads = adManager.Get();
+  if (!ads) {
+    next();
+  } else if (kind == Advert::Interstitial) {
+    ads->ShowInterstitial(std::move(next));
+  } else {
+    ads->ShowRewardedVideo(std::move(next));
+  }
 }
 
 void StartScreenIniter::SinglePlay() {
   Ref<StartScreenIniter> self(this);
-  AfterAdvert([self] {
+  AfterAdvert(Advert::Interstitial, [self] {
     StartScreenIniter* s = self.Get();
     if (!s) return;
     if (WindowsManager* wm = s->windowsManager.Get())
@@ -93,7 +104,7 @@ void StartScreenIniter::SinglePlay() {
 
 void StartScreenIniter::InitMultiplayer() {
   Ref<StartScreenIniter> self(this);
-  AfterAdvert([self] {
+  AfterAdvert(Advert::Rewarded, [self] {
     StartScreenIniter* s = self.Get();
     if (!s) return;
     if (WindowsManager* wm = s->windowsManager.Get())
