@@ -43,7 +43,9 @@ bool SafeUnitId(const std::string& id) {
   return id.find("..") == std::string::npos;
 }
 
-bool SafePictureName(const std::string& name) { return SafeUnitId(name); }
+bool SafePictureName(const std::string& name) {
+  return SafeUnitId(name);
+}
 
 }  // namespace
 
@@ -164,7 +166,8 @@ bool Sdk::Fetch(const std::string& unitId, Creative& out, AdError& error) {
   if (settings_.extraLatencyMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(settings_.extraLatencyMs));
   ++requests_;
-  if (settings_.failureRate > 0 && std::uniform_real_distribution<double>(0, 1)(faults_) < settings_.failureRate) {
+  if (settings_.failureRate > 0 &&
+      std::uniform_real_distribution<double>(0, 1)(faults_) < settings_.failureRate) {
     error = {ErrorCode::NoFill, "no fill (a failure asked for by the SDK's settings)"};
     return false;
   }
@@ -193,7 +196,8 @@ bool Sdk::Fetch(const std::string& unitId, Creative& out, AdError& error) {
   };
   c.countdownSeconds = std::clamp(number("countdownSeconds", 5), 0.0, 60.0);
   c.reward.amount = number("rewardAmount", 1);
-  if (auto it = desc.find("rewardType"); it != desc.end() && it->is_string()) c.reward.type = it->get<std::string>();
+  if (auto it = desc.find("rewardType"); it != desc.end() && it->is_string())
+    c.reward.type = it->get<std::string>();
 
   std::vector<uint8_t> bytes;
   if (!HttpGet(base + picture, settings_.maxPictureBytes, bytes, error)) return false;
@@ -204,8 +208,9 @@ bool Sdk::Fetch(const std::string& unitId, Creative& out, AdError& error) {
     return false;
   }
   if (w <= 0 || h <= 0 || w > settings_.maxPictureSide || h > settings_.maxPictureSide) {
-    error = {ErrorCode::InvalidCreative, base + picture + " is " + std::to_string(w) + " x " + std::to_string(h) +
-                                             ", outside 1.." + std::to_string(settings_.maxPictureSide)};
+    error = {ErrorCode::InvalidCreative, base + picture + " is " + std::to_string(w) + " x " +
+                                             std::to_string(h) + ", outside 1.." +
+                                             std::to_string(settings_.maxPictureSide)};
     return false;
   }
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
@@ -251,7 +256,8 @@ void Sdk::SetVisibleBanner(std::shared_ptr<BannerView> banner, bool visible) {
 
 // ---- banner ----
 
-std::shared_ptr<BannerView> BannerView::Create(std::shared_ptr<Sdk> sdk, std::string unitId, Position position) {
+std::shared_ptr<BannerView> BannerView::Create(std::shared_ptr<Sdk> sdk, std::string unitId,
+                                               Position position) {
   return std::shared_ptr<BannerView>(new BannerView(std::move(sdk), std::move(unitId), position));
 }
 
@@ -363,7 +369,8 @@ void FullScreenAd::Show(std::function<void(const Reward&)> onReward) {
   }
   if (!ok) {
     sdk_->Post([self] {
-      self->OnAdFullScreenContentFailed.Raise(AdError{ErrorCode::NotReady, "the advert was already shown or destroyed"});
+      self->OnAdFullScreenContentFailed.Raise(
+          AdError{ErrorCode::NotReady, "the advert was already shown or destroyed"});
     });
     return;
   }

@@ -60,7 +60,7 @@ struct Creative {
   std::string unitId;
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> rgba;  // width * height * 4 bytes, top row first
+  std::vector<uint8_t> rgba;    // width * height * 4 bytes, top row first
   double countdownSeconds = 5;  // before the close button shows on a full-screen advert
   Reward reward;                // rewarded adverts only
 };

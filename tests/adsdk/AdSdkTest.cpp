@@ -105,7 +105,9 @@ struct FaultCase {
   const char* says;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AdSdkFaults : public AdSdkTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -129,7 +129,9 @@ std::string AdManager::UnitId(ads::FullScreenAd::Kind kind) const {
   return interstitial ? interstitialAdUnitId : rewardedAdUnitId;
 }
 
-std::string AdManager::BannerUnitId() const { return useTestAds ? ads::kTestBannerUnitId : bannerAdUnitId; }
+std::string AdManager::BannerUnitId() const {
+  return useTestAds ? ads::kTestBannerUnitId : bannerAdUnitId;
+}
 
 void AdManager::RunOnMainThread(std::function<void()> action) {
   if (action) mainThreadActions->Push(std::move(action));
@@ -268,13 +270,12 @@ void AdManager::ShowInterstitial(std::function<void()> onAdClosed) {
   if (interstitialAd && interstitialAd->CanShowAd()) {
     std::shared_ptr<ads::FullScreenAd> ad = interstitialAd;
     auto id = std::make_shared<ads::Signal<>::Id>(0);
-    *id = ad->OnAdFullScreenContentClosed.Add(
-        OnMain([id, ad, kept = std::move(onAdClosed)](AdManager& m) {
-          m.app().log().Info("Interstitial closed, invoking callback on main thread");
-          ad->OnAdFullScreenContentClosed.Remove(*id);
-          m.RunOnMainThread(kept);
-          m.LoadInterstitial();
-        }));
+    *id = ad->OnAdFullScreenContentClosed.Add(OnMain([id, ad, kept = std::move(onAdClosed)](AdManager& m) {
+      m.app().log().Info("Interstitial closed, invoking callback on main thread");
+      ad->OnAdFullScreenContentClosed.Remove(*id);
+      m.RunOnMainThread(kept);
+      m.LoadInterstitial();
+    }));
     app().log().Info("Showing interstitial ad");
     ad->Show();
     return;
