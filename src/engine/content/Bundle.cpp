@@ -36,7 +36,8 @@ std::string Hex(const uint8_t* p, size_t n) {
 }
 
 bool SafeEntryName(const std::string& name) {
-  if (name.empty() || name.size() > 512 || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+  if (name.empty() || name.size() > 512 || name.front() == '/' || name.find('\\') != std::string::npos)
+    return false;
   if (name.find('\0') != std::string::npos) return false;
   size_t start = 0;
   while (start <= name.size()) {
@@ -70,14 +71,15 @@ std::optional<PublicKey> ParsePublicKey(std::string_view hex) {
   return key;
 }
 
-bool VerifyManifest(std::span<const uint8_t> manifestBytes, std::span<const uint8_t> signature, const PublicKey& key,
-                    Manifest& out, std::string* why) {
+bool VerifyManifest(std::span<const uint8_t> manifestBytes, std::span<const uint8_t> signature,
+                    const PublicKey& key, Manifest& out, std::string* why) {
   InitSodium();
   if (signature.size() != crypto_sign_BYTES) {
     if (why) *why = "the manifest's signature is " + std::to_string(signature.size()) + " bytes, not 64";
     return false;
   }
-  if (crypto_sign_verify_detached(signature.data(), manifestBytes.data(), manifestBytes.size(), key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.data(), manifestBytes.data(), manifestBytes.size(), key.data()) !=
+      0) {
     if (why) *why = "the manifest's signature does not match the content key";
     return false;
   }
@@ -116,7 +118,9 @@ std::string Sha256File(const fs::path& file) {
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
     std::streamsize n = in.gcount();
-    if (n > 0) crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(buf.data()), static_cast<size_t>(n));
+    if (n > 0)
+      crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(buf.data()),
+                                static_cast<size_t>(n));
   }
   if (in.bad()) return {};
   unsigned char digest[crypto_hash_sha256_BYTES];
@@ -129,8 +133,8 @@ bool MatchesEntry(const fs::path& file, const FileEntry& entry, std::string* why
   uint64_t size = fs::file_size(file, ec);
   if (ec || size != entry.size) {
     if (why)
-      *why = "it is " + (ec ? std::string("unreadable") : std::to_string(size) + " bytes") + ", the manifest says " +
-             std::to_string(entry.size);
+      *why = "it is " + (ec ? std::string("unreadable") : std::to_string(size) + " bytes") +
+             ", the manifest says " + std::to_string(entry.size);
     return false;
   }
   std::string sha = Sha256File(file);
@@ -141,7 +145,8 @@ bool MatchesEntry(const fs::path& file, const FileEntry& entry, std::string* why
   return true;
 }
 
-bool Extract(const fs::path& archivePath, const fs::path& dest, const ExtractLimits& limits, std::string* why) {
+bool Extract(const fs::path& archivePath, const fs::path& dest, const ExtractLimits& limits,
+             std::string* why) {
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);
     return false;
@@ -178,22 +183,27 @@ bool Extract(const fs::path& archivePath, const fs::path& dest, const ExtractLim
   for (;;) {
     int rc = archive_read_next_header(a, &entry);
     if (rc == ARCHIVE_EOF) break;
-    if (rc != ARCHIVE_OK) return fail(archivePath.filename().string() + " is damaged: " + archive_error_string(a));
-    if (++entries > limits.maxEntries) return fail("it holds more than " + std::to_string(limits.maxEntries) + " entries");
+    if (rc != ARCHIVE_OK)
+      return fail(archivePath.filename().string() + " is damaged: " + archive_error_string(a));
+    if (++entries > limits.maxEntries)
+      return fail("it holds more than " + std::to_string(limits.maxEntries) + " entries");
     const char* raw = archive_entry_pathname(entry);
     std::string name = raw ? raw : "";
     while (name.size() > 2 && name.compare(0, 2, "./") == 0) name.erase(0, 2);
     if (!SafeEntryName(name)) return fail("the entry \"" + name + "\" points outside its folder");
     mode_t type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
+        (type != AE_IFREG && type != AE_IFDIR))
       return fail("the entry \"" + name + "\" is a link or a special file");
     fs::path out = staging / name;
     if (type == AE_IFDIR) {
       fs::create_directories(out, ec);
       continue;
     }
-    if (archive_entry_size_is_set(entry) && static_cast<uint64_t>(archive_entry_size(entry)) > limits.maxEntryBytes)
-      return fail("the entry \"" + name + "\" is larger than " + std::to_string(limits.maxEntryBytes) + " bytes");
+    if (archive_entry_size_is_set(entry) &&
+        static_cast<uint64_t>(archive_entry_size(entry)) > limits.maxEntryBytes)
+      return fail("the entry \"" + name + "\" is larger than " + std::to_string(limits.maxEntryBytes) +
+                  " bytes");
     fs::create_directories(out.parent_path(), ec);
     std::FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) return fail("cannot write " + out.string());
@@ -211,7 +221,8 @@ bool Extract(const fs::path& archivePath, const fs::path& dest, const ExtractLim
       if (written > limits.maxEntryBytes || total > limits.maxTotalBytes) {
         std::fclose(f);
         return fail(written > limits.maxEntryBytes
-                        ? "the entry \"" + name + "\" is larger than " + std::to_string(limits.maxEntryBytes) + " bytes"
+                        ? "the entry \"" + name + "\" is larger than " +
+                              std::to_string(limits.maxEntryBytes) + " bytes"
                         : "it unpacks to more than " + std::to_string(limits.maxTotalBytes) + " bytes");
       }
       if (std::fwrite(buf, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {

@@ -51,7 +51,7 @@ struct ExtractLimits {
 // Extracts the tar archive `archive` into the folder `dest`, replacing what was there only when the whole
 // archive extracted cleanly (it is written beside `dest` first). False with the reason otherwise, and
 // nothing changes at `dest`.
-bool Extract(const std::filesystem::path& archive, const std::filesystem::path& dest, const ExtractLimits& limits,
-             std::string* why);
+bool Extract(const std::filesystem::path& archive, const std::filesystem::path& dest,
+             const ExtractLimits& limits, std::string* why);
 
 }  // namespace sv::bundle

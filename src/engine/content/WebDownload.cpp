@@ -94,12 +94,13 @@ void WebDownload::Run() {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                   +[](void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
-                     auto* self = static_cast<WebDownload*>(user);
-                     if (total > 0) self->expected_ = static_cast<uint64_t>(total);
-                     return 0;
-                   });
+  curl_easy_setopt(
+      curl, CURLOPT_XFERINFOFUNCTION,
+      +[](void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
+        auto* self = static_cast<WebDownload*>(user);
+        if (total > 0) self->expected_ = static_cast<uint64_t>(total);
+        return 0;
+      });
   CURLcode rc = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

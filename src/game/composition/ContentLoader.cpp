@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path DefaultContentFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shadowvorn" / "Content";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "shadowvorn" / "Content";
   if (const char* home = std::getenv("HOME"); home && *home)
     return fs::path(home) / ".local" / "share" / "shadowvorn" / "Content";
   return fs::temp_directory_path() / "shadowvorn" / "Content";
@@ -106,10 +107,11 @@ Routine ContentLoader::IContent() {
       fs::create_directories(settings.folder, ec);
       std::vector<uint8_t> text, sig;
       std::string error;
-      co_await IFetchSmall(a, settings.UrlOf("manifest.json"), settings.folder / ".manifest", 1 << 20, text, error);
+      co_await IFetchSmall(a, settings.UrlOf("manifest.json"), settings.folder / ".manifest", 1 << 20, text,
+                           error);
       if (error.empty())
-        co_await IFetchSmall(a, settings.UrlOf("manifest.json.sig"), settings.folder / ".manifest-sig", 4096, sig,
-                             error);
+        co_await IFetchSmall(a, settings.UrlOf("manifest.json.sig"), settings.folder / ".manifest-sig", 4096,
+                             sig, error);
       if (!error.empty())
         why = error;
       else if (bundle::VerifyManifest(text, sig, *key, manifest, &why))
@@ -128,7 +130,8 @@ Routine ContentLoader::IContent() {
       auto entry = manifest.files.find(name);
       std::string url = settings.UrlOf(name);
       if (entry == manifest.files.end()) {
-        a.log().Error("Content: " + name + " is not in the server's manifest; it is tried again on the next start");
+        a.log().Error("Content: " + name +
+                      " is not in the server's manifest; it is tried again on the next start");
       } else {
         WebDownloadDef def{url, local, std::min(entry->second.size, settings.maxBundleBytes)};
         auto dl = std::make_unique<WebDownload>(def);
@@ -157,6 +160,7 @@ Routine ContentLoader::IContent() {
   }
 
   RefreshCatalog(a);
+  if (auto done = std::move(onDone)) done();
   a.Destroy(gameObject());
 }
 
@@ -200,7 +204,8 @@ void ContentLoader::RefreshCatalog(App& app) {
   app.Service<DownloadedScenes>().load = [a](const std::string& address) {
     fs::path file = a->resources().FileFor(address, ".scene.json");
     if (!fs::is_regular_file(file)) {
-      a->log().Error("Content: the downloaded content holds no scene \"" + address + "\"; the current scene stays");
+      a->log().Error("Content: the downloaded content holds no scene \"" + address +
+                     "\"; the current scene stays");
       return false;
     }
     return a->LoadSceneFile(file, address.substr(address.rfind('/') + 1));

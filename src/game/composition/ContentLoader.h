@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ class ContentSettings : public AppService {
 
   std::string serverUrl;  // e.g. "http://127.0.0.1:8080"; bundles are under <serverUrl>/bundles/
   std::string publicKeyHex;
-  std::filesystem::path folder;  // the persistent "Content" folder
+  std::filesystem::path folder;                                    // the persistent "Content" folder
   std::vector<std::string> files = {"shaders.tar", "scenes.tar"};  // fetched in this order
   uint64_t maxBundleBytes = 64ull << 20;
   bundle::ExtractLimits extractLimits;
@@ -53,8 +54,12 @@ class ContentSettings : public AppService {
 class ContentLoader : public Component {
   SV_COMPONENT(ContentLoader, Component)
  public:
+  static constexpr const char* kTemplate = "Prefabs/ContentProgress";  // the loader with its two bars
+
   Ref<Image> localProgress;   // the file being downloaded
   Ref<Image> globalProgress;  // over both files
+  // Runs once the catalogue is refreshed, just before the loader removes itself (set from code).
+  std::function<void()> onDone;
 
   void Reflect(Reflector& r) override;
   void OnEnable() override;

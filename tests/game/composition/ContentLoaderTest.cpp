@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/content/Bundle.h"
 #include "engine/ui/UI.h"
@@ -90,7 +91,8 @@ class ContentDownloads : public ::testing::Test {
     std::string text = nlohmann::json{{"format", 1}, {"files", files}}.dump();
     site.Write("bundles/manifest.json", text);
     unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), secretKey);
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                         secretKey);
     site.Write("bundles/manifest.json.sig", std::string(reinterpret_cast<char*>(sig), sizeof sig));
   }
   std::string KeyHex() const {
@@ -188,7 +190,9 @@ struct ServerFault {
   const char* name;
   const char* says;  // in the one error line
 };
-void PrintTo(const ServerFault& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const ServerFault& f, std::ostream* os) {
+  *os << f.name;
+}
 
 class ContentFaults : public ContentDownloads, public ::testing::WithParamInterface<ServerFault> {
  protected:
@@ -244,13 +248,15 @@ TEST_P(ContentFaults, NoFileIsKeptOneErrorSaysWhyAndTheNextStartDownloads) {
     for (const std::string& k : kept) EXPECT_EQ(k.find(".part"), std::string::npos) << k;
     EXPECT_FALSE(fs::exists(local.dir() / "escape.txt"));
     EXPECT_FALSE(fs::exists(local.dir() / "Content" / "Catalog" / "escape.txt"));
-    EXPECT_FALSE(SceneLoader::LoadScene(*d->app, "Cellar"));
+    auto* scenes = d->app->FindService<DownloadedScenes>();
+    EXPECT_FALSE(scenes && scenes->load) << "no downloaded scene is offered";
   }
   // The fault mended on the server: the next start downloads, and the second location loads.
   server.SetFault("/bundles/", ContentServer::Fault::None);
   server.SetFault("/bundles/scenes.tar", ContentServer::Fault::None);
   WriteTar(Bundle("scenes.tar"),
-           {{"Scenes/Cellar.scene.json", R"({"objects": [{"name": "CellarRoot", "template": "Prefabs/Cellar/Barrel"}]})"},
+           {{"Scenes/Cellar.scene.json",
+             R"({"objects": [{"name": "CellarRoot", "template": "Prefabs/Cellar/Barrel"}]})"},
             {"Prefabs/Cellar/Barrel.prefab.json", R"({"name": "Barrel"})"}});
   Sign();
   auto d = Device();
@@ -263,8 +269,7 @@ TEST_P(ContentFaults, NoFileIsKeptOneErrorSaysWhyAndTheNextStartDownloads) {
 
 INSTANTIATE_TEST_SUITE_P(Server, ContentFaults,
                          ::testing::Values(ServerFault{"down", "the bundles could not be fetched"},
-                                           ServerFault{"404", "HTTP 404"},
-                                           ServerFault{"500", "HTTP 500"},
+                                           ServerFault{"404", "HTTP 404"}, ServerFault{"500", "HTTP 500"},
                                            ServerFault{"truncated", "scenes.tar from"},
                                            ServerFault{"wrong hash", "SHA-256"},
                                            ServerFault{"bad signature", "signature does not match"},
@@ -277,6 +282,33 @@ INSTANTIATE_TEST_SUITE_P(Server, ContentFaults,
                              if (c == ' ') c = '_';
                            return n;
                          });
+
+}  // namespace
+}  // namespace sv::game
+
+namespace sv::game {
+namespace {
+
+TEST_F(ContentDownloads, ALocationNotYetDownloadedIsFetchedWithProgressAndThenLoads) {
+  auto d = Device();
+  ASSERT_TRUE(d->app->LoadScene("CharacterMenu"));
+  d->app->Step();
+  // Asked for from inside a frame, as a team's start does it.
+  bool asked = false, started = false;
+  ListenerHandle h = d->app->AddPhaseHook(FramePhase::Input, [&] {
+    if (!std::exchange(asked, true)) started = SceneLoader::LoadScene(*d->app, "Cellar");
+  });
+  d->app->Step();
+  d->app->RemovePhaseHook(FramePhase::Input, h);
+  ASSERT_TRUE(started);
+  auto* loader = d->app->FindObjectOfType<ContentLoader>();
+  ASSERT_NE(loader, nullptr) << "the loader and its bars are on the screen";
+  EXPECT_NE(loader->globalProgress.Get(), nullptr);
+  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (d->scene() != "Cellar" && std::chrono::steady_clock::now() < bound) d->app->Step();
+  EXPECT_EQ(d->scene(), "Cellar");
+  EXPECT_EQ(d->app->log().Count("", LogLevel::Error), 0);
+}
 
 }  // namespace
 }  // namespace sv::game
