@@ -29,7 +29,9 @@ mkdir -p "$out"
 tarflags=(--sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner --format=posix
           --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime)
 (cd content-dlc && tar "${tarflags[@]}" -cf - Shaders) > "$out/shaders.tar"
-(cd content-dlc && tar "${tarflags[@]}" -cf - Scenes Prefabs Lighting) > "$out/scenes.tar"
+scene_dirs=()
+for d in Scenes Prefabs Lighting; do [ -d "content-dlc/$d" ] && scene_dirs+=("$d"); done
+(cd content-dlc && tar "${tarflags[@]}" -cf - "${scene_dirs[@]}") > "$out/scenes.tar"
 python3 - "$out" <<'PY'
 import hashlib, json, os, sys
 out = sys.argv[1]

@@ -1,7 +1,10 @@
 #include "game/composition/StartScreenIniter.h"
 
+#include <algorithm>
+
 #include "engine/App.h"
 #include "game/ads/AdManager.h"
+#include "game/composition/ContentLoader.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
 
@@ -97,8 +100,13 @@ void StartScreenIniter::SinglePlay() {
       return;
     }
     if (!n->Offline()) return;
-    int pick = s->app().random().RangeInt(0, static_cast<int>(s->scenes.size()) - 1);
-    SceneLoader::LoadScene(s->app(), s->scenes[static_cast<size_t>(pick)]);
+    // The built-in location, and those the downloaded content brought.
+    std::vector<std::string> choice = s->scenes;
+    if (auto* content = s->app().FindService<ContentSettings>())
+      for (const std::string& location : content->downloadedLocations)
+        if (std::find(choice.begin(), choice.end(), location) == choice.end()) choice.push_back(location);
+    int pick = s->app().random().RangeInt(0, static_cast<int>(choice.size()) - 1);
+    SceneLoader::LoadScene(s->app(), choice[static_cast<size_t>(pick)]);
   });
 }
 

@@ -13,7 +13,12 @@
 #include "engine/ui/UI.h"
 #include "game/composition/ContentLoader.h"
 #include "game/composition/FlowDevice.h"
+#include "game/composition/LocationIniter.h"
 #include "game/composition/SceneLoader.h"
+#include "game/ghost/Ghost.h"
+#include "game/ghost/Room.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/tools/ToolItem.h"
 #include "support/ContentServer.h"
 #include "support/TempContent.h"
 
@@ -308,6 +313,58 @@ TEST_F(ContentDownloads, ALocationNotYetDownloadedIsFetchedWithProgressAndThenLo
   while (d->scene() != "Cellar" && std::chrono::steady_clock::now() < bound) d->app->Step();
   EXPECT_EQ(d->scene(), "Cellar");
   EXPECT_EQ(d->app->log().Count("", LogLevel::Error), 0);
+}
+
+}  // namespace
+}  // namespace sv::game
+
+namespace sv::game {
+namespace {
+
+// The shipped bundles, served as the project builds them and checked against the built-in content key:
+// the start screen fetches them, single play may pick the second location, and it sets up like the house.
+TEST(ShippedContent, TheStartScreenFetchesBlackmereAndItPlaysLikeTheHouse) {
+  ContentServer server{SV_CONTENT_SERVER_DIR};
+  sv::test::TempContent local;
+  FlowContent content;
+  FlowDevice d(content);
+  auto& settings = d.app->Service<ContentSettings>();
+  settings.serverUrl = server.url();
+  settings.folder = local.dir() / "Content";
+  ASSERT_EQ(settings.publicKeyHex, ContentSettings::kDefaultPublicKey);
+  d.StorePlayer();
+  GameIniter::InitGame(*d.app);
+  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (d.app->FindObjectOfType<ContentLoader>(true) && std::chrono::steady_clock::now() < bound)
+    d.app->Step();
+  ASSERT_EQ(d.app->FindObjectOfType<ContentLoader>(true), nullptr)
+      << "the start screen's loader did not finish";
+  EXPECT_EQ(d.app->log().Count("", LogLevel::Error), 0);
+  ASSERT_EQ(settings.downloadedLocations, std::vector<std::string>{"Blackmere"});
+
+  // Alone, in an offline team, as single play makes it; the location is the downloaded one.
+  d.net().SetOfflineMode(true);
+  ASSERT_TRUE(d.net().CreateTeam("1aB"));
+  d.app->Step();
+  ASSERT_TRUE(SceneLoader::LoadScene(*d.app, "Blackmere"));
+  d.app->Step();
+  ASSERT_EQ(d.scene(), "Blackmere");
+  auto* initer = d.app->FindObjectOfType<LocationIniter>();
+  ASSERT_NE(initer, nullptr);
+  for (int i = 0; i < 60 * 60 && !initer->setupFinished(); ++i) d.app->Step();
+  ASSERT_TRUE(initer->setupFinished()) << "Blackmere's set-up did not finish";
+  d.Run(1);
+  EXPECT_EQ(d.app->log().Count("", LogLevel::Error), 0);
+  EXPECT_EQ(d.app->FindObjectsOfType<PlayerBehaviour>().size(), 1u);
+  EXPECT_EQ(d.app->FindObjectsOfType<ToolItem>(true).size() >= 8u, true);
+  // The ghost lives in one of Blackmere's own rooms.
+  Ghost* ghost = d.app->FindObjectOfType<Ghost>();
+  ASSERT_NE(ghost, nullptr);
+  ASSERT_NE(ghost->startRoom.Get(), nullptr);
+  std::string room = ghost->startRoom->gameObject().name();
+  EXPECT_TRUE(room == "Parlour" || room == "DiningRoom" || room == "Library" || room == "Scullery" ||
+              room == "MasterBedroom" || room == "Chapel")
+      << room;
 }
 
 }  // namespace
