@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
+#include "game/ads/AdManager.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/ghost/GhostSync.h"
@@ -38,6 +39,7 @@ void LocationIniter::Awake() {
 
 void LocationIniter::Start() {
   networkView = GetComponent<net::NetworkView>();
+  if (AdManager* ads = app().FindObjectOfType<AdManager>()) ads->HideBanner();
   skinData->LoadSkins();
 
   injector->Add(saveManager.get());
