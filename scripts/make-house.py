@@ -36,6 +36,8 @@ VIEW_LOCATION_INITER = 3
 VIEW_GHOST = 4
 VIEW_SYSTEM_INTERACTIVE = 5
 VIEW_GHOST_BODY = 6  # the body's position reaches the members through its own view
+VIEW_ITEM_CART = 7
+VIEW_CART_SELL_BUTTON = 8
 
 # ---- layout ----
 
@@ -119,6 +121,8 @@ LOOT_POINTS = [
     (1.5, 0.3, 4.5, 0), (6.5, 0.3, 1.0, 45), (13.0, 0.3, 0.8, 90), (18.5, 0.95, 5.55, 0),
     (17.2, 0.3, 0.6, 180), (0.8, 0.3, 12.0, 270), (5.0, 0.65, 13.5, 30), (9.3, 0.3, 13.8, 0),
     (10.8, 0.3, 15.2, 120), (13.2, 0.3, 9.0, 200), (16.0, 0.85, 15.3, 0), (8.7, 0.3, 7.5, 60),
+    (3.5, 0.3, 3.0, 15), (7.0, 0.3, 5.0, 300), (14.5, 0.3, 4.5, 90), (19.0, 0.3, 1.5, 0),
+    (2.5, 0.3, 9.5, 45), (7.5, 0.3, 10.0, 180), (12.5, 0.3, 12.0, 270), (18.5, 0.3, 11.5, 10),
 ]
 
 # The truck in the yard: its floor rectangle and the sliding door in its north end.
@@ -126,7 +130,18 @@ TRUCK = {"x0": 8.7, "x1": 11.3, "z0": -13.0, "z1": -7.6, "height": 2.6, "door_x"
 PLAYER_SPAWNS = [(9.4, -9.0), (10.6, -9.0), (9.4, -10.5), (10.6, -10.5)]  # actor numbers 1..4
 
 GROUND = (-15, -25, 35, 30)
-LOOT_TEMPLATES = ["Candlestick", "GlassVase", "MantelClock", "Painting", "SilverTray", "Statue"]
+# Every template under Prefabs/Loot (scripts/make-loot.py writes them), cheap to dear. The set-up draws
+# from this list with repeats, so the carriable pieces are listed twice and the three too heavy to carry
+# once: eighteen of the twenty points get an item, and what one can carry is worth well over the cart's
+# target of $10000 for any team, though no handful of trips reaches it.
+CARRIABLE_LOOT = ["Candlestick", "MusicBox", "GlassVase", "SilverTray", "BrassTelescope", "CrystalVase",
+                  "MantelClock", "JewelleryBox", "PorcelainUrn", "Gramophone", "Painting"]
+HEAVY_LOOT = ["Statue", "GrandfatherClock", "IronSafe"]
+LOOT_TEMPLATES = CARRIABLE_LOOT * 2 + HEAVY_LOOT
+LOOT_TO_SPAWN = 18
+# The cart stands in the yard east of the truck's door, beside the path from the house, its sell button on
+# the side that faces the path.
+ITEM_CART = {"position": (13.2, 0.0, -6.2), "sell_button": (-0.88, 0.65, 0.0), "button_id": 101}
 SCREAMER_STAGE = (100.0, 0.0, 100.0)
 
 # ---- helpers ----
@@ -485,8 +500,24 @@ def location_initer():
              "toolsPositions": [f"#truck/ToolPositions/ToolPosition{i}" for i in range(8)],
              "weightedItemTemplates": [f"Prefabs/Loot/{n}" for n in LOOT_TEMPLATES],
              "weightedItemSpawnPoints": [f"#lootSpawnPoints/LootSpawn{i}" for i in range(len(LOOT_POINTS))],
-             "numberOfWeightedItemsToSpawn": 5, "randomizeSpawnPositions": True},
+             "numberOfWeightedItemsToSpawn": LOOT_TO_SPAWN, "randomizeSpawnPositions": True},
         ],
+    }
+
+
+def item_cart():
+    """The cart and its sell button, from their templates, with the scene's fixed view ids."""
+    c = ITEM_CART
+    return {
+        "name": "ItemCart", "id": "itemCart", "template": "Prefabs/Cart/ItemCart", "position": r3(c["position"]),
+        "components": [{"type": "NetworkView", "viewId": VIEW_ITEM_CART},
+                       {"type": "ItemCart", "ghostSync": "#ghost", "sellButtonObject": "#cartSellButton"}],
+        "children": [{
+            "name": "CartSellButton", "id": "cartSellButton", "template": "Prefabs/Cart/CartSellButton",
+            "position": r3(c["sell_button"]),
+            "components": [{"type": "NetworkView", "viewId": VIEW_CART_SELL_BUTTON},
+                           {"type": "CartSellButton", "_id": c["button_id"], "itemCart": "#itemCart"}],
+        }],
     }
 
 
@@ -499,6 +530,7 @@ def scene():
         {"name": "NavMeshSurface", "components": [{"type": "NavMeshSurface", "agentRadius": 0.3, "agentHeight": 1.8}]},
         house(),
         truck(),
+        item_cart(),
         {"name": "LootSpawnPoints", "id": "lootSpawnPoints",
          "children": [point(f"LootSpawn{i}", x, y, z, yaw) for i, (x, y, z, yaw) in enumerate(LOOT_POINTS)]},
         {"name": "OverviewCamera", "id": "overviewCamera", "tag": "MainCamera", "position": [10, 14, -16],

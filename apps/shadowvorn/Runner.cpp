@@ -1,5 +1,9 @@
 #include "Runner.h"
 
+#include "JournalActions.h"
+#include "LootRun.h"
+#include "ToolEvents.h"
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -55,6 +59,9 @@ constexpr float kProgress = 0.05f;       // metres that count as progress
 constexpr double kWalkLimit = 90;        // seconds any one walk may take
 constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
 constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+// Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
+// since every member throws from its own copy of the player.
+constexpr double kTossTurnSettle = 0.3;
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
@@ -178,8 +185,10 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
     CollectNodeNames(o, root, out.objects, 0);
     if (o.contains("components") && o["components"].is_array())
       for (auto& c : o["components"])
-        if (c.is_object() && c.value("type", "") == "LocationIniter")
+        if (c.is_object() && c.value("type", "") == "LocationIniter") {
           playerTemplate = c.value("playerTemplate", "");
+          AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
+        }
   }
   for (auto& entry : std::filesystem::directory_iterator(
            root / "ToolItemsSkins", std::filesystem::directory_options::skip_permission_denied)) {
@@ -214,7 +223,7 @@ struct Runner::Impl {
     net::NetworkClient* client = nullptr;
     std::vector<const Action*> lines;
     size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say } busy = Busy::None;
+    enum class Busy { None, Walk, Wait, Say, Toss } busy = Busy::None;
     const Action* current = nullptr;
     double busyUntil = 0;
     NavMeshPath path;
@@ -231,6 +240,9 @@ struct Runner::Impl {
     int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
+    std::unique_ptr<ToolWatch> tools;
+    LootWatch loot;
+    JournalWatch journal;
   };
 
   RunOptions options;
@@ -274,6 +286,8 @@ struct Runner::Impl {
   void AddMember(int index) {
     auto m = std::make_unique<Member>();
     m->index = index;
+    m->tools = std::make_unique<ToolWatch>(
+        options.photos.empty() ? options.photos : options.photos / ("member" + std::to_string(index)));
     AppConfig cfg;
     cfg.name = "member" + std::to_string(index);
     cfg.contentRoot = options.content;
@@ -474,6 +488,11 @@ struct Runner::Impl {
               {"position", ToJson(p->transform().position())}});
       seen = p->isDead;
     }
+    m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    if (m.setupDone)
+      ObserveLoot(app, m.loot,
+                  [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
+    m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -497,6 +516,7 @@ struct Runner::Impl {
       auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
       return body ? &body->gameObject() : nullptr;
     }
+    if (IsLootName(name)) return FindLoot(*m.app, name);
     return m.app->FindObject(name, true);
   }
 
@@ -526,13 +546,14 @@ struct Runner::Impl {
   void Start(Member& m, const Action& a) {
     json f = {{"line", a.line}, {"action", ToString(a.kind)}};
     if (!a.target.empty()) f["target"] = a.target;
+    if (!a.argument.empty()) f["argument"] = a.argument;
     if (a.point) f["point"] = ToJson(*a.point);
     game::PlayerBehaviour* p = LocalPlayer(m);
     Emit(m, "action", f);
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Screenshot)
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Screenshot)
       return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
@@ -577,6 +598,31 @@ struct Runner::Impl {
         if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
         return;
       }
+      case ActionKind::Take: {
+        GameObject* o = FindTarget(m, a.target);
+        if (!o) return failed("no object \"" + a.target + "\" here now");
+        Face(*p, AimPoint(*o), true);
+        m.app->input().PressKey(KeyCode::F);
+        m.keyLine = a.line;
+        return;
+      }
+      case ActionKind::Toss: {
+        Vector3 aim;
+        if (a.point) {
+          aim = *a.point;
+        } else if (GameObject* o = FindTarget(m, a.target)) {
+          aim = AimPoint(*o);
+        } else {
+          return failed("no object \"" + a.target + "\" here now");
+        }
+        // A toss leaves level: every member's copy of this player throws the same way, whatever the
+        // head's pitch on this machine. The throw waits for the turn to reach the other members.
+        aim.y = p->camera ? p->camera->transform().position().y : aim.y;
+        Face(*p, aim, true);
+        m.busy = Member::Busy::Toss;
+        m.busyUntil = PlayTime() + kTossTurnSettle;
+        return;
+      }
       case ActionKind::Key:
         m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
         // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
@@ -592,6 +638,13 @@ struct Runner::Impl {
       case ActionKind::Wait:
         m.busy = Member::Busy::Wait;
         m.busyUntil = PlayTime() + a.seconds;
+        return;
+      case ActionKind::Use:
+      case ActionKind::Drop:
+        if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
+        return;
+      case ActionKind::Journal:
+        if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
         return;
       case ActionKind::Screenshot: {
         std::string error = "this build draws no pictures";
@@ -619,6 +672,11 @@ struct Runner::Impl {
       case Member::Busy::Wait:
         if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
         return true;
+      case Member::Busy::Toss:
+        if (PlayTime() < m.busyUntil) return true;
+        m.app->input().PressKey(KeyCode::Q);
+        m.keyLine = a->line;
+        break;
       case Member::Busy::Say:
         if (m.huntSeen || !p) break;
         if (PlayTime() >= m.nextSay) {

@@ -39,6 +39,7 @@ struct RunOptions {
   double linger = 1;           // seconds of play after the last action
   game::Difficulty difficulty = game::Difficulty::Easy;
   std::set<std::string> omitCalls;  // remote calls left out of the log, by name
+  std::filesystem::path photos;     // where each member saves its own photos (member<N>/photoK.jpg)
   // Pictures, where this build can draw them (the desktop front end supplies both): `prepareApp` runs on
   // each member's App as it is made (real off-screen photos); `takeScreenshot` writes what the member's
   // window would show to a PNG file, or says why not.

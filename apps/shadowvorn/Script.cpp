@@ -1,5 +1,7 @@
 #include "Script.h"
 
+#include "JournalActions.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +69,16 @@ const char* ToString(ActionKind kind) {
       return "say";
     case ActionKind::Wait:
       return "wait";
+    case ActionKind::Use:
+      return "use";
+    case ActionKind::Drop:
+      return "drop";
+    case ActionKind::Take:
+      return "take";
+    case ActionKind::Toss:
+      return "toss";
+    case ActionKind::Journal:
+      return "journal";
     case ActionKind::Screenshot:
       return "screenshot";
   }
@@ -158,13 +170,35 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
         a.untilHunt = true;
       else if (!Number(args[0], a.seconds) || a.seconds < 0)
         return fail("wait expects a number of seconds (0 or more) or \"hunt\", got \"" + args[0] + "\"");
+    } else if (verb == "use" || verb == "drop") {
+      a.kind = verb == "use" ? ActionKind::Use : ActionKind::Drop;
+      if (!args.empty()) return fail(verb + " takes no arguments: it acts on the held tool");
+    } else if (verb == "take") {
+      a.kind = ActionKind::Take;
+      if (args.size() != 1) return fail("take expects one object name");
+      if (!object(args[0])) return false;
+      a.target = args[0];
+    } else if (verb == "toss") {
+      a.kind = ActionKind::Toss;
+      double x, y, z;
+      if (args.size() == 3 && Number(args[0], x) && Number(args[1], y) && Number(args[2], z)) {
+        a.point = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+      } else if (args.size() == 1) {
+        if (!object(args[0])) return false;
+        a.target = args[0];
+      } else {
+        return fail("toss expects X Y Z (three numbers) or an object name");
+      }
     } else if (verb == "screenshot") {
       a.kind = ActionKind::Screenshot;
       if (args.size() != 1) return fail("screenshot expects one file name (a .png to write)");
       a.target = args[0];
+    } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
+      if (!why.empty()) return fail(why);
     } else {
       return fail("unknown action \"" + verb +
-                  "\"; expected one of walk, look, press, key, say, wait, screenshot");
+                  "\"; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
+                  "camera, gallery, results, screenshot");
     }
     out.actions.push_back(std::move(a));
   }

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--difficulty", difficulty, "The bots' difficulty: Easy, Normal, Hard or Professional")
       ->capture_default_str();
+  cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
 #ifdef SV_HAS_CLIENT
   sv::frontend::Options window;

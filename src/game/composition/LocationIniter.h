@@ -30,6 +30,7 @@
 
 namespace sv::game {
 
+class GameDataCollector;
 class Ghost;
 class PlayerBehaviour;
 class RoomManager;
@@ -52,6 +53,8 @@ class LocationIniter : public Component, public net::RpcReceiver {
 
   // ---- scene fields ----
   Ref<GameObject> camera;  // the overview camera, used until the local player exists
+  // The local journal; a scene without one gets one on this object when the component wakes.
+  Ref<GameDataCollector> gameDataCollector;
   Ref<SystemInteractive> systemInteractive;
   Ref<RoomManager> roomManager;
   Ref<WindowsManager> windowsManager;
@@ -104,6 +107,7 @@ class LocationIniter : public Component, public net::RpcReceiver {
 
  private:
   Routine ILeaderSequence();
+  Routine IReadyOnceDifficultiesKnown();
   Routine IFreezeLoot();
   void Send(const char* name);
   uint32_t LootSeed() const;

@@ -7,6 +7,7 @@
 #include "game/interactables/InteractableObject.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/tools/Note.h"
 #include "game/tools/ToolItem.h"
 
 namespace sv::game {
@@ -14,7 +15,7 @@ namespace sv::game {
 namespace {
 // The note takes writing, not a use: its use button never shows.
 bool IsNote(const ToolItem& tool) {
-  return tool.TypeName() == "Note";
+  return dynamic_cast<const Note*>(&tool) != nullptr;
 }
 }  // namespace
 

@@ -219,7 +219,12 @@ TEST(Runner, TheTwoHuntersExamplePlaysOutInTheOrderTheGameSendsItsCalls) {
     EXPECT_TRUE(x > 1.0f && x < 3.0f && z > 15.0f && z < 15.9f)
         << "member " << m << " is not in the wardrobe";
   }
-  EXPECT_EQ((*Summary(ev, 0))["holding"], "EMFReader");
+  // The pre-hunt's zone broke the reader in member 0's hand, which let it fall a second later.
+  auto breaking = Calls(ev, 0, "rpc_sent", {"StartDropCoroutineForLocalPlayer", "SyncTryDrop"}, false);
+  ASSERT_GE(breaking.size(), 2u);
+  EXPECT_EQ(breaking[0], "StartDropCoroutineForLocalPlayer");
+  EXPECT_EQ(breaking[1], "SyncTryDrop");
+  EXPECT_EQ((*Summary(ev, 0))["holding"], nullptr);
   EXPECT_EQ((*Summary(ev, 0))["master"], true);
 }
 

@@ -13,25 +13,11 @@ namespace {
 
 constexpr int32_t kEmf = 15;
 constexpr int32_t kRadio = 19;
-constexpr int32_t kNoteView = 40;
-
-// Stands in for the notebook, which the HUD knows by its class name: its use button never shows.
-class Note : public ToolItem {
-  SV_COMPONENT(Note, ToolItem)
-};
+constexpr int32_t kNoteView = 17;  // the shipped note, whose evidence kind (Sign) alone would offer a use
 
 class PlayerUITest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    team.Start();
-    for (int i = 0; i < team.size(); ++i) {
-      GameObject& o = team.app(i).CreateObject("Notebook");
-      o.transform().SetPosition({-20, 0.5f, 20});
-      o.AddComponent<net::NetworkView>().viewId = kNoteView;
-      o.AddComponent<BoxCollider>().size = {0.3f, 0.05f, 0.2f};
-      o.AddComponent<Note>();
-    }
-  }
+  void SetUp() override { team.Start(); }
   void TearDown() override {
     if (HasFailure()) team.DumpLogs();
   }

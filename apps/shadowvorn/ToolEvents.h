@@ -1,0 +1,40 @@
+// The runner's side of the tools: the actions on the held tool (use, drop, toss) and the event-log lines
+// for what a player sees or hears of each tool on one member (an EMF level, a thermometer reading as its
+// label shows it, a radio reply, a sign, a photo, incense smoke, a sedative's fear change).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Script.h"
+
+namespace sv {
+class App;
+}
+namespace sv::game {
+class PlayerBehaviour;
+}
+
+namespace sv::runner {
+
+// Acts on the player's held tool; an empty string when done, else why not.
+std::string ToolAction(game::PlayerBehaviour& player, ActionKind kind);
+
+class ToolWatch {
+ public:
+  using Emit = std::function<void(const std::string& event, nlohmann::json fields)>;
+  // With a folder, the member's own photos are saved there as JPEG files (photoN.jpg).
+  explicit ToolWatch(std::filesystem::path photoFolder = {}) : photoFolder_(std::move(photoFolder)) {}
+  // Reports what changed on this member's tools since the last call.
+  void Observe(App& app, const Emit& emit);
+
+ private:
+  std::filesystem::path photoFolder_;
+  std::map<std::string, nlohmann::json> seen_;  // the last reported state, by key
+};
+
+}  // namespace sv::runner

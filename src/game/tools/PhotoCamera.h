@@ -1,0 +1,83 @@
+// The photo camera: up to four photos per mission, each rendered from the lens on the holder's machine,
+// shown on the camera's screen and sent to the others as JPEG bytes, so every member holds the same
+// photos. A photo is ghosted when the visible ghost is near and roughly in front of the lens; a ghosted
+// photo taken with the journal's camera settings matching the kind kills the ghost.
+//
+// The photos belong to the device, not to the scene: the gallery reads them after the mission.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/camera/Camera.h"
+#include "engine/image/Texture.h"
+#include "engine/ui/UI.h"
+#include "game/tools/ToolItem.h"
+
+namespace sv::game {
+
+class GameDataCollector;
+class GhostSync;
+class WindowsManager;
+
+class PhotoCamera : public ToolItem {
+  SV_COMPONENT(PhotoCamera, ToolItem)
+  SV_INJECTABLE(PhotoCamera, ToolItem)
+
+ public:
+  static void InjectFields(InjectAttribute<PhotoCamera>& a);
+
+  static constexpr int kMaxPhotos = 4;
+  static constexpr int kWidth = 800;
+  static constexpr int kHeight = 600;
+  static constexpr float kGhostedDistance = 7;  // units from the lens to the aim point, exclusive
+  static constexpr float kAimHeight = 1;        // the aim point above the ghost's feet
+  // Between unit vectors: a chord shorter than 1 is an angle under 60 degrees.
+  static constexpr float kGhostedChord = 1;
+
+  struct GhostPhoto {
+    bool ghosted = false;
+    std::shared_ptr<Texture> texture;
+  };
+  // This device's photos, kept across scenes.
+  static std::vector<GhostPhoto>& photos(App& app);
+  std::vector<GhostPhoto>& photos() { return photos(app()); }
+
+  WindowsManager* windowsManager = nullptr;
+  GameDataCollector* gameDataCollector = nullptr;
+  GhostSync* ghostSync = nullptr;
+  bool mustBeConfigurator = true;
+  Ref<Image> resultView;
+  Ref<Text> counter;
+  Ref<Camera> camera;
+  Ref<GameObject> targetCamPos;
+
+  std::string objectName() const override {
+    return ToolItem::isLocked() ? "Photocamera locked" : "Photocamera";
+  }
+  void Use() override;
+  void OnTaken() override;
+  void ClearCamera();
+  void UseAtPosition(Vector3 position, Quaternion rotation);
+  // The ghosted rule, from the lens's placement and the ghost's feet.
+  static bool IsGhosted(Vector3 lens, Quaternion lensRotation, Vector3 ghostFeet, bool ghostVisible);
+  // The file this member's photo was saved to when a folder was set (the headless runner sets one); empty
+  // when the last photo came from another member.
+  std::filesystem::path saveFolder;
+  const std::filesystem::path& lastSavedFile() const { return lastSavedFile_; }
+
+  void SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const net::RpcInfo& info);
+
+  void Reflect(Reflector& r) override;
+  void DeclareRpcs(net::RpcTable& table) override;
+  void Awake() override;
+
+ private:
+  std::shared_ptr<Texture> Render(Vector3 position, Quaternion rotation);
+  void Show(GhostPhoto photo);
+  std::filesystem::path lastSavedFile_;
+};
+
+}  // namespace sv::game

@@ -1,0 +1,121 @@
+// The runner's tool actions and the event-log lines of the tools, played in process in the shipped
+// location as a script plays them.
+#include "ToolEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Runner.h"
+#include "support/TempContent.h"
+
+namespace sv::runner {
+namespace {
+
+using nlohmann::json;
+
+std::vector<json> Play(const std::string& scriptText, RunOptions options) {
+  ScriptNames names;
+  std::string error;
+  EXPECT_TRUE(CollectScriptNames({}, options.scene, names, error)) << error;
+  Script script;
+  ScriptError bad;
+  EXPECT_TRUE(ParseScript(scriptText, names, options.members, script, bad)) << bad.ToString();
+  std::ostringstream log, errors;
+  Runner runner(options, log, errors);
+  EXPECT_EQ(runner.Run(script), kFinished) << errors.str();
+  std::vector<json> out;
+  std::istringstream in(log.str());
+  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+  return out;
+}
+
+std::vector<json> Of(const std::vector<json>& ev, const std::string& event, int member) {
+  std::vector<json> out;
+  for (auto& e : ev)
+    if (e["event"] == event && e.value("member", -1) == member) out.push_back(e);
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RunnerTools, TheEvidenceHuntExampleFindsTheReadersLevelFourAndTheSpiritBoxsReplies) {
+  RunOptions o;
+  o.members = 2;
+  auto ev = Play(ReadFile(SV_SOURCE_DIR "/apps/shadowvorn/examples/evidence-hunt.txt"), o);
+  EXPECT_EQ(Of(ev, "action_failed", 0).size() + Of(ev, "action_failed", 1).size(), 0u);
+  std::vector<json> replies[2];
+  for (int m = 0; m < 2; ++m) {
+    SCOPED_TRACE("member " + std::to_string(m));
+    bool levelFour = false;
+    for (auto& e : Of(ev, "emf_level", m)) levelFour = levelFour || e["level"] == 4;
+    EXPECT_TRUE(levelFour) << "the reader never showed the EMF evidence";
+    replies[m] = Of(ev, "radio_reply", m);
+    EXPECT_FALSE(replies[m].empty()) << "the spirit box never answered";
+  }
+  ASSERT_EQ(replies[0].size(), replies[1].size());
+  for (size_t k = 0; k < replies[0].size(); ++k) EXPECT_EQ(replies[0][k]["reply"], replies[1][k]["reply"]);
+  // The reader was tossed toward the ghost and the radio dropped: both hands are empty at the end.
+  for (int m = 0; m < 2; ++m) EXPECT_EQ(Of(ev, "summary", m).at(0)["holding"], nullptr);
+}
+
+TEST(RunnerTools, PhotosSedativeAndIncenseShowInTheLogAndTheHoldersPhotosAreSaved) {
+  sv::test::TempContent dir;
+  RunOptions o;
+  o.members = 2;
+  o.photos = dir.dir() / "photos";
+  auto ev = Play(R"(
+0     0    look TruckPanel
+0.1   0    key F
+0.1   0    walk 9.6 0 -11.6
+0.1   1    walk 10.6 0 -11.6
+1.5   0    look PhotoCamera
+1.5   1    look Sedative
+1.6   all  key F
+2     all  use
+3     0    use
+3     1    wait 2
+3     1    look Incense
+3     1    key F
+3     1    wait 0.2
+3     1    use
+4     0    use
+5     0    use
+6     0    use
+7     all  wait 8
+)",
+                 o);
+  for (int m = 0; m < 2; ++m) {
+    SCOPED_TRACE("member " + std::to_string(m));
+    auto photos = Of(ev, "photo", m);
+    ASSERT_EQ(photos.size(), 4u) << "four photos, and nothing for the fifth use";
+    for (size_t k = 0; k < photos.size(); ++k) {
+      EXPECT_EQ(photos[k]["count"], k + 1);
+      EXPECT_EQ(photos[k]["ghosted"], false) << "the ghost is not in the truck";
+      EXPECT_EQ(photos[k].contains("file"), m == 0) << "only the holder saves its photos";
+      if (m == 0) {
+        std::string bytes = ReadFile(photos[k]["file"]);
+        ASSERT_GT(bytes.size(), 2u);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8) << "not a JPEG";
+      }
+    }
+    auto sedative = Of(ev, "sedative", m);
+    ASSERT_EQ(sedative.size(), 1u);
+    EXPECT_EQ(sedative[0]["usesLeft"], 0);
+    EXPECT_EQ(sedative[0].contains("fearAfter"), m == 0) << "only the master client changes the fear";
+    auto incense = Of(ev, "incense", m);
+    ASSERT_EQ(incense.size(), 2u);
+    EXPECT_EQ(incense[0]["smoking"], true);
+    EXPECT_EQ(incense[1]["smoking"], false);
+    EXPECT_NEAR(incense[1]["t"].get<double>() - incense[0]["t"].get<double>(), 5, 0.1);
+  }
+}
+
+}  // namespace
+}  // namespace sv::runner
