@@ -34,7 +34,8 @@ struct Action {
   int member = -1;  // -1: every member
   ActionKind kind = ActionKind::Wait;
   std::optional<Vector3> point;  // walk to a point
-  std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...; a picture file
+  std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...;
+                           // a picture file to write
   std::string argument;    // a journal action's evidence, kind name or value (JournalActions.h)
   double seconds = 0;      // wait
   bool untilHunt = false;  // "say ... until hunt", "wait hunt"
