@@ -95,11 +95,11 @@ const char* kUIVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
+uniform mat4 uTransform;  // layout pixels to clip space: the screen's, or a world-space canvas's
 out vec2 vUv; out vec4 vColor;
 void main() {
   vUv = aUv; vColor = aColor;
-  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+  gl_Position = uTransform * vec4(aPos, 0.0, 1.0);
 }
 )";
 
@@ -441,6 +441,7 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glDepthMask(GL_FALSE);
   for (auto& [d, r] : translucent) draw(*r);
   DrawParticles(camera);
+  DrawWorldCanvases(proj * view);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
@@ -531,7 +532,7 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
   const Selectable* control = g.gameObject().GetComponentInParent<Selectable>();
   if (control && !control->IsInteractable()) {
     c = {c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a * 0.6f};
-  } else if (control && dynamic_cast<const Button*>(control)) {
+  } else if (control && !drawingWorld_ && dynamic_cast<const Button*>(control)) {
     auto* crt = control->gameObject().GetComponent<RectTransform>();
     for (const Touch& t : app_.input().touches())
       if (crt && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled &&
@@ -569,7 +570,12 @@ void GLDrawer::DrawUI(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(uiProgram_);
-  glUniform2f(Uniform(uiProgram_, "uScreen"), static_cast<float>(width), static_cast<float>(height));
+  Matrix4x4 ortho;  // target pixels, origin bottom left, to clip space
+  ortho.at(0, 0) = 2.f / static_cast<float>(width);
+  ortho.at(1, 1) = 2.f / static_cast<float>(height);
+  ortho.at(0, 3) = -1;
+  ortho.at(1, 3) = -1;
+  glUniformMatrix4fv(Uniform(uiProgram_, "uTransform"), 1, GL_FALSE, ortho.data());
   glUniform1i(Uniform(uiProgram_, "uTex"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
@@ -577,11 +583,49 @@ void GLDrawer::DrawUI(int width, int height) {
   auto canvases = app_.FindObjectsOfType<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  std::vector<const GameObject*> stack;
   for (Canvas* canvas : canvases) {
     const GameObject& root = canvas->gameObject();
+    if (canvas->renderMode == RenderMode::WorldSpace) continue;  // drawn in 3D with the cameras
     if (root.parent() && root.parent()->GetComponentInParent<Canvas>()) continue;
-    stack.assign(1, &root);
+    DrawCanvasTree(root, sx, sy);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void GLDrawer::DrawWorldCanvases(const Matrix4x4& viewProjection) {
+  auto canvases = app_.FindObjectsOfType<Canvas>();
+  bool any = false;
+  for (Canvas* c : canvases) any = any || c->renderMode == RenderMode::WorldSpace;
+  if (!any) return;
+  glUseProgram(uiProgram_);
+  glUniform1i(Uniform(uiProgram_, "uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);  // a label reads from its front; from behind it shows mirrored, as a sign does
+  glDepthMask(GL_FALSE);
+  drawingWorld_ = true;
+  for (Canvas* canvas : canvases) {
+    if (canvas->renderMode != RenderMode::WorldSpace) continue;
+    const GameObject& root = canvas->gameObject();
+    if (!root.activeInHierarchy()) continue;
+    // One pixel of the label's layout is one unit of its object's scale, at the object's place and turn.
+    Matrix4x4 model = ModelMatrix(root.transform());
+    glUniformMatrix4fv(Uniform(uiProgram_, "uTransform"), 1, GL_FALSE, (viewProjection * model).data());
+    DrawCanvasTree(root, 1, 1);
+  }
+  drawingWorld_ = false;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(meshProgram_);
+}
+
+void GLDrawer::DrawCanvasTree(const GameObject& root, float sx, float sy) {
+  std::vector<const GameObject*> stack(1, &root);
+  {
     while (!stack.empty()) {
       const GameObject* o = stack.back();
       stack.pop_back();
@@ -636,8 +680,6 @@ void GLDrawer::DrawUI(int width, int height) {
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
   }
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
 }
 
 bool GLDrawer::RenderImage(const FrameDescription& frame, const Camera* camera, Texture& target) {

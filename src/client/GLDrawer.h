@@ -16,6 +16,7 @@
 
 #include "client/Font.h"
 #include "engine/App.h"
+#include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
 #include "engine/render/Renderer.h"
 
@@ -63,6 +64,9 @@ class GLDrawer {
   unsigned TextureFor(const Texture* texture, const std::shared_ptr<const Texture>& owner);
   void UpdateLighting(const FrameDescription& frame);
   void DrawParticles(const Camera& camera);
+  void DrawWorldCanvases(const Matrix4x4& viewProjection);
+  // Draws one canvas's tree in its layout's pixels, stretched by sx, sy, through the UI program as set.
+  void DrawCanvasTree(const GameObject& root, float sx, float sy);
   void DrawGraphic(const Graphic& g, float sx, float sy);
   void PushRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
   void FlushUI(unsigned texture, bool alphaTexture);
@@ -85,6 +89,7 @@ class GLDrawer {
   unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int fboW_ = 0, fboH_ = 0;
   int64_t screens_ = 0;
+  bool drawingWorld_ = false;  // world-space labels take no touches, so they show no pressed look
 };
 
 }  // namespace sv::client

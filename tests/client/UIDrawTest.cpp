@@ -1,11 +1,14 @@
 // The UI model drawn on screen: a canvas made in code with one element per rule (a control's normal,
-// pressed and disabled looks, a filled bar, a faded group, a label), checked in the picture.
+// pressed and disabled looks, a filled bar, a faded group, a label, a label in the world), checked in
+// the picture.
 #include <gtest/gtest.h>
 
 #include "ShotCheck.h"
 #include "client/OffscreenRendering.h"
 #include "engine/App.h"
+#include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 
 namespace sv::client {
@@ -133,6 +136,43 @@ TEST_F(UIDrawTest, SlidersTogglesAndTypedTextAreDrawn) {
       diff += std::abs(Luma(after.GetPixel(x, y)) - Luma(before.GetPixel(x, y)));
   EXPECT_GT(diff, 2000) << "the typed name replaces the placeholder";
   EXPECT_GT(InkPixels(after, f), 30);
+}
+
+}  // namespace
+}  // namespace sv::client
+
+namespace sv::client {
+namespace {
+
+TEST_F(UIDrawTest, AWorldSpaceLabelIsDrawnWhereItStandsAndNotOverTheScreen) {
+  GameObject& camObj = app.CreateObject("Camera");
+  Camera& cam = camObj.AddComponent<Camera>();
+  camObj.transform().SetPosition({0, 0, -3});
+  // A tag 100 x 40 layout pixels at a hundredth of a metre each: 1 m x 0.4 m, facing the camera.
+  GameObject& tag = app.CreateObject("PriceTag");
+  tag.transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+  auto& canvas = tag.AddComponent<Canvas>();
+  canvas.renderMode = RenderMode::WorldSpace;
+  auto& rt = tag.AddComponent<RectTransform>();
+  rt.sizeDelta = {100, 40};
+  GameObject& face = Element("Face", {0, 0}, {100, 40}, &tag);
+  Picture(face, {1, 0.8f, 0.1f, 1});
+
+  Texture view(160, 120);
+  ASSERT_TRUE(Renderer::Of(app).RenderCameraToImage(cam, view));
+  Color32 centre = view.GetPixel(80, 60);
+  EXPECT_GT(centre.r, 200);
+  EXPECT_GT(centre.g, 150);
+  EXPECT_LT(centre.b, 60) << "the tag's face is in the middle of the view";
+  EXPECT_LT(Luma(view.GetPixel(80, 10)), 20) << "and only there: a metre wide at three metres";
+
+  tag.transform().SetPosition({0, 0, -5});  // behind the camera
+  ASSERT_TRUE(Renderer::Of(app).RenderCameraToImage(cam, view));
+  EXPECT_LT(Luma(view.GetPixel(80, 60)), 20);
+
+  cam.SetEnabled(false);
+  Texture screen = Shot();
+  EXPECT_LT(MeanLuma(screen, {0, 0, 480, 270}), 1) << "a world-space canvas is not laid over the screen";
 }
 
 }  // namespace
