@@ -425,15 +425,28 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
   };
+  // What lies outside the view is skipped, by a sphere around each piece; opaque pieces go nearest
+  // first, so that software rasterisers shade each pixel about once.
+  const float tanY = std::tan(camera.fieldOfView * 0.5f * std::numbers::pi_v<float> / 180.f),
+              tanX = tanY * aspect;
+  const float secY = std::sqrt(1 + tanY * tanY), secX = std::sqrt(1 + tanX * tanX);
+  std::vector<std::pair<float, MeshRendererBase*>> opaque;
   for (MeshRendererBase* r : renderers) {
     if (!r->isVisible()) continue;
-    if (Translucent(r->material.get())) {
-      Vector3 d = r->transform().position() - eye;
-      translucent.emplace_back(d.x * d.x + d.y * d.y + d.z * d.z, r);
+    Vector3 c = r->transform().position(), sc = r->transform().lossyScale();
+    // Primitives fit in a sphere of radius 0.87 at unit scale (the cube's corner; the capsule's 1 after
+    // its height); the plane is 10 wide.
+    float extent = r->mesh == "Plane" ? 7.1f : r->mesh == "Capsule" ? 1.0f : 0.87f;
+    float radius = extent * std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
+    Vector3 v = view.MultiplyPoint3x4(c);
+    float depth = -v.z;  // distance along the view
+    if (depth < camera.nearClipPlane - radius || depth > camera.farClipPlane + radius ||
+        std::abs(v.x) > depth * tanX + radius * secX || std::abs(v.y) > depth * tanY + radius * secY)
       continue;
-    }
-    draw(*r);
+    (Translucent(r->material.get()) ? translucent : opaque).emplace_back(depth, r);
   }
+  std::sort(opaque.begin(), opaque.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [d, r] : opaque) draw(*r);
   std::stable_sort(translucent.begin(), translucent.end(),
                    [](auto& a, auto& b) { return a.first > b.first; });
   glEnable(GL_BLEND);
