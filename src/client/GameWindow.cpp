@@ -321,6 +321,8 @@ void GameWindow::ToggleFullscreen() {
 }
 
 void GameWindow::Frame(double realSeconds) {
+  // A field that went away while being typed into (its window closed) takes the keyboard's text with it.
+  if (!typing_ && SDL_IsTextInputActive()) SDL_StopTextInput();
   UpdateCapture();
   UpdateMovement();
   // Keep the look finger inside the screen: lift it and put it down again at the middle of its half.
