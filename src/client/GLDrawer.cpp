@@ -19,6 +19,7 @@ namespace sv::client {
 namespace {
 
 constexpr int kMaxLights = 8;
+constexpr const char* kWaveShader = "UI/Wave";
 // Materials of level geometry tile their texture in world space rather than stretching it over a piece.
 constexpr const char* kWorldUVKeyword = "_WORLD_UV";
 
@@ -562,6 +563,10 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
     return;
   }
   if (auto* image = dynamic_cast<const Image*>(&g)) {
+    if (image->material.shader == kWaveShader) {
+      DrawWave(*image, x0, y0, x1, y1, sy, c);
+      return;
+    }
     std::shared_ptr<const Texture> picture = std::dynamic_pointer_cast<const Texture>(image->picture);
     if (!picture && !image->sprite.empty()) picture = app_.resources().Load<Texture>(image->sprite, true);
     if (!picture && !image->sprite.empty())
@@ -571,6 +576,26 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
     FlushUI(TextureFor(picture.get(), picture), false);
     return;
   }
+}
+
+void GLDrawer::DrawWave(const Image& image, float x0, float y0, float x1, float y1, float scale, Color c) {
+  // The camera's tuning picture: a sine line across the image, "amplitude" a share of the half height,
+  // "frequency" tenths of a wave across its width.
+  constexpr int kSteps = 96;
+  float amplitude = std::clamp(image.material.GetFloat("amplitude"), 0.f, 1.f);
+  float waves = std::max(image.material.GetFloat("frequency"), 0.f) / 10.f;
+  float mid = (y0 + y1) * 0.5f, half = (y1 - y0) * 0.5f, thick = 2.5f * scale;
+  auto at = [&](int i) {
+    float t = static_cast<float>(i) / kSteps;
+    return mid + amplitude * half * std::sin(2 * std::numbers::pi_v<float> * waves * t);
+  };
+  for (int i = 0; i < kSteps; ++i) {
+    float xa = x0 + (x1 - x0) * static_cast<float>(i) / kSteps,
+          xb = x0 + (x1 - x0) * static_cast<float>(i + 1) / kSteps;
+    float ya = at(i), yb = at(i + 1);
+    PushRect(xa, std::min(ya, yb) - thick, xb, std::max(ya, yb) + thick, 0, 0, 1, 1, c);
+  }
+  FlushUI(white_, false);
 }
 
 void GLDrawer::DrawUI(int width, int height) {

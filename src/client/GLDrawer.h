@@ -23,6 +23,7 @@
 namespace sv {
 class Camera;
 class Graphic;
+class Image;
 }  // namespace sv
 
 namespace sv::client {
@@ -68,6 +69,7 @@ class GLDrawer {
   // Draws one canvas's tree in its layout's pixels, stretched by sx, sy, through the UI program as set.
   void DrawCanvasTree(const GameObject& root, float sx, float sy);
   void DrawGraphic(const Graphic& g, float sx, float sy);
+  void DrawWave(const Image& image, float x0, float y0, float x1, float y1, float scale, Color c);
   void PushRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
   void FlushUI(unsigned texture, bool alphaTexture);
   void DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1, float scale,

@@ -177,3 +177,30 @@ TEST_F(UIDrawTest, AWorldSpaceLabelIsDrawnWhereItStandsAndNotOverTheScreen) {
 
 }  // namespace
 }  // namespace sv::client
+
+namespace sv::client {
+namespace {
+
+TEST_F(UIDrawTest, TheCameraTuningWaveFollowsItsAmplitude) {
+  GameObject& wave = Element("Wave", {0, 0}, {800, 400});
+  Image& img = Picture(wave, Color::White());
+  img.material.shader = "UI/Wave";
+  img.material.SetFloat("frequency", 20);
+  auto rows = [&](float amplitude) {
+    img.material.SetFloat("amplitude", amplitude);
+    Texture t = Shot();
+    Region r = Of(t, wave);
+    int top = InkPixels(t, {r.x0, r.y0, r.x1, r.y0 + (r.y1 - r.y0) / 5});
+    int middle = InkPixels(t, {r.x0, (r.y0 + r.y1) / 2 - 3, r.x1, (r.y0 + r.y1) / 2 + 3});
+    return std::pair{top, middle};
+  };
+  auto [flatTop, flatMiddle] = rows(0);
+  EXPECT_EQ(flatTop, 0) << "a flat wave stays on its middle line";
+  EXPECT_GT(flatMiddle, 100);
+  auto [tallTop, tallMiddle] = rows(0.9f);
+  EXPECT_GT(tallTop, 10) << "a tall wave reaches the top of its picture";
+  EXPECT_LT(tallMiddle, flatMiddle / 2) << "and crosses the middle only now and then";
+}
+
+}  // namespace
+}  // namespace sv::client
