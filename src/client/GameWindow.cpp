@@ -316,6 +316,10 @@ bool GameWindow::PumpEvents() {
 void GameWindow::ToggleFullscreen() {
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, the kept size again: not every video driver restores it by itself.
+  if (full)
+    SDL_SetWindowSize(window_, static_cast<int>(app_.store().GetInt(kStoreWidth, kDefaultWidth)),
+                      static_cast<int>(app_.store().GetInt(kStoreHeight, kDefaultHeight)));
   app_.store().SetInt(kStoreFullscreen, full ? 0 : 1);
   UpdateScreenSize();
 }

@@ -250,8 +250,14 @@ TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
   Frames(10);
   EXPECT_GT(std::abs(Wrap(Player()->transform().eulerAngles().y - yaw)), 5) << "the drag turned the player";
 
-  // Escape opens the settings; the cursor is free while the window is open.
+  // Tab frees the cursor to click the HUD, and captures it again.
   ASSERT_TRUE(window->cursorCaptured());
+  Tap(SDLK_TAB);
+  EXPECT_FALSE(window->cursorCaptured());
+  Tap(SDLK_TAB);
+  EXPECT_TRUE(window->cursorCaptured());
+
+  // Escape opens the settings; the cursor is free while the window is open.
   Tap(SDLK_ESCAPE);
   Frames(5);
   EXPECT_NE(app->FindObjectOfType<game::SettingsWindow>(), nullptr) << "Escape opens the settings";
@@ -269,6 +275,13 @@ TEST_F(FrontEndTest, KeysAreRebindableAndTheWindowSizeIsKept) {
   Frames(3);
   EXPECT_EQ(app->store().GetInt("Window.Width", 0), 1024);
   EXPECT_EQ(app->store().GetInt("Window.Height", 0), 576);
+  window->ToggleFullscreen();
+  Frames(2);
+  EXPECT_EQ(app->store().GetInt("Window.Fullscreen", 0), 1);
+  window->ToggleFullscreen();
+  Frames(2);
+  EXPECT_EQ(app->store().GetInt("Window.Fullscreen", 1), 0);
+  EXPECT_EQ(app->store().GetInt("Window.Width", 0), 1024) << "the windowed size is kept through fullscreen";
   // The UI keeps its 1080-pixel-high layout in the window's shape.
   EXPECT_EQ(app->screenHeight(), 1080);
   EXPECT_EQ(app->screenWidth(), 1920);
