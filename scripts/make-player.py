@@ -139,6 +139,21 @@ def hud():
     }
 
 
+# ---- the lights a player carries (intensity, range in metres, full cone angle in degrees) ----
+
+FLASHLIGHT = (1.4, 14, 50)
+HEAD_LIGHT = (0.3, 6, 70)  # faint: enough to see a step ahead in a dark house, not to search it
+WARM_WHITE = [1, 0.95, 0.85]
+
+
+def spot_light(shape, color=WARM_WHITE, ultraviolet=False):
+    intensity, reach, angle = shape
+    light = {"type": "Light", "color": color, "intensity": intensity, "range": reach, "spotAngle": angle}
+    if ultraviolet:
+        light["ultraviolet"] = True
+    return light
+
+
 def player():
     return {
         "name": "Player", "id": "player", "layer": PLAYER_LAYER,
@@ -162,9 +177,11 @@ def player():
                     {"type": "AudioSource", "outputAudioMixerGroup": "SFX"},
                 ], "children": [
                     # Off at first: the set-up switches it on once, as the HUD's button does.
-                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2]},
+                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2],
+                     "components": [spot_light(FLASHLIGHT)]},
                 ]},
-                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1]},
+                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1],
+                 "components": [spot_light(HEAD_LIGHT)]},
                 # In front and a little below the eyes, where a held tool is seen.
                 {"name": "Hand", "id": "hand", "position": [0.25, -0.3, 0.45]},
                 {"name": "TossPoint", "id": "tossPoint", "position": [0, 0, TOSS_REACH]},

@@ -295,6 +295,7 @@ struct Runner::Impl {
     App& app = *m->app;
     net::RegisterNetComponents(app.registry());
     game::RegisterGame(app);
+    if (options.prepareApp) options.prepareApp(app);
     {
       App::Scope scope(app);
       if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
@@ -552,7 +553,7 @@ struct Runner::Impl {
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal)
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Screenshot)
       return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
@@ -645,6 +646,12 @@ struct Runner::Impl {
       case ActionKind::Journal:
         if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
         return;
+      case ActionKind::Screenshot: {
+        std::string error = "this build draws no pictures";
+        if (!options.takeScreenshot || !options.takeScreenshot(*m.app, a.target, error)) return failed(error);
+        Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
+        return;
+      }
     }
   }
 

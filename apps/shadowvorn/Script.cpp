@@ -79,6 +79,8 @@ const char* ToString(ActionKind kind) {
       return "toss";
     case ActionKind::Journal:
       return "journal";
+    case ActionKind::Screenshot:
+      return "screenshot";
   }
   return "?";
 }
@@ -187,12 +189,16 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       } else {
         return fail("toss expects X Y Z (three numbers) or an object name");
       }
+    } else if (verb == "screenshot") {
+      a.kind = ActionKind::Screenshot;
+      if (args.size() != 1) return fail("screenshot expects one file name (a .png to write)");
+      a.target = args[0];
     } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
       if (!why.empty()) return fail(why);
     } else {
       return fail("unknown action \"" + verb +
                   "\"; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
-                  "camera, gallery, results");
+                  "camera, gallery, results, screenshot");
     }
     out.actions.push_back(std::move(a));
   }
