@@ -105,7 +105,7 @@ def main():
             h.write(f"{own}{name}_Dir_{s}.png", h.lightmap(on, s, True))
             h.write(f"{own}{name}_Light_{s}.png", h.lightmap(on, s, False))
         h.write(f"{own}Lights{name}.asset.json", retarget(h.lighting(on)))
-    h.write(f"Scenes/{NAME}.scene.json", retarget(h.scene()))
+    h.write(f"Scenes/{NAME}.scene.json", retarget(h.dressed_scene(h.scene())))
 
 
 if __name__ == "__main__":
