@@ -3,9 +3,11 @@
 // on and in a hunt, the UV lamp at a hand print, and the HUD's phrase panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ShotCheck.h"
 #include "client/OffscreenRendering.h"
@@ -21,6 +23,7 @@
 #include "game/interactables/LightManager.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/tools/PhotoCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
 #include "net/Registration.h"
@@ -180,6 +183,46 @@ TEST_F(ScreenshotTest, TheHandPrintShowsOnlyUnderTheUVLamp) {
       if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
     }
   EXPECT_GT(differing, 150) << "the print's pixels should change with the lamp on and off";
+}
+
+// The photo camera's picture is drawn from its lens like any view: a real image of the hall, not a blank.
+TEST_F(ScreenshotTest, ThePhotoCameraTakesARealPictureOfTheHouse) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::PlayerBehaviour* player = LocalPlayer();
+  game::PhotoCamera* camera = app->FindObjectOfType<game::PhotoCamera>();
+  ASSERT_NE(camera, nullptr) << "the location lays out no photo camera";
+  auto* inventory = player->gameObject().GetComponentInChildren<game::Inventory>();
+  ASSERT_NE(inventory, nullptr);
+  ASSERT_TRUE(inventory->TryPickUp(camera));
+  app->RunFor(1.0);
+  size_t before = game::PhotoCamera::photos(*app).size();
+  camera->Use();
+  app->RunFor(0.5);
+  auto& photos = game::PhotoCamera::photos(*app);
+  ASSERT_EQ(photos.size(), before + 1);
+  ASSERT_NE(photos.back().texture, nullptr);
+  const Texture& photo = *photos.back().texture;
+  EXPECT_EQ(photo.width(), 800);
+  EXPECT_EQ(photo.height(), 600);
+  Keep(photo, "photo");
+  // Many colours and a spread of brightness: walls, floor, doors and light, not one flat fill.
+  std::set<uint32_t> colours;
+  double sum = 0, sumSq = 0;
+  int n = 0;
+  for (int y = 0; y < photo.height(); y += 4)
+    for (int x = 0; x < photo.width(); x += 4) {
+      Color32 c = photo.GetPixel(x, y);
+      colours.insert((uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+      double l = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+      sum += l;
+      sumSq += l * l;
+      ++n;
+    }
+  double mean = sum / n, spread = std::sqrt(std::max(0.0, sumSq / n - mean * mean));
+  EXPECT_GT(colours.size(), 50u);
+  EXPECT_GT(spread, 8.0) << "a photo of one flat shade";
+  EXPECT_GT(mean, 10.0) << "a black photo";
 }
 
 TEST_F(ScreenshotTest, TheGhostIsSeenExactlyWhenItsSkinIsShown) {
