@@ -16,7 +16,7 @@
 #include "client/Session.h"
 #include "engine/App.h"
 #include "engine/image/Texture.h"
-#include "game/Registration.h"
+#include "game/ads/AdManager.h"
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
 
@@ -280,6 +280,8 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
     s.host = o.relayHost;
     if (o.relayPort) s.port = o.relayPort;
   }
+  // A person watches the adverts: they stay on screen until closed, and a reward waits for its countdown.
+  app.Service<game::AdSdkService>().settings.autoViewer = false;
   client::GameWindow window(app);
   std::string error;
   if (!window.Open(wo, error)) {

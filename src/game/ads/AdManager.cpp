@@ -1,11 +1,14 @@
 #include "game/ads/AdManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <utility>
 
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "engine/image/Texture.h"
+#include "engine/ui/UI.h"
 
 namespace sv::game {
 
@@ -99,7 +102,72 @@ Routine AdManager::IRetryLoads() {
 }
 
 void AdManager::Update() {
-  if (!removed_) Drain();
+  if (removed_) return;
+  Drain();
+  ShowAdverts();
+}
+
+namespace {
+
+std::shared_ptr<Texture> PictureOf(const ads::Creative& c) {
+  auto t = std::make_shared<Texture>(c.width, c.height);
+  if (t->mutablePixels().size() == c.rgba.size()) t->mutablePixels() = c.rgba;
+  t->Apply();
+  return t;
+}
+
+template <typename T>
+T* Part(GameObject& root, std::string_view name) {
+  Transform* t = root.transform().Find(name);
+  return t ? t->gameObject().GetComponent<T>() : nullptr;
+}
+
+}  // namespace
+
+void AdManager::ShowAdverts() {
+  if (!sdk_) return;
+  std::shared_ptr<ads::BannerView> banner = sdk_->visibleBanner();
+  std::shared_ptr<const ads::Creative> bannerCreative = banner ? banner->creative() : nullptr;
+  if (bannerCreative.get() != bannerShown_) {
+    if (GameObject* old = bannerView_.Get()) app().Destroy(*old);
+    bannerView_ = nullptr;
+    bannerShown_ = bannerCreative.get();
+    if (bannerCreative) {
+      bannerView_ = app().Instantiate(kBannerTemplate, &gameObject());
+      if (GameObject* v = bannerView_.Get())
+        if (auto* picture = Part<Image>(*v, "Picture")) picture->picture = PictureOf(*bannerCreative);
+    }
+  }
+
+  std::shared_ptr<ads::FullScreenAd> ad = sdk_->showing();
+  if (ad != fullScreenShown_) {
+    if (GameObject* old = fullScreenView_.Get()) app().Destroy(*old);
+    fullScreenView_ = nullptr;
+    fullScreenShown_ = ad;
+    if (ad) {
+      fullScreenView_ = app().Instantiate(kFullScreenTemplate, &gameObject());
+      countdownEnds_ = app().time().realtimeSinceStartup + ad->creative().countdownSeconds;
+      if (GameObject* v = fullScreenView_.Get()) {
+        if (auto* picture = Part<Image>(*v, "Picture")) picture->picture = PictureOf(ad->creative());
+        if (auto* close = Part<Button>(*v, "CloseButton")) {
+          std::weak_ptr<ads::FullScreenAd> weak = ad;
+          close->onClick.AddListener([weak] {
+            if (auto a = weak.lock()) a->Close();
+          });
+        }
+      }
+    }
+  }
+  GameObject* view = fullScreenView_.Get();
+  if (!ad || !view) return;
+  double left = countdownEnds_ - app().time().realtimeSinceStartup;
+  bool rewarded = ad->kind() == ads::FullScreenAd::Kind::Rewarded;
+  if (left <= 0 && rewarded) ad->GrantReward();  // once: the SDK grants a reward a single time
+  if (auto* countdown = Part<Text>(*view, "Countdown"))
+    countdown->text = left > 0 ? std::to_string(static_cast<int>(std::ceil(left))) : "";
+  // A rewarded advert may be closed at any time, losing its reward; an interstitial once it has run.
+  if (Transform* close = view->transform().Find("CloseButton"))
+    close->gameObject().SetActive(rewarded || left <= 0);
 }
 
 void AdManager::Drain() {

@@ -41,6 +41,8 @@ class AdManager : public Component {
  public:
   static constexpr double kFirstRetryDelay = 3;  // game seconds
   static constexpr double kRetryPeriod = 20;     // game seconds
+  static constexpr const char* kBannerTemplate = "Prefabs/Adverts/Banner";
+  static constexpr const char* kFullScreenTemplate = "Prefabs/Adverts/FullScreen";
 
   // ---- settings ----
   std::string bannerAdUnitId;
@@ -89,12 +91,21 @@ class AdManager : public Component {
   void Drain();
 
   void OnInitialized();
+  // Puts what the SDK shows on the screen as UI under this manager's object (kept across scenes), so the
+  // front end draws it like any window and the close button takes taps like any other button. The
+  // countdown runs on real time: an advert is watched in the player's seconds, not the game's.
+  void ShowAdverts();
 
   std::shared_ptr<ads::Sdk> sdk_;
   // Loads asked for before the SDK finished starting; they run when it has, instead of being lost (the
   // start screen asks for its banner in its first frame).
   bool bannerWaiting_ = false, interstitialWaiting_ = false, rewardedWaiting_ = false;
   bool removed_ = false;  // the second manager of a device: does nothing
+  Ref<GameObject> bannerView_;
+  const ads::Creative* bannerShown_ = nullptr;
+  Ref<GameObject> fullScreenView_;
+  std::shared_ptr<ads::FullScreenAd> fullScreenShown_;
+  double countdownEnds_ = 0;  // real seconds since start-up
   // Answers to an older request than the latest are dropped, so two loads in flight never leave two
   // adverts of one kind alive.
   uint64_t interstitialRequest_ = 0;

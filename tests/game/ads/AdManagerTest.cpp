@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/image/Texture.h"
 #include "game/ads/AdManager.h"
 #include "game/composition/FlowDevice.h"
 #include "game/composition/SceneLoader.h"
@@ -76,6 +77,7 @@ TEST_F(Adverts, TheStartScreenShowsTheBannerAndTheLocationHidesIt) {
   ASSERT_NE(banner, nullptr) << LogText(*d);
   EXPECT_EQ(banner->unitId(), ads::kTestBannerUnitId);
   EXPECT_EQ(banner->creative()->width, ads::BannerView::kStandardWidth);
+  EXPECT_NE(d->app->FindObject("AdvertBanner"), nullptr) << "the banner is drawn at the bottom of the screen";
 
   // The retry at 3 s loaded the interstitial; single play shows it (the viewer closes it at once) and
   // goes on into the location, which hides the banner.
@@ -89,6 +91,7 @@ TEST_F(Adverts, TheStartScreenShowsTheBannerAndTheLocationHidesIt) {
   Run(*d, 0.5);
   EXPECT_EQ(d->app->Service<AdSdkService>().sdk()->visibleBanner(), nullptr);
   EXPECT_FALSE(banner->visible());
+  EXPECT_EQ(d->app->FindObject("AdvertBanner"), nullptr);
   EXPECT_EQ(Manager(*d), m) << "the manager lives across scenes";
   EXPECT_NE(m->interstitialAd, nullptr) << "the next interstitial was loaded after the close";
 }
@@ -112,6 +115,7 @@ TEST_F(Adverts, SinglePlayBeforeAnyInterstitialLoadedStartsOnTheNextFrameAndStar
   EXPECT_GT(d->app->Service<AdSdkService>().sdk()->requestCount(), requestsBefore);
 }
 
+// The player watches the advert on screen: its picture and countdown over the game, and a close button.
 TEST_F(Adverts, ARewardedAdvertClosedBeforeItsRewardStillLetsThePlayerIntoMultiplayer) {
   for (bool watched : {false, true}) {
     SCOPED_TRACE(watched ? "watched to the end" : "closed early");
@@ -122,14 +126,28 @@ TEST_F(Adverts, ARewardedAdvertClosedBeforeItsRewardStillLetsThePlayerIntoMultip
 
     d->Press(d->FindButton("MultiplayerButton"));
     EXPECT_EQ(d->app->log().Count("Showing rewarded ad"), 1);
-    auto showing = d->app->Service<AdSdkService>().sdk()->showing();
-    ASSERT_NE(showing, nullptr);
-    Run(*d, 1);
+    Run(*d, 0.1);
+    GameObject* overlay = d->app->FindObject("AdvertFullScreen");
+    ASSERT_NE(overlay, nullptr) << "the advert is on the screen";
+    auto* picture = overlay->transform().Find("Picture")->gameObject().GetComponent<Image>();
+    ASSERT_NE(picture->picture, nullptr);
+    EXPECT_EQ(static_cast<const Texture&>(*picture->picture).width(), 400);
+    auto* countdown = overlay->transform().Find("Countdown")->gameObject().GetComponent<Text>();
+    EXPECT_EQ(countdown->text, "5");
+    Button* close = overlay->transform().Find("CloseButton")->gameObject().GetComponent<Button>();
+    ASSERT_NE(close, nullptr);
     EXPECT_FALSE(LoadingWindowSays(*d, "Connecting")) << "the game waits while the advert shows";
 
-    if (watched) showing->GrantReward();
-    showing->Close();  // the player presses the advert's close button
+    // The countdown runs on real time, also while the game's time is stopped.
+    if (watched) {
+      d->app->time().timeScale = 0;
+      Run(*d, 5.1);
+      d->app->time().timeScale = 1;
+      EXPECT_EQ(countdown->text, "");
+    }
+    d->Press(close);  // the player taps the advert's close button
     Run(*d, 0.1);
+    EXPECT_EQ(d->app->FindObject("AdvertFullScreen"), nullptr) << "the advert left the screen";
     EXPECT_EQ(d->app->log().Count("Rewarded ad closed, invoking callback on main thread"), 1);
     EXPECT_EQ(d->app->log().Count("User earned reward: 1 Sedative"), watched ? 1 : 0);
     EXPECT_TRUE(LoadingWindowSays(*d, "Connecting"));
