@@ -16,6 +16,7 @@
 #include "client/Session.h"
 #include "engine/App.h"
 #include "engine/image/Texture.h"
+#include "game/Registration.h"
 #include "game/ads/AdManager.h"
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
