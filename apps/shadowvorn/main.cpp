@@ -13,13 +13,14 @@
 #include "Script.h"
 #include "engine/App.h"
 #include "game/Registration.h"
+#include "game/lobby/RelayAddress.h"
 #include "net/Registration.h"
 #include "net/core/Types.h"
 
 namespace {
 
-int RunScene(const std::string& scene, double seconds, const std::string& content,
-             const std::string& profile) {
+int RunScene(const std::string& scene, double seconds, const std::string& content, const std::string& profile,
+             const std::string& relay) {
   sv::AppConfig cfg;
   cfg.name = "shadowvorn";
   cfg.logToStderr = false;
@@ -35,6 +36,8 @@ int RunScene(const std::string& scene, double seconds, const std::string& conten
   });
   sv::net::RegisterNetComponents(app.registry());
   sv::game::RegisterGame(app);
+  // The lobby connects here instead of to the stored address, for this run only.
+  app.Service<sv::game::RelayAddressOverride>().address = relay;
   if (!app.LoadScene(scene)) return 1;
   app.log().Info("Loaded scene \"" + scene + "\"; running " + std::to_string(seconds) + " s headless");
   app.RunFor(seconds);
@@ -92,7 +95,15 @@ int main(int argc, char** argv) {
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
   CLI11_PARSE(cli, argc, argv);
 
-  if (scriptPath.empty()) return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile);
+  if (scriptPath.empty()) {
+    std::string host;
+    uint16_t port = 0;
+    if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, host, port)) {
+      std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
+      return sv::runner::kBadInput;
+    }
+    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, relay);
+  }
 
   if (!scene.empty()) run.scene = scene;
   run.content = content;

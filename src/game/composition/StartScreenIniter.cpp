@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
+#include "game/lobby/RelayAddress.h"
 
 namespace sv::game {
 
@@ -14,6 +15,7 @@ void StartScreenIniter::Reflect(Reflector& r) {
   r.Field("multiplayerPlayButton", multiplayerPlayButton);
   r.Field("singlePlayButton", singlePlayButton);
   r.Field("feedbackButton", feedbackButton);
+  r.Field("connectionMessage", connectionMessage);
   r.Field("feedbackUrl", feedbackUrl);
   r.Method("ConnectingFailed", &StartScreenIniter::ConnectingFailed);
 }
@@ -96,6 +98,7 @@ void StartScreenIniter::InitMultiplayer() {
   AfterAdvert([self] {
     StartScreenIniter* s = self.Get();
     if (!s) return;
+    if (Text* t = s->connectionMessage.Get()) t->text.clear();
     if (WindowsManager* wm = s->windowsManager.Get())
       wm->Open(WindowType::LoadingScreen, std::string("Connecting"));
     NetworkInitializer* n = s->multiplayer.Get();
@@ -128,6 +131,9 @@ void StartScreenIniter::OpenFeedbackWebsite() {
 
 void StartScreenIniter::ConnectingFailed() {
   if (WindowsManager* wm = windowsManager.Get()) wm->CLoseAll();
+  if (Text* t = connectionMessage.Get())
+    t->text = "No connection to the relay at " + RelayAddress::Current(app()) +
+              ". Check its address in the settings and try again.";
 }
 
 }  // namespace sv::game

@@ -200,7 +200,8 @@ void MultiplayerHub::LeaveTeam() {
   if (multiplayerIniter)
     multiplayerIniter->ReturnToTeams();
   else
-    app().log().Error(std::string(kLog) + "no lobby start-up was injected; cannot return to the teams window");
+    app().log().Error(std::string(kLog) +
+                      "no lobby start-up was injected; cannot return to the teams window");
 }
 
 }  // namespace sv::game

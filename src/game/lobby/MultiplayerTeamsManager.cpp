@@ -24,7 +24,8 @@ void MultiplayerTeamsManager::Show(const std::any& data) {
   Window::Show(data);
   teamConnecter = GetComponent<TeamConnecter>();
   if (!teamConnecter) {
-    app().log().Error("MultiplayerTeamsManager: no TeamConnecter on the window's object; no team can be made");
+    app().log().Error(
+        "MultiplayerTeamsManager: no TeamConnecter on the window's object; no team can be made");
     return;
   }
   Ref<MultiplayerTeamsManager> self(this);

@@ -93,14 +93,16 @@ void TeamConnecter::CreateFailed(int16_t code, const std::string& message) {
     CreateTeamOptional(false);
     return;
   }
-  app().log().Warning(std::string(kLog) + "creating a team failed (" + std::to_string(code) + "): " + message);
+  app().log().Warning(std::string(kLog) + "creating a team failed (" + std::to_string(code) +
+                      "): " + message);
   OnTeamCreatingFailed.Invoke(code, message);
 }
 
 void TeamConnecter::JoinFailed(int16_t code, const std::string& message) {
   if (request_ != Request::Join) return;
   request_ = Request::None;
-  app().log().Warning(std::string(kLog) + "joining the team failed (" + std::to_string(code) + "): " + message);
+  app().log().Warning(std::string(kLog) + "joining the team failed (" + std::to_string(code) +
+                      "): " + message);
   OnJoinToTeamFailed.Invoke(code, message);
 }
 

@@ -33,7 +33,8 @@ TEST(Lobby, APublicTeamIsFoundAtRandomAndByCodeWithOneHubPerMemberAndAnAvatarOnE
   lobby.TypeCode(1, code);
   lobby.Tap(1, "JoinByCodeButton");
   std::string lower = code;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(c)); });
   lobby.TypeCode(2, lower);  // typed in lower case: the same team
   lobby.Tap(2, "JoinByCodeButton");
   lobby.Tap(3, "JoinRandomButton");
@@ -115,13 +116,15 @@ TEST(Lobby, BadCodesAreRefusedInTheWindowAndTheServicesRefusalsShowItsCode) {
     std::string code;
     int16_t returned;
   };
-  std::vector<Case> refusals = {{code, net::ErrorCode::TeamFull}, {code == "AAA00" ? "AAA01" : "AAA00", net::ErrorCode::TeamNotFound}};
+  std::vector<Case> refusals = {{code, net::ErrorCode::TeamFull},
+                                {code == "AAA00" ? "AAA01" : "AAA00", net::ErrorCode::TeamNotFound}};
   for (const Case& c : refusals) {
     SCOPED_TRACE(c.code);
     lobby.TypeCode(4, c.code);
     lobby.Tap(4, "JoinByCodeButton");
-    ASSERT_TRUE(lobby.Settle([&] { return lobby.Message(4).rfind(std::to_string(c.returned) + ": ", 0) == 0; }))
-        << lobby.Message(4);
+    ASSERT_TRUE(lobby.Settle([&] {
+      return lobby.Message(4).rfind(std::to_string(c.returned) + ": ", 0) == 0;
+    })) << lobby.Message(4);
     EXPECT_FALSE(lobby.client(4).InTeam());
     EXPECT_NE(lobby.teams(4), nullptr);
     lobby.team.StepAll();
@@ -170,7 +173,8 @@ TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureE
     lobby.Tap(leaving, "LeaveButton");
     ASSERT_NE(lobby.app(leaving).FindObjectOfType<LeaveWindow>(), nullptr);
     GameObject* confirm = nullptr;
-    for (Button* b : lobby.app(leaving).FindObjectOfType<LeaveWindow>()->gameObject().GetComponentsInChildren<Button>())
+    for (Button* b :
+         lobby.app(leaving).FindObjectOfType<LeaveWindow>()->gameObject().GetComponentsInChildren<Button>())
       if (b->gameObject().name() == "LeaveButton") confirm = &b->gameObject();
     ASSERT_NE(confirm, nullptr);
     bool pressed = false;
@@ -229,7 +233,8 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
   // A member who is not the leader cannot start the team's game.
   SaveManager(lobby.app(2)).SetInGameStatus(false);
   lobby.team.StepAll();
-  lobby.hub(1)->teamHubPresenter->networkView->RPC("LoadLevel", net::RemoteTarget::All, std::string("ShadowVORN"));
+  lobby.hub(1)->teamHubPresenter->networkView->RPC("LoadLevel", net::RemoteTarget::All,
+                                                   std::string("ShadowVORN"));
   lobby.team.StepAll(3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);

@@ -27,9 +27,9 @@ TEST(TeamCode, OnlyThreeCapitalsThenTwoDigitsPass) {
   struct Case {
     const char* code;
     bool ok;
-  } cases[] = {{"ABC12", true}, {"YYY88", true}, {"AAA00", true}, {"abc12", false}, {"ABZ12", false},
-               {"ABC19", false}, {"ABC1", false},  {"ABC123", false}, {"AB123", false}, {"", false},
-               {"AB C1", false}, {"12ABC", false}};
+  } cases[] = {{"ABC12", true},  {"YYY88", true},  {"AAA00", true},  {"abc12", false},
+               {"ABZ12", false}, {"ABC19", false}, {"ABC1", false},  {"ABC123", false},
+               {"AB123", false}, {"", false},      {"AB C1", false}, {"12ABC", false}};
   for (const Case& c : cases) EXPECT_EQ(IsTeamCode(c.code), c.ok) << c.code;
 }
 
