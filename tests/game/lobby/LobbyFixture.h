@@ -1,54 +1,92 @@
-// Members over the in-process hub who enter the shipped lobby scene connected but in no team, and act
-// in it as players do: tap the lobby's buttons and type team codes.
+// Members over the in-process hub or a relay on loopback who enter the shipped lobby scene connected but in
+// no team, and act in it as players do: tap the lobby's buttons and type team codes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/App.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/WindowsManager.h"
 #include "game/lobby/MultiplayerHub.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/persistence/SaveManager.h"
-#include "support/TeamFixture.h"
+#include "net/NetworkClient.h"
+#include "net/core/Hub.h"
 
 namespace sv::game::test {
 
-inline sv::test::TeamFixtureOptions LobbyOptions(int members) {
-  sv::test::TeamFixtureOptions o;
-  o.members = members;
-  o.joinTeam = false;
-  o.prepareApp = [](App& app, int index) {
-    RegisterGame(app);
-    SaveManager(app).SetPlayerData(
-        {"Hunter" + std::to_string(index), index % 4, Difficulty::Easy, index % 2 ? "Male" : "Female", false},
-        true);
-  };
-  return o;
-}
+// How the members reach the service: the in-process hub, or a shadowvorn-relay on loopback.
+struct LobbyCarrier {
+  bool relay = false;
+  uint16_t relayPort = 0;
+};
 
 class Lobby {
  public:
-  explicit Lobby(int members) : team(LobbyOptions(members)) {
-    for (int i = 0; i < members; ++i) EnterLobby(i);
+  explicit Lobby(int members, LobbyCarrier carrier = {}) : carrier_(carrier) {
+    for (int i = 0; i < members; ++i) AddMember();
   }
+  ~Lobby() { apps_.clear(); }
 
-  // Loads the lobby scene on member `i`, as the start screen does once connected.
-  void EnterLobby(int i) {
-    ASSERT_TRUE(team.app(i).LoadScene("MultiplayerHub"));
-    team.StepAll();
-  }
+  // A new device: its player record stored (skin = index % 4), connected, in the lobby scene.
   int AddMember() {
-    int i = team.AddMember(false);
-    EnterLobby(i);
-    return i;
+    int index = size();
+    AppConfig cfg;
+    cfg.name = "member" + std::to_string(index);
+    cfg.seed = 1000 + static_cast<uint64_t>(index);
+    apps_.push_back(std::make_unique<App>(cfg));
+    App& a = *apps_.back();
+    RegisterGame(a);
+    SaveManager(a).SetPlayerData(
+        {"Hunter" + std::to_string(index), index % 4, Difficulty::Easy, index % 2 ? "Male" : "Female", false},
+        true);
+    net::ConnectSettings s;
+    if (carrier_.relay) {
+      s.carrier = net::Carrier::Enet;
+      s.host = "127.0.0.1";
+      s.port = carrier_.relayPort;
+    } else {
+      s.carrier = net::Carrier::Hub;
+      s.hub = &hub_;
+    }
+    a.Service<net::NetworkClient>().Connect(s);
+    EXPECT_TRUE(Settle([&] { return a.Service<net::NetworkClient>().IsConnected(); }))
+        << cfg.name << " did not connect";
+    EXPECT_TRUE(a.LoadScene("MultiplayerHub"));
+    StepAll();
+    return index;
+  }
+  int size() const { return static_cast<int>(apps_.size()); }
+
+  void StepAll(int frames = 1) {
+    for (int f = 0; f < frames; ++f) {
+      for (auto& a : apps_) a->Step();
+      // Over the relay the answers come back through the kernel: a moment for them between frames.
+      if (carrier_.relay) ::usleep(500);
+    }
+  }
+  void RunFor(double seconds) { StepAll(static_cast<int>(seconds * 60.0 + 0.5)); }
+  // Steps until `done` holds: at most `frames` frames in process, or 20 s of wall time over the relay.
+  bool Settle(const std::function<bool()>& done, int frames = 600) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int f = 0; carrier_.relay ? std::chrono::steady_clock::now() < end : f < frames; ++f) {
+      if (done()) return true;
+      StepAll();
+    }
+    return done();
   }
 
-  App& app(int i) { return team.app(i); }
-  net::NetworkClient& client(int i) { return team.client(i); }
+  App& app(int i) { return *apps_.at(static_cast<size_t>(i)); }
+  net::NetworkClient& client(int i) { return app(i).Service<net::NetworkClient>(); }
   MultiplayerTeamsManager* teams(int i) { return app(i).FindObjectOfType<MultiplayerTeamsManager>(); }
   MultiplayerHub* hub(int i) { return app(i).FindObjectOfType<MultiplayerHub>(); }
   bool InHub(int i) { return hub(i) != nullptr && teams(i) == nullptr; }
@@ -67,7 +105,7 @@ class Lobby {
     ListenerHandle h = app(i).AddPhaseHook(FramePhase::Input, [&] {
       if (!pressed) pressed = button->Press();
     });
-    team.StepAll();
+    StepAll();
     app(i).RemovePhaseHook(FramePhase::Input, h);
     ASSERT_TRUE(pressed) << objectName << " was not interactable";
   }
@@ -76,12 +114,11 @@ class Lobby {
     ASSERT_NE(o, nullptr);
     o->GetComponent<InputField>()->SetText(code);
   }
-  bool Settle(const std::function<bool()>& done, int frames = 600) { return team.StepUntil(done, frames); }
 
   // Member 0 creates a team (public or not) and members 1 .. count - 1 join it by its code (all when
   // count is 0).
   std::string Gather(bool isPublic = true, int count = 0) {
-    if (count == 0) count = team.size();
+    if (count == 0) count = size();
     if (auto* ticker = teams(0)->visibilityTicker.Get(); ticker->isVisible() != isPublic)
       Tap(0, "PublicTicker");
     Tap(0, "CreateTeamButton");
@@ -115,7 +152,10 @@ class Lobby {
     return out;
   }
 
-  sv::test::TeamFixture team;
+ private:
+  LobbyCarrier carrier_;
+  net::Hub hub_;  // declared before the Apps: they go first
+  std::vector<std::unique_ptr<App>> apps_;
 };
 
 }  // namespace sv::game::test
