@@ -125,7 +125,7 @@ def hub_window():
 def leave_window():
     panel = node("Panel", rect(0.3, 0.3, 0.7, 0.7), image(PANEL), children=[
         text("Leave the team?", 44, name="Title", box=rect(0, 0.6, 1, 0.95)),
-        button("LeaveButton", rect(0.08, 0.12, 0.46, 0.42), "Leave", id="leave", color=DANGER),
+        button("ConfirmLeaveButton", rect(0.08, 0.12, 0.46, 0.42), "Leave", id="leave", color=DANGER),
         button("StayButton", rect(0.54, 0.12, 0.92, 0.42), "Stay", id="close"),
     ])
     return node("LeaveWindow", rect(0, 0, 1, 1),

@@ -35,6 +35,14 @@ struct RunOptions {
   game::Difficulty difficulty = game::Difficulty::Easy;
   std::set<std::string> omitCalls;  // remote calls left out of the log, by name
   std::filesystem::path photos;     // where each member saves its own photos (member<N>/photoK.jpg)
+  // Lobby mode ("create", "create-private", "random", "join:CODE"; empty: off): each member starts at
+  // the start screen, presses Multiplayer and enters a team this way (over the hub, member 0 does and
+  // the others join by its code); the leader starts once `members` stand in the hub, and the script is
+  // played once per mission. After the last mission the leader leaves the team and the others wait to be
+  // back in the teams window.
+  std::string lobby;
+  int missions = 1;
+  double startDelay = 0;  // seconds the leader waits in the hub once the team has gathered
 };
 
 // Exit codes of a run.

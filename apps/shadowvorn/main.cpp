@@ -93,6 +93,15 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
+  cli.add_option(
+      "--lobby", run.lobby,
+      "Start at the start screen and enter a team through the lobby: create, create-private, random "
+      "or join:CODE");
+  cli.add_option("--missions", run.missions, "With --lobby: missions the team plays, the script once each")
+      ->capture_default_str();
+  cli.add_option("--start-delay", run.startDelay,
+                 "With --lobby: seconds the leader waits once the team has gathered")
+      ->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
 
   if (scriptPath.empty()) {

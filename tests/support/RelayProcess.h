@@ -48,7 +48,8 @@ class ChildProcess {
 
   // The first line not taken yet that contains `fragment`, waiting up to `seconds` for it.
   std::optional<std::string> WaitFor(const std::string& fragment, double seconds = 10) {
-    auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (true) {
       for (size_t i = 0; i < lines_.size(); ++i)
         if (lines_[i].find(fragment) != std::string::npos) {
@@ -73,7 +74,8 @@ class ChildProcess {
   }
   // The exit status (128 + signal for a killed child), or -1 if it has not ended within `seconds`.
   int WaitExit(double seconds) {
-    auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (Clock::now() < end) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {

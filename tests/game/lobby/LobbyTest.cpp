@@ -40,17 +40,7 @@ TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureE
   for (int leaving : {1, 2}) {
     lobby.Tap(leaving, "LeaveButton");
     ASSERT_NE(lobby.app(leaving).FindObjectOfType<LeaveWindow>(), nullptr);
-    GameObject* confirm = nullptr;
-    for (Button* b :
-         lobby.app(leaving).FindObjectOfType<LeaveWindow>()->gameObject().GetComponentsInChildren<Button>())
-      if (b->gameObject().name() == "LeaveButton") confirm = &b->gameObject();
-    ASSERT_NE(confirm, nullptr);
-    bool pressed = false;
-    ListenerHandle h = lobby.app(leaving).AddPhaseHook(FramePhase::Input, [&] {
-      if (!pressed) pressed = confirm->GetComponent<Button>()->Press();
-    });
-    lobby.StepAll();
-    lobby.app(leaving).RemovePhaseHook(FramePhase::Input, h);
+    lobby.Tap(leaving, "ConfirmLeaveButton");
     ASSERT_TRUE(lobby.Settle([&] { return lobby.teams(leaving) != nullptr; }));
     EXPECT_FALSE(lobby.client(leaving).InTeam());
     EXPECT_EQ(lobby.app(leaving).FindObjectOfType<PlayersRoom>(), nullptr);
