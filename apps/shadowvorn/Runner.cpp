@@ -267,6 +267,8 @@ struct Runner::Impl {
     json j = {{"t", Round(m.app->time().realtimeSinceStartup)}, {"member", m.index}, {"event", event}};
     for (auto& [k, v] : fields.items()) j[k] = v;
     log << j.dump() << '\n';
+    // Against the relay others read the log live (a team code to join by): each line as it happens.
+    if (relay()) log.flush();
   }
   void EmitRun(const std::string& event, json fields = json::object()) {
     json j = {{"t", Round(members.empty() ? 0 : Now())}, {"event", event}};

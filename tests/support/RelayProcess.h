@@ -69,6 +69,23 @@ class ChildProcess {
     for (auto& l : lines_) s += l + "\n";
     return s + partial_;
   }
+  // Reads what has arrived without waiting; keeps a chatty child from blocking on a full pipe.
+  void Pump() {
+    while (ReadSome(0)) {
+    }
+  }
+  // Every line read so far and not taken (after a Pump).
+  const std::vector<std::string>& lines() const { return lines_; }
+  // The exit status once the child has ended, or -1 while it runs. Never waits.
+  int Poll() {
+    if (exited_) return status_;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+    exited_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Pump();
+    return status_;
+  }
   void Signal(int sig) {
     if (pid_ > 0 && !exited_) ::kill(pid_, sig);
   }
@@ -80,7 +97,8 @@ class ChildProcess {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
       }
       ReadSome(10);
     }
@@ -107,6 +125,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   int out_ = -1;
   bool exited_ = false;
+  int status_ = -1;
   std::vector<std::string> lines_;
   std::string partial_;
 };
