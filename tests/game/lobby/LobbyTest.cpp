@@ -97,9 +97,7 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lobby.app(i).scene().name(), "MultiplayerHub");
-    if (i != 1) {
-      EXPECT_EQ(lobby.app(i).log().Count("LoadLevel", LogLevel::Warning), 1);
-    }
+    EXPECT_EQ(lobby.app(i).log().Count("LoadLevel", LogLevel::Warning), 1);
   }
 
   // A level that is neither built in nor downloaded: the loader's error, the team stays and is open.
