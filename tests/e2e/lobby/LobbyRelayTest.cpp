@@ -206,12 +206,13 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
   auto hubOf = [](Member& m, int count) {
     return !m.All("hub_members", [&](const Json& e) { return e.value("count", 0) == count; }).empty();
   };
-  ASSERT_TRUE(Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4); }, 60)) << leader.Tail();
   auto actorOf = [](Member& m) {
     auto j = m.All("team_joined");
     return j.empty() ? -1 : j.front().value("actor", -1);
   };
-  const int hubVictim = actorOf(killedInHub), missionVictim = actorOf(killedInMission);
+  ASSERT_TRUE(Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4); }, 60)) << leader.Tail();
+  ASSERT_GT(actorOf(killedInHub), 1);
+  const int hubVictim = actorOf(killedInHub);
   killedInHub.process->Signal(SIGKILL);
   auto killed = std::chrono::steady_clock::now();
   auto leftAs = [](int actor) { return [actor](const Json& e) { return e.value("actor", 0) == actor; }; };
@@ -235,6 +236,8 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
 
   // The leader starts with three; once they play, a second member dies outright.
   ASSERT_TRUE(Until([&] { return !killedInMission.All("play_started").empty(); }, 90)) << leader.Tail();
+  const int missionVictim = actorOf(killedInMission);  // read by now: it was in the hub before playing
+  ASSERT_GT(missionVictim, 1);
   killedInMission.process->Signal(SIGKILL);
   ASSERT_TRUE(Until([&] { return !leader.All("member_left", leftAs(missionVictim)).empty(); }, 10))
       << leader.Tail();

@@ -63,8 +63,8 @@ TEST(LobbyRun, FourBotsPlayTwoMissionsFromTheStartScreenAndEndInTheTeamsWindow) 
     SCOPED_TRACE(m);
     std::vector<std::string> scenes;
     for (auto& e : run.All("scene_loaded", m)) scenes.push_back(e.value("scene", ""));
-    EXPECT_EQ(scenes, (std::vector<std::string>{"StartScreen", "MultiplayerHub", "ShadowVORN", "MultiplayerHub",
-                                                "ShadowVORN", "MultiplayerHub"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"StartScreen", "MultiplayerHub", "ShadowVORN",
+                                                "MultiplayerHub", "ShadowVORN", "MultiplayerHub"}));
     auto joined = run.All("team_joined", m);
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(joined[0].value("team", ""), codes.front().value("code", ""));
