@@ -67,6 +67,10 @@ TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureE
     EXPECT_EQ(lobby.app(i).FindObjectOfType<PlayersRoom>(), nullptr);
     EXPECT_NE(lobby.app(i).FindObject("Main camera"), nullptr);
   }
+  // The teams window's back button leaves multiplayer: the start screen, which ends the connection.
+  lobby.Tap(3, "CloseButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.app(3).scene().name() == "StartScreen"; }));
+  ASSERT_TRUE(lobby.Settle([&] { return !lobby.client(3).IsConnected(); }, 60 * 10));
 }
 
 TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
@@ -151,6 +155,23 @@ TEST(Lobby, TheTeamGoesToTheLocationAndComesBackToTheHubTogether) {
     std::vector<int> spots = Lobby::Spots(*lobby.hub(i));
     EXPECT_EQ(std::set<int>(spots.begin(), spots.end()).size(), 2u);
   }
+}
+
+TEST(Lobby, TheMasterClientsTickBoxHidesTheTeamFromRandomJoinsAndShowsItAgain) {
+  Lobby lobby(3);
+  const std::string code = lobby.Gather(true, 1);
+  ASSERT_TRUE(lobby.hub(0)->visibilityTicker->isVisible());  // shows the team as it is: public
+  lobby.Tap(0, "VisibleTicker");
+  EXPECT_FALSE(lobby.client(0).CurrentTeam()->isVisible);
+  lobby.Tap(1, "JoinRandomButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(1); }));
+  EXPECT_NE(lobby.client(1).CurrentTeam()->name, code) << "a hidden team was found at random";
+  lobby.Tap(0, "VisibleTicker");
+  EXPECT_TRUE(lobby.client(0).CurrentTeam()->isVisible);
+  // Two public teams now: a random join finds one of them.
+  lobby.Tap(2, "JoinRandomButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(2); }));
+  EXPECT_EQ(lobby.client(2).Members().size(), 2u);
 }
 
 }  // namespace
