@@ -223,7 +223,9 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
       },
       10));
   double seen = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
-  EXPECT_LT(seen, 1.0 + 2.0) << "the relay's peer time-out is 1 s";
+  RecordProperty("leaveSeenAfterMs", static_cast<int>(seen * 1000));
+  // The relay's peer time-out is 1 s; ENet's half-second pings and the frame that reports it come on top.
+  EXPECT_LT(seen, 1.0 + 2.0);
   // Its spot is free again on everyone who stays: three avatars on three different spots.
   ASSERT_TRUE(Until([&] { return hubOf(leader, 3) && hubOf(stays, 3); }, 5));
   EXPECT_EQ(Spots(leader.All("hub_members").back()).size(), 3u);
