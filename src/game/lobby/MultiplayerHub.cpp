@@ -122,7 +122,8 @@ void MultiplayerHub::SpawnPlayerAvatar(int id, const net::Member& player) {
       l->transform().SetParent(&avatar->transform(), true);
     }
   }
-  if (PlayersRoom* room = playersRoom.Get()) avatar->transform().SetParent(&room->transform(), false);
+  // Where the room stands, the avatar stays on its spot.
+  if (PlayersRoom* room = playersRoom.Get()) avatar->transform().SetParent(&room->transform(), true);
   playerPresenters.push_back({avatar, label, id, player.actorNumber});
 }
 
