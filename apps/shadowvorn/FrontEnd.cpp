@@ -18,6 +18,7 @@
 #include "engine/image/Texture.h"
 #include "game/Registration.h"
 #include "game/ads/AdManager.h"
+#include "game/lobby/RelayAddress.h"
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
 
@@ -276,11 +277,10 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
   }
   App app(cfg);
   Register(app);
-  if (!o.relayHost.empty()) {
-    auto& s = app.Service<net::NetworkClient>().settings();
-    s.host = o.relayHost;
-    if (o.relayPort) s.port = o.relayPort;
-  }
+  // The lobby connects there instead of to the stored address, for this run only.
+  if (!o.relayHost.empty())
+    app.Service<game::RelayAddressOverride>().address =
+        o.relayHost + (o.relayPort ? ":" + std::to_string(o.relayPort) : std::string());
   // A person watches the adverts: they stay on screen until closed, and a reward waits for its countdown.
   app.Service<game::AdSdkService>().settings.autoViewer = false;
   client::GameWindow window(app);

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "JournalActions.h"
+#include "LobbyActions.h"
 #include "LootRun.h"
 #include "ToolEvents.h"
 
@@ -23,6 +24,7 @@
 #include "game/Registration.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/GameIniter.h"
+#include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
@@ -32,6 +34,9 @@
 #include "game/ghost/PreHuntState.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/lobby/MultiplayerTeamsManager.h"
+#include "game/lobby/NetworkInitializer.h"
+#include "game/lobby/RelayAddress.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
@@ -243,6 +248,7 @@ struct Runner::Impl {
     std::unique_ptr<ToolWatch> tools;
     LootWatch loot;
     JournalWatch journal;
+    LobbyWatch lobby;
   };
 
   RunOptions options;
@@ -268,6 +274,8 @@ struct Runner::Impl {
     json j = {{"t", Round(m.app->time().realtimeSinceStartup)}, {"member", m.index}, {"event", event}};
     for (auto& [k, v] : fields.items()) j[k] = v;
     log << j.dump() << '\n';
+    // Against the relay others read the log live (a team code to join by): each line as it happens.
+    if (relay()) log.flush();
   }
   void EmitRun(const std::string& event, json fields = json::object()) {
     json j = {{"t", Round(members.empty() ? 0 : Now())}, {"event", event}};
@@ -454,6 +462,7 @@ struct Runner::Impl {
 
   void Observe(Member& m) {
     App& app = *m.app;
+    if (!options.lobby.empty()) m.lobby.Observe(app);
     if (m.keyLine) {
       json focus = nullptr;
       if (game::PlayerBehaviour* p = LocalPlayer(m); p && p->playerUI()) {
@@ -765,31 +774,13 @@ struct Runner::Impl {
     Emit(m, "summary", f);
   }
 
-  int Run(const Script& script) {
-    wallStart = std::chrono::steady_clock::now();
-    if (!relay()) hub = std::make_unique<net::Hub>();
-    int count = relay() ? 1 : options.members;
-    for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
-    for (auto& a : script.actions)
-      for (auto& m : members)
-        if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
-    EmitRun("run_started", {{"scene", options.scene},
-                            {"members", options.members},
-                            {"team", options.teamName},
-                            {"mode", relay() ? "relay" : "hub"}});
-    if (int r = Connect()) return r;
-    if (int r = JoinTeam()) return r;
-    if (int r = LoadLocation()) return r;
-    bool ready = StepUntil(
-        [&] {
-          for (auto& m : members)
-            if (!m->setupDone) return false;
-          return true;
-        },
-        options.setupTimeout);
-    if (!ready)
-      return Fail(kSetupFailed, "the location's set-up did not finish within " +
-                                    std::to_string(static_cast<int>(options.setupTimeout)) + " s");
+  // Plays every member's lines from their first, from now; ends 1 s after the last.
+  int Play() {
+    for (auto& m : members) {
+      m->next = 0;
+      m->busy = Member::Busy::None;
+      m->current = nullptr;
+    }
     playStart = Now();
     EmitRun("play_started");
     double endAt = -1;
@@ -806,6 +797,142 @@ struct Runner::Impl {
       }
       StepAll();
     }
+    return kFinished;
+  }
+
+  // ---- the lobby ----
+
+  bool All(const std::function<bool(Member&)>& pred) {
+    for (auto& m : members)
+      if (!pred(*m)) return false;
+    return true;
+  }
+
+  int RunLobby() {
+    LobbyPlan plan;
+    std::string error;
+    if (!ParseLobbyPlan(options.lobby, plan, error)) return Fail(kBadInput, error);
+    std::string address = options.relayHost + ":" + std::to_string(options.relayPort);
+    for (auto& m : members) {
+      Member* self = m.get();
+      m->lobby.Attach(*m->app, [this, self](const std::string& e, json f) { Emit(*self, e, std::move(f)); });
+      net::ConnectSettings& s = m->client->settings();
+      if (relay()) {
+        s.carrier = net::Carrier::Enet;
+        m->app->Service<game::RelayAddressOverride>().address = address;
+      } else {
+        s.carrier = net::Carrier::Hub;
+        s.hub = hub.get();
+      }
+      s.timeoutSeconds = options.connectTimeout;
+      game::GameIniter::InitGame(*m->app);
+    }
+    // The start screen's loading panel, then its Multiplayer button, as a player would.
+    if (!StepUntil(
+            [&] {
+              return All([](Member& m) {
+                return m.app->FindObjectOfType<game::StartScreenIniter>() &&
+                       m.app->FindObjectOfType<game::StartScreenIniter>()->initialized();
+              });
+            },
+            game::StartScreenIniter::loadingPanelSeconds + 5))
+      return Fail(kSetupFailed, "the start screen did not come up");
+    for (auto& m : members)
+      if (std::string why = TapButton(*m->app, "MultiplayerButton", "Multiplayer button"); !why.empty())
+        return Fail(kSetupFailed, why);
+    if (!StepUntil([&] { return All([](Member& m) { return InTeamsWindow(*m.app); }); },
+                   game::NetworkInitializer::connectDelay + game::NetworkInitializer::timeOut + 2))
+      return Fail(kNoConnection, relay() ? "cannot reach the relay at " + address + " from the start screen"
+                                         : "the members could not reach the hub from the start screen");
+    for (auto& m : members) {
+      LobbyPlan mine = plan;
+      if (!relay() && m->index > 0) {
+        mine.way = LobbyPlan::Way::Join;
+        mine.code = first().client->CurrentTeam()->name;
+      }
+      if (std::string why = EnterTeam(*m->app, mine); !why.empty()) return Fail(kSetupFailed, why);
+      if (!StepUntil([&] { return InTeamHub(*m->app); }, options.connectTimeout + 10)) {
+        auto* teams = m->app->FindObjectOfType<game::MultiplayerTeamsManager>();
+        std::string said = teams && teams->messageText ? teams->messageText->text : "";
+        return Fail(kNoConnection, "member " + std::to_string(m->index) + " could not enter a team" +
+                                       (said.empty() ? "" : ": " + said));
+      }
+      Emit(*m, "team_joined",
+           {{"team", m->client->CurrentTeam()->name}, {"actor", m->client->LocalActorNumber()}});
+    }
+    for (int mission = 1; mission <= options.missions; ++mission) {
+      for (auto& m : members) m->setupDone = false;
+      for (auto& m : members) {
+        if (!m->client->IsLeader()) continue;
+        App& app = *m->app;
+        if (!StepUntil(
+                [&] { return InTeamHub(app) && HubAvatars(app) >= options.members && !AnyMemberInGame(app); },
+                options.gatherTimeout))
+          return Fail(kNoConnection, "the team did not gather " + std::to_string(options.members) +
+                                         " members in the hub within " +
+                                         std::to_string(static_cast<int>(options.gatherTimeout)) + " s");
+        double startAt = Now() + options.startDelay;
+        StepUntil([&] { return Now() >= startAt; }, options.startDelay + 1);
+        if (std::string why = TapButton(app, "StartButton", "start button"); !why.empty())
+          return Fail(kSetupFailed, why);
+      }
+      if (!StepUntil([&] { return All([](Member& m) { return m.setupDone; }); },
+                     options.gatherTimeout + options.setupTimeout))
+        return Fail(kSetupFailed,
+                    "mission " + std::to_string(mission) + ": the location's set-up did not finish");
+      if (int r = Play()) return r;
+      if (!StepUntil([&] { return All([](Member& m) { return InTeamHub(*m.app); }); }, options.maxSeconds))
+        return Fail(kTimedOut,
+                    "mission " + std::to_string(mission) + ": the team did not come back to the hub");
+      EmitRun("mission_finished", {{"mission", mission}});
+    }
+    // The leader goes home; a team does not outlive its creator, so everyone else is back in the teams
+    // window.
+    for (auto& m : members) {
+      if (!m->client->IsLeader()) continue;
+      if (std::string why = TapButton(*m->app, "LeaveButton", "leave button"); !why.empty())
+        return Fail(kSetupFailed, why);
+      StepUntil([&] { return m->app->FindObject("ConfirmLeaveButton") != nullptr; }, 5);
+      if (std::string why = TapButton(*m->app, "ConfirmLeaveButton", "leave window's confirm button");
+          !why.empty())
+        return Fail(kSetupFailed, why);
+    }
+    if (!StepUntil(
+            [&] { return All([](Member& m) { return InTeamsWindow(*m.app) && !m.client->InTeam(); }); },
+            options.gatherTimeout))
+      return Fail(kTimedOut, "not every member was back in the teams window after the leader left");
+    for (auto& m : members) Summarise(*m);
+    EmitRun("run_finished", {{"frames", frames}, {"playSeconds", Round(PlayTime())}});
+    return kFinished;
+  }
+
+  int Run(const Script& script) {
+    wallStart = std::chrono::steady_clock::now();
+    if (!relay()) hub = std::make_unique<net::Hub>();
+    int count = relay() ? 1 : options.members;
+    for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
+    for (auto& a : script.actions)
+      for (auto& m : members)
+        if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
+    EmitRun("run_started", {{"scene", options.scene},
+                            {"members", options.members},
+                            {"team", options.teamName},
+                            {"mode", relay() ? "relay" : "hub"}});
+    if (!options.lobby.empty()) return RunLobby();
+    if (int r = Connect()) return r;
+    if (int r = JoinTeam()) return r;
+    if (int r = LoadLocation()) return r;
+    bool ready = StepUntil(
+        [&] {
+          for (auto& m : members)
+            if (!m->setupDone) return false;
+          return true;
+        },
+        options.setupTimeout);
+    if (!ready)
+      return Fail(kSetupFailed, "the location's set-up did not finish within " +
+                                    std::to_string(static_cast<int>(options.setupTimeout)) + " s");
+    if (int r = Play()) return r;
     for (auto& m : members) Summarise(*m);
     EmitRun("run_finished", {{"frames", frames}, {"playSeconds", Round(PlayTime())}});
     return kFinished;

@@ -45,6 +45,14 @@ struct RunOptions {
   // window would show to a PNG file, or says why not.
   std::function<void(App&)> prepareApp;
   std::function<bool(App&, const std::string& file, std::string& error)> takeScreenshot;
+  // Lobby mode ("create", "create-private", "random", "join:CODE"; empty: off): each member starts at
+  // the start screen, presses Multiplayer and enters a team this way (over the hub, member 0 does and
+  // the others join by its code); the leader starts once `members` stand in the hub, and the script is
+  // played once per mission. After the last mission the leader leaves the team and the others wait to be
+  // back in the teams window.
+  std::string lobby;
+  int missions = 1;
+  double startDelay = 0;  // seconds the leader waits in the hub once the team has gathered
 };
 
 // Exit codes of a run.

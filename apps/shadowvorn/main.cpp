@@ -20,13 +20,14 @@
 #include "Script.h"
 #include "engine/App.h"
 #include "game/Registration.h"
+#include "game/lobby/RelayAddress.h"
 #include "net/Registration.h"
 #include "net/core/Types.h"
 
 namespace {
 
-int RunScene(const std::string& scene, double seconds, const std::string& content,
-             const std::string& profile) {
+int RunScene(const std::string& scene, double seconds, const std::string& content, const std::string& profile,
+             const std::string& relay) {
   sv::AppConfig cfg;
   cfg.name = "shadowvorn";
   cfg.logToStderr = false;
@@ -42,27 +43,13 @@ int RunScene(const std::string& scene, double seconds, const std::string& conten
   });
   sv::net::RegisterNetComponents(app.registry());
   sv::game::RegisterGame(app);
+  // The lobby connects here instead of to the stored address, for this run only.
+  app.Service<sv::game::RelayAddressOverride>().address = relay;
   if (!app.LoadScene(scene)) return 1;
   app.log().Info("Loaded scene \"" + scene + "\"; running " + std::to_string(seconds) + " s headless");
   app.RunFor(seconds);
   app.log().Info("Stopped after " + std::to_string(app.time().frameCount) + " frames");
   return 0;
-}
-
-// "127.0.0.1:47500" or "127.0.0.1" (the default port).
-bool ParseRelay(const std::string& text, std::string& host, uint16_t& port) {
-  auto colon = text.rfind(':');
-  host = text.substr(0, colon);
-  port = sv::net::kDefaultPort;
-  if (colon == std::string::npos) return !host.empty();
-  try {
-    int p = std::stoi(text.substr(colon + 1));
-    if (p <= 0 || p > 65535) return false;
-    port = static_cast<uint16_t>(p);
-  } catch (...) {
-    return false;
-  }
-  return !host.empty();
 }
 
 }  // namespace
@@ -105,6 +92,15 @@ int main(int argc, char** argv) {
   cli.add_flag("--windowed", window.windowed, "Play in a window");
   cli.add_flag("--fullscreen", window.fullscreen, "Play full screen");
 #endif
+  cli.add_option(
+      "--lobby", run.lobby,
+      "Start at the start screen and enter a team through the lobby: create, create-private, random "
+      "or join:CODE");
+  cli.add_option("--missions", run.missions, "With --lobby: missions the team plays, the script once each")
+      ->capture_default_str();
+  cli.add_option("--start-delay", run.startDelay,
+                 "With --lobby: seconds the leader waits once the team has gathered")
+      ->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
 
 #ifdef SV_HAS_CLIENT
@@ -114,7 +110,7 @@ int main(int argc, char** argv) {
     window.content = content;
     window.profile = profile;
     if (cli.count("--seconds")) window.seconds = seconds;
-    if (!relay.empty() && !ParseRelay(relay, window.relayHost, window.relayPort)) {
+    if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, window.relayHost, window.relayPort)) {
       std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
       return sv::runner::kBadInput;
     }
@@ -123,7 +119,15 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  if (scriptPath.empty()) return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile);
+  if (scriptPath.empty()) {
+    std::string host;
+    uint16_t port = 0;
+    if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, host, port)) {
+      std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
+      return sv::runner::kBadInput;
+    }
+    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, relay);
+  }
 
   if (!scene.empty()) run.scene = scene;
   run.content = content;
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
     std::cerr << "shadowvorn: unknown --difficulty \"" << difficulty << "\"\n";
     return sv::runner::kBadInput;
   }
-  if (!relay.empty() && !ParseRelay(relay, run.relayHost, run.relayPort)) {
+  if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, run.relayHost, run.relayPort)) {
     std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
     return sv::runner::kBadInput;
   }

@@ -1,6 +1,7 @@
 #include "game/composition/MultiplayerStartScreenIniter.h"
 
 #include "engine/App.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/camera/Camera.h"
 #include "net/NetworkClient.h"
 
@@ -25,16 +26,38 @@ void MultiplayerStartScreenIniter::Start() {
 
   auto& client = app().Service<net::NetworkClient>();
   if (client.InTeam() && client.IsConnected() && !client.IsOffline()) {
-    // Back from a mission with the team: the players' room brings its own camera.
-    if (Camera* sceneCamera = app().FindObjectOfType<Camera>()) app().Destroy(sceneCamera->gameObject());
-    MultiplayerHubData data;
-    data.playersRoom = app().Instantiate(playersRoomTemplate);
-    data.teamCode = client.CurrentTeam()->name;
-    SetBackgroundActive(false);
-    wm->Open(WindowType::MultiplayerHub, data);
+    // Back from a mission with the team.
+    OpenTeamHub(client.CurrentTeam()->name);
   } else {
     wm->Open(WindowType::MultiplayerTeamsManager);
   }
+}
+
+void MultiplayerStartScreenIniter::OpenTeamHub(const std::string& teamCode) {
+  if (Camera* sceneCamera = app().FindObjectOfType<Camera>()) app().Destroy(sceneCamera->gameObject());
+  GameObject* room = app().Instantiate(playersRoomTemplate);
+  MultiplayerHubData data;
+  if (PlayersRoom* r = room ? room->GetComponent<PlayersRoom>() : nullptr)
+    data = r->GetData();
+  else
+    app().log().Error(std::string(playersRoomTemplate) +
+                      " has no PlayersRoom on its root; no avatars can stand");
+  data.playersRoom = room;
+  data.AddTeamCode(teamCode);
+  SetBackgroundActive(false);
+  if (WindowsManager* wm = windowsManager.Get()) wm->Open(WindowType::MultiplayerHub, data);
+}
+
+void MultiplayerStartScreenIniter::ReturnToTeams() {
+  for (PlayersRoom* room : app().FindObjectsOfType<PlayersRoom>(true)) app().Destroy(room->gameObject());
+  WindowsManager* wm = windowsManager.Get();
+  if (wm) wm->CLoseAll();
+  if (wm) wm->Open(WindowType::MultiplayerTeamsManager);
+  SetBackgroundActive(true);
+  GameObject& camera = app().CreateObject("Main camera");
+  camera.SetTag("MainCamera");
+  camera.AddComponent<Camera>();
+  camera.AddComponent<AudioListener>();
 }
 
 void MultiplayerStartScreenIniter::SetBackgroundActive(bool isActive) {

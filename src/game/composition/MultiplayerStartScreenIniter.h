@@ -9,15 +9,13 @@
 #include "engine/ui/UI.h"
 #include "game/composition/Injector.h"
 #include "game/composition/WindowsManager.h"
+#include "game/lobby/PlayersRoom.h"
 #include "game/persistence/SaveManager.h"
 
 namespace sv::game {
 
-// What the team hub window is opened with when a player returns to the lobby in a team.
-struct MultiplayerHubData {
-  Ref<GameObject> playersRoom;  // the room made from "Prefabs/PlayersRoom"
-  std::string teamCode;         // the team's name, which players type to join
-};
+// What the team hub window is opened with: the room's spots and camera and the team's code.
+using MultiplayerHubData = PlayersRoomData;
 
 class MultiplayerStartScreenIniter : public Component {
   SV_COMPONENT(MultiplayerStartScreenIniter, Component)
@@ -36,6 +34,13 @@ class MultiplayerStartScreenIniter : public Component {
   }
   void Start() override;
   void SetBackgroundActive(bool isActive);
+
+  // Into the team hub: the lobby's camera goes (the room brings its own), the room is made, the
+  // background hidden and the hub window opened with the room's data and `teamCode`.
+  void OpenTeamHub(const std::string& teamCode);
+  // Back to the teams window after leaving a team: the room goes, every window closes, the teams window
+  // opens over the background and a new "Main camera" replaces the room's.
+  void ReturnToTeams();
 };
 
 }  // namespace sv::game

@@ -7,6 +7,7 @@
 #include "game/composition/ContentLoader.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
+#include "game/lobby/RelayAddress.h"
 
 namespace sv::game {
 
@@ -18,6 +19,7 @@ void StartScreenIniter::Reflect(Reflector& r) {
   r.Field("multiplayerPlayButton", multiplayerPlayButton);
   r.Field("singlePlayButton", singlePlayButton);
   r.Field("feedbackButton", feedbackButton);
+  r.Field("connectionMessage", connectionMessage);
   r.Field("feedbackUrl", feedbackUrl);
   r.Method("ConnectingFailed", &StartScreenIniter::ConnectingFailed);
 }
@@ -115,6 +117,7 @@ void StartScreenIniter::InitMultiplayer() {
   AfterAdvert(Advert::Rewarded, [self] {
     StartScreenIniter* s = self.Get();
     if (!s) return;
+    if (Text* t = s->connectionMessage.Get()) t->text.clear();
     if (WindowsManager* wm = s->windowsManager.Get())
       wm->Open(WindowType::LoadingScreen, std::string("Connecting"));
     NetworkInitializer* n = s->multiplayer.Get();
@@ -147,6 +150,9 @@ void StartScreenIniter::OpenFeedbackWebsite() {
 
 void StartScreenIniter::ConnectingFailed() {
   if (WindowsManager* wm = windowsManager.Get()) wm->CLoseAll();
+  if (Text* t = connectionMessage.Get())
+    t->text = "No connection to the relay at " + RelayAddress::Current(app()) +
+              ". Check its address in the settings and try again.";
 }
 
 }  // namespace sv::game

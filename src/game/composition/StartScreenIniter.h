@@ -36,6 +36,7 @@ class StartScreenIniter : public Component {
   Ref<WindowsManager> windowsManager;
   Ref<GameObject> loadingPanel;
   Ref<Button> settingsButton, multiplayerPlayButton, singlePlayButton, feedbackButton;
+  Ref<Text> connectionMessage;  // why the last connection failed; empty while none did
   std::unique_ptr<Injector> injector = std::make_unique<Injector>();
   std::unique_ptr<SaveManager> saveManager;  // made when the component wakes (it needs the device)
   Ref<NetworkInitializer> multiplayer;       // found in Init on the same object
@@ -57,7 +58,8 @@ class StartScreenIniter : public Component {
   void InitMultiplayer();
   void OpenSettings();
   void OpenFeedbackWebsite();
-  // Wired in the scene to the connector's failure: the loading window goes, so the player can try again.
+  // Wired in the scene to the connector's failure: the loading window goes and the message says where the
+  // game tried to connect, so the player can mend the address in the settings and try again.
   void ConnectingFailed();
 
  private:

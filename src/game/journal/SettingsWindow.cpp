@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/lobby/RelayAddress.h"
 #include "game/player/PlayerController.h"
 
 namespace sv::game {
@@ -22,6 +23,8 @@ void SettingsWindow::Reflect(Reflector& r) {
   r.Field("sfx", sfx);
   r.Field("sensitivitySlider", sensitivitySlider);
   r.Field("sensitivityText", sensitivityText);
+  r.Field("relayField", relayField);
+  r.Field("relayMessage", relayMessage);
 }
 
 void SettingsWindow::Show(const std::any& data) {
@@ -42,6 +45,13 @@ void SettingsWindow::Show(const std::any& data) {
     s->onToggled.AddListener([device](bool on) {
       if (AudioManager* a = AudioManager::instance(*device)) a->SetSFXOn(on);
     });
+  if (InputField* relay = relayField.Get()) {
+    relay->SetTextWithoutNotify(RelayAddress::Current(app()));
+    Ref<SettingsWindow> self(this);
+    relay->onEndEdit.AddListener([self](const std::string& text) {
+      if (SettingsWindow* w = self.Get()) w->SaveRelayAddress(text);
+    });
+  }
   if (!saveManager) {
     app().log().Error("SettingsWindow was opened without its save manager injected");
     return;
@@ -55,6 +65,13 @@ void SettingsWindow::Show(const std::any& data) {
       if (SettingsWindow* w = self.Get()) w->SaveSensivity(v);
     });
   }
+}
+
+void SettingsWindow::SaveRelayAddress(const std::string& text) {
+  bool kept = RelayAddress::Store(app(), text);
+  if (kept) app().Service<RelayAddressOverride>().address.clear();  // the player's choice wins from now on
+  if (Text* t = relayMessage.Get())
+    t->text = kept ? "" : "An address is HOST or HOST:PORT, like 127.0.0.1:47500";
 }
 
 void SettingsWindow::SaveSensivity(float value) {

@@ -1,4 +1,4 @@
-// The settings window: music and effects switches and the look sensitivity.
+// The settings window: music and effects switches, the look sensitivity and the relay's address.
 #pragma once
 
 #include <any>
@@ -24,10 +24,13 @@ class SettingsWindow : public Window {
   Ref<SwapIcon> music, sfx;
   Ref<Slider> sensitivitySlider;  // its range is set in the template
   Ref<Text> sensitivityText;
+  Ref<InputField> relayField;  // HOST or HOST:PORT, stored when editing ends
+  Ref<Text> relayMessage;      // says why a typed address was not kept
 
   void Reflect(Reflector& r) override;
   void Show(const std::any& data) override;
   void SaveSensivity(float value);
+  void SaveRelayAddress(const std::string& text);
 };
 
 // Numbers as the game shows them: the shortest text that reads back as the same float ("5", "5.5").

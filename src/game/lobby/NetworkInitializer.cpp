@@ -1,6 +1,7 @@
 #include "game/lobby/NetworkInitializer.h"
 
 #include "engine/App.h"
+#include "game/lobby/RelayAddress.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {
@@ -39,7 +40,10 @@ void NetworkInitializer::Connect() {
 Routine NetworkInitializer::IConnect() {
   co_await WaitForSeconds(connectDelay);
   auto& client = app().Service<net::NetworkClient>();
-  if (!client.IsConnecting() && !client.IsConnected()) client.Connect();
+  if (!client.IsConnecting() && !client.IsConnected()) {
+    RelayAddress::Apply(app());
+    client.Connect();
+  }
   co_await WaitForSeconds(timeOut);
   app().log().Warning("No connection to the networking service after " + std::to_string(timeOut) +
                       " seconds");

@@ -74,8 +74,7 @@ std::unique_ptr<App> DeviceOn(const fs::path& content) {
 TEST(WindowContent, EveryWindowTheCodeOpensHasACompleteTemplateThatFitsEachScreen) {
   // Windows whose issues have not landed yet: each is opened by code that is built, and its template
   // comes with its issue. Once a template lands, this list must lose it, so the check then covers it.
-  const std::set<std::string> awaiting = {"MultiplayerHub", "MultiplayerTeamsManager", "LeaveWindow",
-                                          "TutorialRevive"};
+  const std::set<std::string> awaiting = {"TutorialRevive"};
   std::set<std::string> opened = KindsOpenedByCode();
   ASSERT_TRUE(opened.count("Gallery") && opened.count("Dashboard")) << "the source scan found nothing";
   std::set<std::string> shipped = ShippedWindowTemplates(SV_CONTENT_DIR);
@@ -125,7 +124,7 @@ TEST(WindowContent, TheCheckNamesAMissingPartABrokenPartTemplateAndAnOffScreenLa
             std::string::npos);
   std::string camera = Joined(WindowTemplateProblems(*app, WindowType::CameraConfig));
   EXPECT_NE(camera.find("\"Panel\" reaches off the screen at 1280x720"), std::string::npos) << camera;
-  EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::LeaveWindow)).find("Windows/LeaveWindow"),
+  EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::TutorialRevive)).find("Windows/TutorialRevive"),
             std::string::npos);
 
   // A ghost list laid out for fewer kinds than ship.

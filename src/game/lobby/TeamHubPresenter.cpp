@@ -1,0 +1,92 @@
+#include "game/lobby/TeamHubPresenter.h"
+
+#include "engine/App.h"
+#include "engine/Random.h"
+#include "game/composition/SceneLoader.h"
+
+namespace sv::game {
+
+namespace {
+constexpr const char* kLog = "TeamHubPresenter: ";
+}
+
+void TeamHubPresenter::DeclareRpcs(net::RpcTable& t) {
+  t.Add("LoadLevel", &TeamHubPresenter::LoadLevel, net::Sender::Leader);
+}
+
+void TeamHubPresenter::Awake() {
+  networkView = GetComponent<net::NetworkView>();
+  if (networkView)
+    networkView->viewId = hubViewId;
+  else
+    app().log().Error(std::string(kLog) + "no NetworkView on its object; the team cannot start a game");
+  auto& client = app().Service<net::NetworkClient>();
+  Ref<TeamHubPresenter> self(this);
+  entered_ = client.onMemberEntered.AddListener([self](const net::Member& m) {
+    if (TeamHubPresenter* me = self.Get()) me->OnPlayerConected.Invoke(m);
+  });
+  left_ = client.onMemberLeft.AddListener([self](const net::Member& m) {
+    if (TeamHubPresenter* me = self.Get()) me->MemberLeft(m);
+  });
+}
+
+void TeamHubPresenter::OnDestroy() {
+  if (auto* client = app().FindService<net::NetworkClient>()) {
+    client->onMemberEntered.RemoveListener(entered_);
+    client->onMemberLeft.RemoveListener(left_);
+  }
+}
+
+const std::vector<net::Member>& TeamHubPresenter::players() const {
+  return app().Service<net::NetworkClient>().Members();
+}
+
+bool TeamHubPresenter::isLeader() const {
+  return app().Service<net::NetworkClient>().LocalActorNumber() == leaderActorNumber;
+}
+
+void TeamHubPresenter::StartGame(const std::string& levelName) {
+  auto& client = app().Service<net::NetworkClient>();
+  if (!client.InTeam() || !networkView) {
+    app().log().Error(std::string(kLog) + "cannot start \"" + levelName + "\": not in a team or no view");
+    return;
+  }
+  visibleBeforeStart_ = client.CurrentTeam()->isVisible;
+  // Nobody may join while the team is away on a mission.
+  client.SetTeamVisible(false);
+  client.SetTeamOpen(false);
+  networkView->RPC("LoadLevel", net::RemoteTarget::All, levelName);
+}
+
+void TeamHubPresenter::LoadLevel(const std::string& levelName) {
+  auto& client = app().Service<net::NetworkClient>();
+  const net::TeamInfo* team = client.CurrentTeam();
+  std::string teamName = team ? team->name : std::string();
+  // Every member seeds alike, so the mission's shared draws agree from its first frame.
+  app().random().Seed(StableHash(teamName));
+  app().log().Info(std::string(kLog) + "loading \"" + levelName + "\" for team " + teamName);
+  if (SceneLoader::LoadScene(app(), levelName)) return;
+  // The scene loader said why; the team stays in the hub, so the leader opens it again.
+  if (isLeader() && client.InTeam()) {
+    client.SetTeamOpen(true);
+    client.SetTeamVisible(visibleBeforeStart_);
+  }
+}
+
+void TeamHubPresenter::MemberLeft(const net::Member& member) {
+  if (member.actorNumber != leaderActorNumber) {
+    OnPlayerDisconected.Invoke(member);
+    return;
+  }
+  // A team does not outlive its creator.
+  app().log().Info(std::string(kLog) + "the team's leader " + member.nickName + " left; leaving the team");
+  LeaveTeam();
+  OnRoomClosing.Invoke();
+}
+
+void TeamHubPresenter::LeaveTeam() {
+  auto& client = app().Service<net::NetworkClient>();
+  if (client.InTeam()) client.LeaveTeam();
+}
+
+}  // namespace sv::game

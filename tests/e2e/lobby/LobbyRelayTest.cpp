@@ -1,0 +1,261 @@
+// The lobby over a real shadowvorn-relay on 127.0.0.1: the team cases with devices in this process
+// speaking ENet to the relay child process, and a team's whole evening played by four headless game
+// processes, one of them killed outright in some runs.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "game/lobby/LobbyTeamCases.h"
+#include "support/RelayProcess.h"
+#include "support/TempContent.h"
+
+namespace sv::game::test {
+namespace {
+
+class LobbyOverRelay : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GT(relay.port, 0) << relay.process->Unread(); }
+  LobbyCarrier carrier() const { return {true, static_cast<uint16_t>(relay.port)}; }
+  sv::test::RelayProcess relay{SV_RELAY_BIN};
+};
+
+TEST_F(LobbyOverRelay, APublicTeamIsFoundAtRandomAndByCode) {
+  PublicTeamFoundAtRandomAndByCode(carrier());
+}
+TEST_F(LobbyOverRelay, APrivateTeamIsNotFoundAtRandomButIsJoinedByCode) {
+  PrivateTeamOnlyByCode(carrier());
+}
+TEST_F(LobbyOverRelay, AFifthMemberAndUnknownOrClosedTeamsAreRefusedWithTheRelaysCode) {
+  BadCodesAndRefusals(carrier());
+}
+TEST_F(LobbyOverRelay, ACodeClashRetriesOnceWithANewHiddenTeam) {
+  CodeClashRetriesHidden(carrier());
+}
+
+// The leader walks to the truck and drives it away; everyone closes the gallery and the results.
+constexpr const char* kEvening = R"(0 0 walk TruckPanel
+0 0 look TruckPanel
+0.1 0 key F
+6 0 look TruckPanel
+6.1 0 key F
+14 all gallery close
+15 all results close
+)";
+
+using Json = nlohmann::json;
+
+// One headless member of the team, its event log read as it comes.
+struct Member {
+  std::unique_ptr<sv::test::ChildProcess> process;
+  std::vector<Json> events;
+  size_t parsed = 0;
+
+  void Read() {
+    process->Pump();
+    const auto& lines = process->lines();
+    for (; parsed < lines.size(); ++parsed) {
+      Json j = Json::parse(lines[parsed], nullptr, false);
+      if (!j.is_discarded()) events.push_back(std::move(j));
+    }
+  }
+  // Events named `event` (and matching `where`), in order.
+  std::vector<Json> All(const std::string& event, const std::function<bool(const Json&)>& where = {}) const {
+    std::vector<Json> out;
+    for (auto& e : events)
+      if (e.value("event", "") == event && (!where || where(e))) out.push_back(e);
+    return out;
+  }
+  std::string Tail() const {
+    std::string s;
+    for (size_t i = events.size() > 12 ? events.size() - 12 : 0; i < events.size(); ++i)
+      s += events[i].dump() + "\n";
+    return s;
+  }
+};
+
+class TeamEvening : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(relay.port, 0) << relay.process->Unread();
+    script = dir.Write("evening.txt", kEvening);
+  }
+  Member& Start(int as, const std::string& lobby, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--headless",
+                                     "--script",
+                                     script.string(),
+                                     "--members",
+                                     "4",
+                                     "--as",
+                                     std::to_string(as),
+                                     "--relay",
+                                     relay.address(),
+                                     "--lobby",
+                                     lobby,
+                                     "--omit",
+                                     "SyncSetGhostVisibility"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    members.push_back(std::make_unique<Member>());
+    members.back()->process = std::make_unique<sv::test::ChildProcess>(SV_SHADOWVORN_BIN, args);
+    return *members.back();
+  }
+  // Reads every member's log until `done` holds or `seconds` of wall time pass.
+  bool Until(const std::function<bool()>& done, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto& m : members) m->Read();
+      if (done()) return true;
+      ::usleep(5000);
+    }
+    return false;
+  }
+  bool Exited(Member& m, int& status) {
+    status = m.process->Poll();
+    m.Read();
+    return status >= 0;
+  }
+  // The team code the leader's hub shows.
+  std::string Code(Member& leader) {
+    std::string code;
+    Until(
+        [&] {
+          auto c = leader.All("team_code");
+          if (!c.empty()) code = c.front().value("code", "");
+          return !code.empty();
+        },
+        60);
+    return code;
+  }
+  static std::set<int> Spots(const Json& hubMembers) {
+    std::set<int> spots;
+    for (auto& m : hubMembers["members"]) spots.insert(m.value("spot", -1));
+    return spots;
+  }
+
+  sv::test::RelayProcess relay{SV_RELAY_BIN, 1000};
+  sv::test::TempContent dir;
+  std::filesystem::path script;
+  std::vector<std::unique_ptr<Member>> members;
+};
+
+TEST_F(TeamEvening, FourProcessesFromTheStartScreenThroughTwoMissionsAndTheLeadersGoodbye) {
+  Member& leader = Start(0, "create", {"--missions", "2"});
+  const std::string code = Code(leader);
+  ASSERT_TRUE(IsTeamCode(code)) << leader.Tail();
+  Start(1, "join:" + code, {"--missions", "2"});
+  Start(2, "join:" + code, {"--missions", "2"});
+  Start(3, "random", {"--missions", "2"});
+  std::vector<int> status(4, -1);
+  ASSERT_TRUE(Until(
+      [&] {
+        bool all = true;
+        for (int i = 0; i < 4; ++i)
+          all = Exited(*members[static_cast<size_t>(i)], status[static_cast<size_t>(i)]) && all;
+        return all;
+      },
+      200))
+      << "still running; the leader's last lines:\n"
+      << leader.Tail();
+  std::set<int> actors;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("member " + std::to_string(i));
+    Member& m = *members[static_cast<size_t>(i)];
+    EXPECT_EQ(status[static_cast<size_t>(i)], 0) << m.Tail();
+    auto joined = m.All("team_joined");
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].value("team", ""), code);
+    actors.insert(joined[0].value("actor", 0));
+    if (i == 0) {
+      EXPECT_EQ(joined[0].value("actor", 0), 1) << "the creator leads";
+    }
+    // Start screen, lobby, location, lobby, location, lobby: each load is in the log.
+    std::vector<std::string> scenes;
+    for (auto& e : m.All("scene_loaded")) scenes.push_back(e.value("scene", ""));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"StartScreen", "MultiplayerHub", "ShadowVORN",
+                                                "MultiplayerHub", "ShadowVORN", "MultiplayerHub"}));
+    // Four avatars on four spots before each mission, the same four names each time.
+    auto full = m.All("hub_members", [](const Json& e) { return e.value("count", 0) == 4; });
+    ASSERT_GE(full.size(), 2u) << "the hub never showed the four twice";
+    for (auto& h : full) EXPECT_EQ(Spots(h).size(), 4u) << h.dump();
+    std::set<std::string> first, back;
+    for (auto& p : full.front()["members"]) first.insert(p.value("nickName", ""));
+    for (auto& p : full.back()["members"]) back.insert(p.value("nickName", ""));
+    EXPECT_EQ(first, (std::set<std::string>{"Bot0", "Bot1", "Bot2", "Bot3"}));
+    EXPECT_EQ(back, first);
+    EXPECT_EQ(m.All("play_started").size(), 2u);  // both set-ups finished
+    EXPECT_EQ(m.All("mission_finished").size(), 2u);
+    EXPECT_EQ(m.All("results").size(), 2u) << "the results window opened after each mission";
+    // The leader's goodbye sends everyone back to the teams window.
+    auto windows = m.All("window_opened");
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.back().value("window", ""), "MultiplayerTeamsManager");
+    if (i > 0) {
+      EXPECT_EQ(m.All("member_left", [](const Json& e) { return e.value("actor", 0) == 1; }).size(), 1u);
+    }
+  }
+  EXPECT_EQ(actors, (std::set<int>{1, 2, 3, 4}));
+}
+
+TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePeerTimeOutAndThePlayGoesOn) {
+  Member& leader = Start(0, "create", {"--start-delay", "6"});
+  const std::string code = Code(leader);
+  ASSERT_TRUE(IsTeamCode(code)) << leader.Tail();
+  Member& stays = Start(1, "join:" + code);
+  Member& killedInMission = Start(2, "join:" + code);
+  Member& killedInHub = Start(3, "join:" + code);
+  auto hubOf = [](Member& m, int count) {
+    return !m.All("hub_members", [&](const Json& e) { return e.value("count", 0) == count; }).empty();
+  };
+  auto actorOf = [](Member& m) {
+    auto j = m.All("team_joined");
+    return j.empty() ? -1 : j.front().value("actor", -1);
+  };
+  ASSERT_TRUE(Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4); }, 60)) << leader.Tail();
+  ASSERT_GT(actorOf(killedInHub), 1);
+  const int hubVictim = actorOf(killedInHub);
+  killedInHub.process->Signal(SIGKILL);
+  auto killed = std::chrono::steady_clock::now();
+  auto leftAs = [](int actor) { return [actor](const Json& e) { return e.value("actor", 0) == actor; }; };
+  ASSERT_TRUE(Until(
+      [&] {
+        return !leader.All("member_left", leftAs(hubVictim)).empty() &&
+               !stays.All("member_left", leftAs(hubVictim)).empty();
+      },
+      10));
+  double seen = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+  RecordProperty("leaveSeenAfterMs", static_cast<int>(seen * 1000));
+  // The relay's peer time-out is 1 s; ENet's half-second pings and the frame that reports it come on top.
+  EXPECT_LT(seen, 1.0 + 2.0);
+  // Its spot is free again on everyone who stays: three avatars on three different spots.
+  ASSERT_TRUE(Until([&] { return hubOf(leader, 3) && hubOf(stays, 3); }, 5));
+  EXPECT_EQ(Spots(leader.All("hub_members").back()).size(), 3u);
+  int victimSpot = -1;
+  for (auto& p :
+       leader.All("hub_members", [](const Json& e) { return e.value("count", 0) == 4; }).back()["members"])
+    if (p.value("nickName", "") == "Bot3") victimSpot = p.value("spot", -1);
+  EXPECT_EQ(Spots(leader.All("hub_members").back()).count(victimSpot), 0u)
+      << "the killed member's spot is free";
+
+  // The leader starts with three; once they play, a second member dies outright.
+  ASSERT_TRUE(Until([&] { return !killedInMission.All("play_started").empty(); }, 90)) << leader.Tail();
+  const int missionVictim = actorOf(killedInMission);  // read by now: it was in the hub before playing
+  ASSERT_GT(missionVictim, 1);
+  killedInMission.process->Signal(SIGKILL);
+  ASSERT_TRUE(Until([&] { return !leader.All("member_left", leftAs(missionVictim)).empty(); }, 10))
+      << leader.Tail();
+  int leaderStatus = -1, staysStatus = -1;
+  ASSERT_TRUE(Until([&] { return Exited(leader, leaderStatus) && Exited(stays, staysStatus); }, 120))
+      << leader.Tail();
+  EXPECT_EQ(leaderStatus, 0) << leader.Tail();
+  EXPECT_EQ(staysStatus, 0) << stays.Tail();
+  for (Member* m : {&leader, &stays}) {
+    EXPECT_EQ(m->All("mission_finished").size(), 1u) << m->Tail();
+    EXPECT_EQ(m->All("results").size(), 1u);
+    auto back = m->All("hub_members");
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back().value("count", 0), 2) << "back in the hub with the two who stayed";
+  }
+}
+
+}  // namespace
+}  // namespace sv::game::test

@@ -1,0 +1,90 @@
+// The headless runner's lobby over the in-process hub, with the shipped example script: four bots from
+// the start screen through two missions and the leader's goodbye, and a way into a team it does not know.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Runner.h"
+#include "Script.h"
+
+namespace sv::runner {
+namespace {
+
+using Json = nlohmann::json;
+
+struct RunLog {
+  RunResult result = kFinished;
+  std::vector<Json> events;
+  std::string errors;
+  std::vector<Json> All(const std::string& event, int member = -1) const {
+    std::vector<Json> out;
+    for (auto& e : events)
+      if (e.value("event", "") == event && (member < 0 || e.value("member", -1) == member)) out.push_back(e);
+    return out;
+  }
+};
+
+RunLog Play(RunOptions options, const std::string& scriptPath) {
+  std::ifstream in(scriptPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  ScriptNames names;
+  std::string error;
+  EXPECT_TRUE(CollectScriptNames(SV_CONTENT_DIR, options.scene, names, error)) << error;
+  Script script;
+  ScriptError se;
+  EXPECT_TRUE(ParseScript(text.str(), names, options.members, script, se)) << se.ToString();
+  std::ostringstream log, err;
+  RunLog run;
+  {
+    Runner runner(options, log, err);
+    run.result = runner.Run(script);
+  }
+  std::istringstream lines(log.str());
+  for (std::string line; std::getline(lines, line);) run.events.push_back(Json::parse(line));
+  run.errors = err.str();
+  return run;
+}
+
+TEST(LobbyRun, FourBotsPlayTwoMissionsFromTheStartScreenAndEndInTheTeamsWindow) {
+  RunOptions o;
+  o.members = 4;
+  o.lobby = "create";
+  o.missions = 2;
+  o.omitCalls = {"SyncSetGhostVisibility"};
+  RunLog run = Play(o, SV_SOURCE_DIR "/apps/shadowvorn/examples/lobby-evening.txt");
+  ASSERT_EQ(run.result, kFinished) << run.errors;
+  auto codes = run.All("team_code", 0);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_TRUE(codes.front().value("valid", false));
+  for (int m = 0; m < 4; ++m) {
+    SCOPED_TRACE(m);
+    std::vector<std::string> scenes;
+    for (auto& e : run.All("scene_loaded", m)) scenes.push_back(e.value("scene", ""));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"StartScreen", "MultiplayerHub", "ShadowVORN",
+                                                "MultiplayerHub", "ShadowVORN", "MultiplayerHub"}));
+    auto joined = run.All("team_joined", m);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].value("team", ""), codes.front().value("code", ""));
+    EXPECT_EQ(run.All("results", m).size(), 2u);
+    auto windows = run.All("window_opened", m);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.back().value("window", ""), "MultiplayerTeamsManager");
+  }
+  EXPECT_EQ(run.All("mission_finished").size(), 2u);
+  EXPECT_EQ(run.All("play_started").size(), 2u);
+}
+
+TEST(LobbyRun, AnUnknownWayIntoATeamIsBadInput) {
+  RunOptions o;
+  o.lobby = "sneak-in";
+  RunLog run = Play(o, SV_SOURCE_DIR "/apps/shadowvorn/examples/lobby-evening.txt");
+  EXPECT_EQ(run.result, kBadInput);
+  EXPECT_NE(run.errors.find("--lobby expects create, create-private, random or join:CODE"), std::string::npos)
+      << run.errors;
+}
+
+}  // namespace
+}  // namespace sv::runner

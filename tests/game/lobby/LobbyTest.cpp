@@ -1,0 +1,178 @@
+// The lobby over the shipped scene and windows: creating, finding and joining teams, the hub's avatars
+// and their spots, starting a game for the team, and what bad input gets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "LobbyTeamCases.h"
+#include "engine/Random.h"
+#include "game/composition/LocationIniter.h"
+#include "game/composition/SceneLoader.h"
+#include "game/lobby/LeaveWindow.h"
+#include "game/lobby/PlayersRoom.h"
+#include "game/lobby/TeamCode.h"
+#include "net/core/Types.h"
+
+namespace sv::game::test {
+namespace {
+
+TEST(Lobby, APublicTeamIsFoundAtRandomAndByCodeWithOneHubPerMemberAndAnAvatarOnEachSpot) {
+  PublicTeamFoundAtRandomAndByCode({});
+}
+
+TEST(Lobby, APrivateTeamIsNotFoundAtRandomButIsJoinedByCode) {
+  PrivateTeamOnlyByCode({});
+}
+
+TEST(Lobby, BadCodesAreRefusedInTheWindowAndTheServicesRefusalsShowItsCode) {
+  BadCodesAndRefusals({});
+}
+
+TEST(Lobby, ACodeClashRetriesOnceWithANewHiddenTeam) {
+  CodeClashRetriesHidden({});
+}
+
+TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureEndsTheTeam) {
+  Lobby lobby(4);
+  const std::string code = lobby.Gather();
+  // Member 1 (spot 1) leaves through the leave window; then member 2 (spot 2) leaves too.
+  for (int leaving : {1, 2}) {
+    lobby.Tap(leaving, "LeaveButton");
+    ASSERT_NE(lobby.app(leaving).FindObjectOfType<LeaveWindow>(), nullptr);
+    lobby.Tap(leaving, "ConfirmLeaveButton");
+    ASSERT_TRUE(lobby.Settle([&] { return lobby.teams(leaving) != nullptr; }));
+    EXPECT_FALSE(lobby.client(leaving).InTeam());
+    EXPECT_EQ(lobby.app(leaving).FindObjectOfType<PlayersRoom>(), nullptr);
+    EXPECT_NE(lobby.app(leaving).FindObject("Main camera"), nullptr);
+    EXPECT_TRUE(lobby.app(leaving).FindObject("Background")->activeSelf());
+  }
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.hub(0)->playerPresenters.size() == 2; }));
+  EXPECT_EQ(Lobby::Spots(*lobby.hub(0)), (std::vector<int>{0, 3}));
+  EXPECT_EQ(lobby.hub(0)->playersCount->text, "Count of players: 2");
+  // A new joiner stands on the first free spot, not on member 3's.
+  int late = lobby.AddMember();
+  lobby.TypeCode(late, code);
+  lobby.Tap(late, "JoinByCodeButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.hub(0)->playerPresenters.size() == 3 && lobby.InHub(late); }));
+  EXPECT_EQ(Lobby::Spots(*lobby.hub(0)), (std::vector<int>{0, 3, 1}));
+  EXPECT_EQ(Lobby::Spots(*lobby.hub(3)), (std::vector<int>{0, 3, 1}));
+
+  // The leader goes: everyone else is back in the teams window, out of the team.
+  lobby.client(0).LeaveTeam();
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.teams(3) && lobby.teams(late); }));
+  for (int i : {3, late}) {
+    EXPECT_FALSE(lobby.client(i).InTeam());
+    EXPECT_EQ(lobby.hub(i), nullptr);
+    EXPECT_EQ(lobby.app(i).FindObjectOfType<PlayersRoom>(), nullptr);
+    EXPECT_NE(lobby.app(i).FindObject("Main camera"), nullptr);
+  }
+  // The teams window's back button leaves multiplayer: the start screen, which ends the connection.
+  lobby.Tap(3, "CloseButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.app(3).scene().name() == "StartScreen"; }));
+  ASSERT_TRUE(lobby.Settle([&] { return !lobby.client(3).IsConnected(); }, 60 * 10));
+}
+
+TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
+  Lobby lobby(3);
+  const std::string code = lobby.Gather();
+  // Member 2 is still marked as in a mission: the start refuses and the error fades in.
+  SaveManager(lobby.app(2)).SetInGameStatus(true);
+  lobby.StepAll();
+  lobby.Tap(0, "StartButton");
+  lobby.RunFor(0.5);
+  CanvasGroup* error = lobby.hub(0)->startGameErrorText.Get();
+  EXPECT_GT(error->alpha, 0.3f);
+  EXPECT_TRUE(lobby.client(0).CurrentTeam()->isOpen);
+  lobby.RunFor(0.6);
+  EXPECT_FLOAT_EQ(error->alpha, 1.f);
+  lobby.Tap(0, "StartButton");  // again: the fade starts over from invisible
+  EXPECT_LT(error->alpha, 0.1f);
+  lobby.RunFor(6);
+  EXPECT_FLOAT_EQ(error->alpha, 0.f);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lobby.app(i).scene().name(), "MultiplayerHub");
+
+  // A member who is not the leader cannot start the team's game.
+  SaveManager(lobby.app(2)).SetInGameStatus(false);
+  lobby.StepAll();
+  lobby.hub(1)->teamHubPresenter->networkView->RPC("LoadLevel", net::RemoteTarget::All,
+                                                   std::string("ShadowVORN"));
+  lobby.StepAll(3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lobby.app(i).scene().name(), "MultiplayerHub");
+    EXPECT_EQ(lobby.app(i).log().Count("LoadLevel", LogLevel::Warning), 1);
+  }
+
+  // A level that is neither built in nor downloaded: the loader's error, the team stays and is open.
+  lobby.hub(0)->teamHubPresenter->StartGame("Attic");
+  lobby.StepAll(3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lobby.app(i).scene().name(), "MultiplayerHub");
+    EXPECT_EQ(lobby.app(i).log().Count("\"Attic\" cannot be loaded", LogLevel::Error), 1);
+    // Seeded alike from the team's name before the load was tried.
+    Random expected(StableHash(code));
+    Random drawn = lobby.app(i).random();
+    EXPECT_EQ(drawn.NextU32(), expected.NextU32());
+    EXPECT_TRUE(lobby.client(i).CurrentTeam()->isOpen);
+    EXPECT_TRUE(lobby.client(i).CurrentTeam()->isVisible);
+  }
+}
+
+TEST(Lobby, TheTeamGoesToTheLocationAndComesBackToTheHubTogether) {
+  Lobby lobby(2);
+  const std::string code = lobby.Gather(false);
+  lobby.Tap(0, "StartButton");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(lobby.client(i).CurrentTeam()->isOpen);
+    EXPECT_FALSE(lobby.client(i).CurrentTeam()->isVisible);
+  }
+  // The master client runs the set-up's steps; it finishes once every member has done each.
+  ASSERT_TRUE(lobby.Settle(
+      [&] {
+        auto* setup = lobby.app(0).FindObjectOfType<LocationIniter>();
+        return setup && setup->setupFinished();
+      },
+      60 * 60));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lobby.app(i).scene().name(), "ShadowVORN");
+    EXPECT_TRUE(lobby.client(i).LocalMember()->GetBool(SaveManager::isInGameKey));
+  }
+  // The results window sends each member back to the lobby scene while still in the team.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(SceneLoader::LoadScene(lobby.app(i), "MultiplayerHub"));
+  lobby.StepAll();
+  ASSERT_TRUE(lobby.Settle([&] {
+    return lobby.InHub(0) && lobby.InHub(1) && lobby.hub(0)->playerPresenters.size() == 2 &&
+           lobby.hub(1)->playerPresenters.size() == 2;
+  }));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lobby.client(i).CurrentTeam()->name, code);
+    EXPECT_TRUE(lobby.client(i).CurrentTeam()->isOpen);
+    EXPECT_EQ(lobby.hub(i)->teamCodeField->text, code);
+    EXPECT_FALSE(lobby.client(i).LocalMember()->GetBool(SaveManager::isInGameKey));
+    std::vector<int> spots = Lobby::Spots(*lobby.hub(i));
+    EXPECT_EQ(std::set<int>(spots.begin(), spots.end()).size(), 2u);
+  }
+}
+
+TEST(Lobby, TheMasterClientsTickBoxHidesTheTeamFromRandomJoinsAndShowsItAgain) {
+  Lobby lobby(3);
+  const std::string code = lobby.Gather(true, 1);
+  ASSERT_TRUE(lobby.hub(0)->visibilityTicker->isVisible());  // shows the team as it is: public
+  lobby.Tap(0, "VisibleTicker");
+  EXPECT_FALSE(lobby.client(0).CurrentTeam()->isVisible);
+  lobby.Tap(1, "JoinRandomButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(1); }));
+  EXPECT_NE(lobby.client(1).CurrentTeam()->name, code) << "a hidden team was found at random";
+  lobby.Tap(0, "VisibleTicker");
+  EXPECT_TRUE(lobby.client(0).CurrentTeam()->isVisible);
+  // Two public teams now: a random join finds one of them.
+  lobby.Tap(2, "JoinRandomButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(2); }));
+  EXPECT_EQ(lobby.client(2).Members().size(), 2u);
+}
+
+}  // namespace
+}  // namespace sv::game::test
