@@ -166,11 +166,13 @@ def players_room():
 
 
 def name_label():
-    # World-space text: the label floats in the room, above its avatar, and is drawn where it stands.
+    # A world-space canvas: the label floats in the room, above its avatar, and is drawn where it stands.
     return {"name": "PlayerNameLabel", "scale": [0.01, 0.01, 0.01],
-            "components": [{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
-                            "anchoredPosition": [0, 0], "sizeDelta": [240, 60], "pivot": [0.5, 0.5]},
-                           {"type": "Text", "text": "", "fontSize": 40, "raycastTarget": False}]}
+            "components": [{"type": "Canvas", "renderMode": "WorldSpace", "sortingOrder": 1},
+                           {"type": "RectTransform", "sizeDelta": [240, 60]}],
+            "children": [{"name": "Name", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                {"type": "Text", "text": "", "fontSize": 40, "raycastTarget": False}]}]}
 
 
 def main():
