@@ -113,13 +113,17 @@ def hub_window():
                                              color=MESSAGE)]),
         button("StartButton", rect(0.76, 0.12, 0.98, 0.88), "Start", id="start", color=ACCENT),
     ])
+    # The leader's choice of location, shown once downloaded content brings more than the house.
+    choice = node("LocationChoice", rect(0.76, 0.15, 0.98, 0.24), image(FIELD), {"type": "Button"},
+                  id="location", active=False, children=[text("ShadowVORN", 26, name="LocationName", id="locationName")])
     return node("MultiplayerHub", rect(0, 0, 1, 1),
                 {"type": "MultiplayerHub", "startGame": "#start", "leaveTeam": "#leave",
                  "playerNameFieldTemplate": "Prefabs/PlayerNameLabel", "startGameErrorText": "#startError",
                  "playersCount": "#count", "teamCodeField": "#teamCode", "visibilityTicker": "#visible",
-                 "visibilityConfigPanel": "#visibilityPanel"},
+                 "visibilityConfigPanel": "#visibilityPanel", "locationChoice": "#location",
+                 "locationName": "#locationName"},
                 {"type": "NetworkView"}, {"type": "TeamConnecter"}, {"type": "TeamHubPresenter"},
-                children=[top, bottom])
+                children=[top, bottom, choice])
 
 
 def leave_window():

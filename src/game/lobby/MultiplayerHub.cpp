@@ -1,6 +1,9 @@
 #include "game/lobby/MultiplayerHub.h"
 
+#include <algorithm>
+
 #include "engine/App.h"
+#include "game/composition/ContentLoader.h"
 #include "game/composition/MultiplayerStartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 
@@ -21,6 +24,8 @@ void MultiplayerHub::Reflect(Reflector& r) {
   r.Field("leaveTeam", leaveTeam);
   r.Field("playerNameFieldTemplate", playerNameFieldTemplate);
   r.Field("startGameErrorText", startGameErrorText);
+  r.Field("locationChoice", locationChoice);
+  r.Field("locationName", locationName);
   r.Field("playersCount", playersCount);
   r.Field("teamCodeField", teamCodeField);
   r.Field("visibilityTicker", visibilityTicker);
@@ -74,6 +79,19 @@ void MultiplayerHub::Show(const std::any& data) {
       if (MultiplayerHub* h = self.Get()) h->OpenLeaveWindow();
     });
   playersRoom = app().FindObjectOfType<PlayersRoom>();
+
+  locations = {levelName};
+  if (auto* content = app().FindService<ContentSettings>())
+    for (const std::string& l : content->downloadedLocations)
+      if (std::find(locations.begin(), locations.end(), l) == locations.end()) locations.push_back(l);
+  chosenLocation = 0;
+  if (Button* b = locationChoice.Get()) {
+    b->onClick.AddListener([self] {
+      if (MultiplayerHub* h = self.Get()) h->NextLocation();
+    });
+    b->gameObject().SetActive(teamHubPresenter->isLeader() && locations.size() > 1);
+  }
+  if (Text* t = locationName.Get()) t->text = chosenLevel();
 
   // A copy: spawning reads properties only, but the list is the service's.
   std::vector<net::Member> members = teamHubPresenter->players();
@@ -166,7 +184,12 @@ void MultiplayerHub::StartGame() {
       ShowStartGameError();
       return;
     }
-  teamHubPresenter->StartGame(levelName);
+  teamHubPresenter->StartGame(chosenLevel());
+}
+
+void MultiplayerHub::NextLocation() {
+  chosenLocation = (chosenLocation + 1) % locations.size();
+  if (Text* t = locationName.Get()) t->text = chosenLevel();
 }
 
 void MultiplayerHub::ShowStartGameError() {

@@ -59,6 +59,12 @@ class MultiplayerHub : public Window {
   Ref<Text> playersCount, teamCodeField;
   Ref<RoomVisibilityTicker> visibilityTicker;
   Ref<GameObject> visibilityConfigPanel;
+  // The leader's choice of location: the house, then what the downloaded content brought. Shown to the
+  // leader only, and only when there is a choice; each tap moves to the next.
+  Ref<Button> locationChoice;
+  Ref<Text> locationName;
+  std::vector<std::string> locations = {levelName};
+  size_t chosenLocation = 0;
 
   std::vector<Ref<GameObject>> positions;  // from the data record
   Ref<GameObject> cam;
@@ -82,6 +88,8 @@ class MultiplayerHub : public Window {
   // The leader has gone: back to the teams window.
   void LeaveTeam();
   void ShowStartGameError();
+  void NextLocation();
+  const std::string& chosenLevel() const { return locations[chosenLocation]; }
 
  private:
   Routine IStartGameError();
