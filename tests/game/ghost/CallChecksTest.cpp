@@ -18,10 +18,14 @@ namespace {
 TEST(CallRanges, OutOfRangeArgumentsAreDroppedOnEveryMemberNamingTheArgument) {
   HouseMission t(TestKind(), {.members = 3});
   net::NetworkView& ghostView = *t.app(0).FindObject("Ghost")->GetComponent<net::NetworkView>();
+  // Member 1 asks for its own hand to be filled; only the master client fills a hand, on its copy of
+  // the player.
   net::NetworkView& playerView = *t.player(1, 1).networkView;
+  net::NetworkView& playerOnMaster = *t.player(0, 1).networkView;
   net::NetworkView& interactView = *t.app(1).FindObjectOfType<SystemInteractive>()->networkView;
   int32_t startRoom = t.ghost(0)->startRoom->id();
   int32_t skin = t.ghost(0)->skinID;
+  std::string kindName = t.ghost(0)->profile->name;
 
   struct Case {
     net::NetworkView* view;
@@ -39,9 +43,12 @@ TEST(CallRanges, OutOfRangeArgumentsAreDroppedOnEveryMemberNamingTheArgument) {
       {&ghostView, "SyncKill", net::MakeArgs(-100'001), "target -100001 is not a view id", false},
       {&ghostView, "SyncKillGhost", net::MakeArgs(999), "death effect 999 is not an index", true},
       {&ghostView, "SyncPlayHuntSound", net::MakeArgs(-1), "hunt sound -1 is not an index", false},
-      {&ghostView, "SyncSetUpGhost", net::MakeArgs(9999, startRoom, Vector3{6, 0, 0}, 0), "skin 9999", true},
-      {&playerView, "SyncPickUp", net::MakeArgs(0), "tool 0 is not a view id", false},
-      {&playerView, "SyncPickUp", net::MakeArgs(100'000), "tool 100000 is not a view id", false},
+      {&ghostView, "SyncSetUpGhost", net::MakeArgs(9999, startRoom, Vector3{6, 0, 0}, 0, kindName),
+       "skin 9999", true},
+      {&playerView, "RequestPickUp", net::MakeArgs(0), "tool 0 is not a view id", false},
+      {&playerView, "RequestPickUp", net::MakeArgs(100'000), "tool 100000 is not a view id", false},
+      {&playerOnMaster, "SyncPickUp", net::MakeArgs(0), "tool 0 is not a view id", false},
+      {&playerOnMaster, "SyncPickUp", net::MakeArgs(100'000), "tool 100000 is not a view id", false},
       {&interactView, "SyncAction", net::MakeArgs(0), "interactable 0 is outside 1..99999", true},
       {&interactView, "SyncAction", net::MakeArgs(100'000), "interactable 100000 is outside", true},
   };
@@ -58,7 +65,8 @@ TEST(CallRanges, OutOfRangeArgumentsAreDroppedOnEveryMemberNamingTheArgument) {
     }
     for (auto& c : cases) {
       if (c.masterOnly && i != 0) continue;
-      int32_t sender = t.team().client(c.view == &ghostView ? 0 : 1).LocalActorNumber();
+      int32_t sender =
+          t.team().client(c.view == &playerView || c.view == &interactView ? 1 : 0).LocalActorNumber();
       std::string line = std::string(".") + c.name + " on view " + std::to_string(c.view->viewId) +
                          " from actor " + std::to_string(sender) + " dropped: argument " + c.why;
       EXPECT_TRUE(t.app(i).log().Contains(line)) << line;
