@@ -51,7 +51,7 @@ TEST_F(ToolItemTest, AUseFromTheHolderReachesEveryMemberOnceAndFromAnyoneElseNow
       EXPECT_EQ(team.CountReceived(i, "Use"), 1) << "member " << i << ", use from " << sender;
     }
   }
-  EXPECT_TRUE(team.app(0).log().Contains("ToolItem.Use on view 15 from actor " +
+  EXPECT_TRUE(team.app(0).log().Contains("EMFReader.Use on view 15 from actor " +
                                          std::to_string(team.client(1).LocalActorNumber()) +
                                          " refused: its player does not hold \"EMFReader\""));
 }
