@@ -47,6 +47,18 @@ int main(int argc, char** argv) {
   cli.add_option("--burst", o.relay.messageBurst, "messages a member may send at once")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
+  cli.add_option(
+         "--abuse-limit", o.relay.abuseLimit,
+         "dropped malformed, oversized or over-rate packets that cost a peer its connection (0: never)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  cli.add_option("--abuse-window-s", o.relay.abuseWindowSeconds, "seconds over which those drops are counted")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  cli.add_option("--hold-off-s", o.relay.holdOffSeconds,
+                 "seconds for which an abuser's address may not connect again")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   cli.add_option("--stats-every", statsEvery,
                  "seconds between statistics lines on standard error (0: never)");
   cli.add_flag("--quiet", quiet, "do not log dropped packets");

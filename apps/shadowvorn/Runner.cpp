@@ -67,6 +67,9 @@ constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the m
 // Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
 // since every member throws from its own copy of the player.
 constexpr double kTossTurnSettle = 0.3;
+// Seconds at most that a walker stands before a door it has pressed F on: the door moves only once the
+// master client passes the interaction back, and walking on meanwhile would carry it into the swing.
+constexpr double kDoorAnswerWait = 1.0;
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
@@ -243,6 +246,9 @@ struct Runner::Impl {
     std::set<uint64_t> windowsSeen;
     std::set<uint64_t> doorsOpened;  // by this walk
     int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
+    // The door this walk last pressed F on, until it opens or the wait runs out.
+    Ref<game::Door> doorAsked;
+    double doorAskedUntil = 0;
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
     std::unique_ptr<ToolWatch> tools;
@@ -589,6 +595,7 @@ struct Runner::Impl {
           m.path.corners.push_back({to.x, end.y, to.z});
         m.corner = 0;
         m.doorsOpened.clear();
+        m.doorAsked.Reset();
         m.busy = Member::Busy::Walk;
         m.lastPosition = from;
         m.lastProgress = PlayTime();
@@ -695,6 +702,13 @@ struct Runner::Impl {
         return true;
       case Member::Busy::Walk: {
         if (!p) break;
+        if (game::Door* door = m.doorAsked.Get()) {
+          if (!door->isOpened && PlayTime() < m.doorAskedUntil) {
+            m.lastProgress = PlayTime();
+            return true;
+          }
+          m.doorAsked.Reset();
+        }
         Vector3 here = p->transform().position();
         while (m.corner < m.path.corners.size()) {
           Vector3 c = m.path.corners[m.corner];
@@ -728,6 +742,9 @@ struct Runner::Impl {
               Emit(m, "action",
                    {{"line", a->line}, {"action", "open_door"}, {"target", door->gameObject().name()}});
               m.app->input().PressKey(KeyCode::F);
+              m.app->input().SetJoystick({0, 0});
+              m.doorAsked = Ref<game::Door>(door);
+              m.doorAskedUntil = PlayTime() + kDoorAnswerWait;
             }
         return true;
       }

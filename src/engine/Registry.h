@@ -39,6 +39,11 @@ class ComponentRegistry {
     return it == assets_.end() ? nullptr : it->second();
   }
   bool Has(std::string_view name) const { return components_.find(name) != components_.end(); }
+  // Calls `f(name, factory)` for every component class, by name.
+  template <class F>
+  void ForEachComponent(F&& f) const {
+    for (auto& [name, make] : components_) f(std::string_view(name), make);
+  }
 
  private:
   std::map<std::string, ComponentFactory, std::less<>> components_;

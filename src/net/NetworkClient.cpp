@@ -102,6 +102,7 @@ bool NetworkClient::Connect(const ConnectSettings& s) {
     return true;
   }
   if (offline_) SetOfflineMode(false);
+  vocabulary();  // read at start-up, before any scene can touch the content
   std::string error;
   if (s.carrier == Carrier::Hub) {
     if (!s.hub)
@@ -311,6 +312,11 @@ void NetworkClient::EnterOfflineTeam(const std::string& name, const TeamOptions&
   onTeamJoined.Invoke(name);
 }
 
+const Vocabulary& NetworkClient::vocabulary() {
+  if (!vocabulary_) vocabulary_ = DescribeVocabulary(app_.registry(), app_.resources().root());
+  return *vocabulary_;
+}
+
 bool NetworkClient::CreateTeam(const std::string& name, const TeamOptions& o) {
   if (!CanRequest("CreateTeam")) return false;
   if (name.empty() || name.size() > kMaxNameBytes || !IsValidUtf8(name)) {
@@ -329,6 +335,7 @@ bool NetworkClient::CreateTeam(const std::string& name, const TeamOptions& o) {
   m.maxMembers = static_cast<uint8_t>(std::clamp(o.maxMembers, 0, kMaxMembers));
   m.nickName = nickName_;
   m.properties = properties_;
+  m.vocabulary = vocabulary().hash;
   SendMessage(m);
   pending_ = Pending::Create;
   return true;
@@ -345,7 +352,7 @@ bool NetworkClient::JoinTeam(const std::string& name) {
     app_.log().Warning(std::string(kPrefix) + "JoinTeam refused: not a valid team name");
     return false;
   }
-  SendMessage(msg::JoinTeam{name, nickName_, properties_});
+  SendMessage(msg::JoinTeam{name, nickName_, properties_, vocabulary().hash});
   pending_ = Pending::Join;
   return true;
 }
@@ -357,7 +364,7 @@ bool NetworkClient::JoinRandomTeam() {
                        "JoinRandomTeam refused: offline there are no teams to join; CreateTeam");
     return false;
   }
-  SendMessage(msg::JoinRandomTeam{nickName_, properties_});
+  SendMessage(msg::JoinRandomTeam{nickName_, properties_, vocabulary().hash});
   pending_ = Pending::JoinRandom;
   return true;
 }
@@ -442,8 +449,12 @@ void NetworkClient::Process(const RelayMessage& message) {
         } else if constexpr (std::is_same_v<T, msg::TeamRequestFailed>) {
           if (leaveAcks_ > 0) return;
           pending_ = Pending::None;
-          app_.log().Info(std::string(kPrefix) + "team request failed (" + std::to_string(m.code) +
-                          "): " + m.message);
+          if (m.code == ErrorCode::OtherVersion)
+            app_.log().Warning(std::string(kPrefix) + "team request refused: " + m.message +
+                               " (this build's vocabulary is " + std::to_string(vocabulary().hash) + ")");
+          else
+            app_.log().Info(std::string(kPrefix) + "team request failed (" + std::to_string(m.code) +
+                            "): " + m.message);
           switch (m.request) {
             case TeamRequest::Create:
               onCreateTeamFailed.Invoke(m.code, m.message);
@@ -583,11 +594,67 @@ bool NetworkClient::Allowed(const NetworkView& view, Sender allowed, int32_t sen
   return false;
 }
 
+bool NetworkClient::Admit(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
+                          const RpcInfo& info, const std::string& where) {
+  std::string from =
+      std::string(kPrefix) + "call " + where + " from actor " + std::to_string(info.senderActor);
+  if (!Allowed(view, e.allowed, info.senderActor)) {
+    app_.log().Warning(from + " dropped: only " + ToString(e.allowed) + " may send it");
+    return false;
+  }
+  bool match = args.size() == e.signature.size();
+  for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e.signature[i];
+  if (!match) {
+    app_.log().Warning(from + " dropped: expected " + DescribeSignature(e.signature) + ", got " +
+                       DescribeArgs(args));
+    return false;
+  }
+  if (std::string why = RpcTable::CheckRanges(e, args); !why.empty()) {
+    app_.log().Warning(from + " dropped: argument " + why);
+    return false;
+  }
+  return true;
+}
+
+const RpcTable::Entry* NetworkClient::FindVetted(NetworkView& view, std::string_view name,
+                                                 std::string& where) {
+  for (auto& c : view.gameObject().components())
+    if (auto* receiver = dynamic_cast<RpcReceiver*>(c.get()))
+      if (const RpcTable::Entry* e = receiver->Rpcs().Find(name); e && e->vet) {
+        where =
+            std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+        return e;
+      }
+  return nullptr;
+}
+
 void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args,
                              const RpcInfo& info) {
+  GameObject& obj = view.gameObject();
+  // Another member's vetted call is a request to the master client: only the master's passing it on
+  // makes it happen (and is traced as the call received).
+  std::string where;
+  if (info.senderActor != masterActor_)
+    if (const RpcTable::Entry* v = FindVetted(view, name, where)) {
+      if (!Admit(*v, view, args, info, where)) return;
+      if (!IsMasterClient()) {
+        app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+                           std::to_string(info.senderActor) +
+                           " dropped: the master client vets it and passes it on");
+        return;
+      }
+      if (std::string why = v->vet(args, info); !why.empty()) {
+        app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+                           std::to_string(info.senderActor) + " refused: " + why);
+        return;
+      }
+      passingOn_ = true;
+      SendRpc(view, name, RemoteTarget::All, args);
+      passingOn_ = false;
+      return;
+    }
   if (onRpcTraced.ListenerCount())
     onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
-  GameObject& obj = view.gameObject();
   bool declared = false;
   // By index, and through handles: a handler may add or remove components.
   std::vector<Ref<Component>> targets;
@@ -600,22 +667,8 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
     const RpcTable::Entry* e = receiver->Rpcs().Find(name);
     if (!e) continue;
     declared = true;
-    std::string where =
-        std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
-    if (!Allowed(view, e->allowed, info.senderActor)) {
-      app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
-                         std::to_string(info.senderActor) + " dropped: only " + ToString(e->allowed) +
-                         " may send it");
-      continue;
-    }
-    bool match = args.size() == e->signature.size();
-    for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e->signature[i];
-    if (!match) {
-      app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
-                         std::to_string(info.senderActor) + " dropped: expected " +
-                         DescribeSignature(e->signature) + ", got " + DescribeArgs(args));
-      continue;
-    }
+    where = std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+    if (!Admit(*e, view, args, info, where)) continue;
     // Each receiver gets its own copy when several declare the call, since handlers may move from it.
     // A handler that throws ends that handler alone; the other receivers and the frame go on.
     if (targets.size() > 1) {
@@ -648,6 +701,20 @@ void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarg
                      std::to_string(kMaxArgs) + " arguments");
     return;
   }
+  std::string where;
+  if (!passingOn_)
+    if (const RpcTable::Entry* v = FindVetted(view, name, where)) {
+      RpcInfo self{localActor_, true};
+      if (!IsMasterClient()) {
+        target = RemoteTarget::MasterClient;  // the master vets it and passes it on to everyone
+      } else if (!Admit(*v, view, args, self, where)) {
+        return;
+      } else if (std::string why = v->vet(args, self); !why.empty()) {
+        app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+                           std::to_string(localActor_) + " refused: " + why);
+        return;
+      }
+    }
   bool runHere = target == RemoteTarget::All || (target == RemoteTarget::MasterClient && IsMasterClient());
   bool sendOut = !offline_ && !(target == RemoteTarget::MasterClient && IsMasterClient());
   if (sendOut) {

@@ -33,6 +33,7 @@
 #include "engine/Event.h"
 #include "engine/Math.h"
 #include "net/Rpc.h"
+#include "net/Vocabulary.h"
 #include "net/core/Transport.h"
 #include "net/core/Wire.h"
 
@@ -179,6 +180,8 @@ class NetworkClient : public AppService, private TransportSink {
 
   // ---- diagnostics ----
   uint64_t deliveredMessages() const { return delivered_; }
+  // This build's remote calls and content, as it brings them to a team (read once, on first use).
+  const Vocabulary& vocabulary();
 
  private:
   friend class NetworkView;
@@ -197,6 +200,14 @@ class NetworkClient : public AppService, private TransportSink {
   void Process(const RelayMessage& m);
   void Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args, const RpcInfo& info);
   bool Allowed(const NetworkView& view, Sender allowed, int32_t sender) const;
+  // The sender's right, the argument types and the bounds; false after a log line saying which failed.
+  bool Admit(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
+             const RpcInfo& info, const std::string& where);
+  // The first declaration of `name` on the view's components that the master client vets, or null;
+  // `where` names it for log lines.
+  const RpcTable::Entry* FindVetted(NetworkView& view, std::string_view name, std::string& where);
+  // Whether the master client is passing on a call it has vetted (it is not vetted again).
+  bool passingOn_ = false;
   void SendMessage(const ClientMessage& m, bool reliable = true);
   bool CanRequest(const char* what);
   void EnterOfflineTeam(const std::string& name, const TeamOptions& options);
@@ -228,6 +239,7 @@ class NetworkClient : public AppService, private TransportSink {
 
   std::string nickName_;
   Properties properties_;
+  std::optional<Vocabulary> vocabulary_;
   std::optional<TeamInfo> team_;
   std::vector<Member> members_;
   int32_t localActor_ = 0;

@@ -11,6 +11,26 @@
 // std::string_view; a view is valid during the call only), sv::Vector3, and bytes (net::Bytes or a
 // span of const bytes). A handler's parameters name what it accepts; a call whose arguments differ in
 // number or type is dropped with a log line, as is a call from a sender the declaration does not allow.
+//
+// A declaration may also bound its arguments, in order (fewer bounds than arguments leave the rest free):
+//
+//   t.Add("SyncSetFearValue", &GhostSync::SyncSetFearValue, Sender::MasterClient,
+//         {net::ArgRange::Int("fear", 0, 100)});
+//   t.Add("SyncPlayHuntSound", &GhostSync::SyncPlayHuntSound, Sender::MasterClient,
+//         {net::ArgRange::Index("sound", [this] { return int32_t(sounds.size()); })});
+//
+// A call with an argument outside its bounds is dropped on every member, with a log line naming it.
+//
+// A call that any member may send can be vetted by the master client, which alone knows the whole
+// state of the mission (who holds what, who stands where):
+//
+//   t.Vet("SyncKillGhost", [this](const std::vector<net::RpcArg>&, const net::RpcInfo& info) {
+//     return CouldPhotograph(info.senderActor);  // empty when plausible, else why not
+//   });
+//
+// Another member's call then goes to the master client only; the master runs the check and, when it
+// passes, sends the call to every member as its own. Members apply a vetted call only from the master
+// client, so a refused call changes nothing anywhere and every member applies the same ones.
 #pragma once
 
 #include <functional>
@@ -41,6 +61,33 @@ const char* ToString(Sender s);
 struct RpcInfo {
   int32_t senderActor = 0;
   bool local = false;  // the call runs on the device that sent it (All, or MasterClient on the master)
+};
+
+// Bounds on one remote-call argument. `name` is what log lines call the argument.
+struct ArgRange {
+  enum class Kind : uint8_t { Free, Int, Index, Float, Text, Bytes, ViewId };
+  const char* name = "";
+  Kind kind = Kind::Free;
+  double lo = 0, hi = 0;           // Int and Float, both inclusive
+  size_t maxBytes = 0;             // Text and Bytes
+  std::function<int32_t()> count;  // Index: 0 .. count() - 1, read when the call arrives
+
+  static ArgRange Free(const char* name);
+  static ArgRange Int(const char* name, int32_t lo, int32_t hi);
+  // A position in a list whose length only the receiver knows.
+  static ArgRange Index(const char* name, std::function<int32_t()> count);
+  static ArgRange Float(const char* name, float lo, float hi);
+  static ArgRange Text(const char* name, size_t maxBytes);
+  static ArgRange Bytes(const char* name, size_t maxBytes);
+  // A view id inside the scene range or a member's spawn range (Types.h).
+  static ArgRange ViewId(const char* name);
+
+  // The argument type the bound applies to, or false for Free (any type).
+  bool AppliesTo(ArgType t) const;
+  // Empty when `a` is inside; otherwise why not, naming the argument ("fear 140 is outside 0..100").
+  std::string Check(const RpcArg& a) const;
+  // The bounds in words, for the vocabulary and log lines ("fear: int 0..100").
+  std::string Describe() const;
 };
 
 class RpcTable;
@@ -124,7 +171,8 @@ struct LastIsInfo<A0, A...>
 template <class T>
 RpcArg ArgOut(T&& v) {
   using D = std::remove_cvref_t<T>;
-  if constexpr (std::is_same_v<D, bool>) {
+  // The wire's own types go as they are.
+  if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, float> || std::is_same_v<D, Vec3>) {
     return RpcArg(v);
   } else if constexpr (std::is_enum_v<D>) {
     return RpcArg(static_cast<int32_t>(v));
@@ -132,8 +180,6 @@ RpcArg ArgOut(T&& v) {
     static_assert(sizeof(D) < 4 || (sizeof(D) == 4 && std::is_signed_v<D>),
                   "remote-call integers are 32-bit signed: cast wider or unsigned values to int32_t");
     return RpcArg(static_cast<int32_t>(v));
-  } else if constexpr (std::is_same_v<D, float>) {
-    return RpcArg(v);
   } else if constexpr (std::is_same_v<D, double>) {
     static_assert(!std::is_same_v<D, double>, "remote-call numbers are 32-bit floats: pass a float (1.5f)");
     return RpcArg(static_cast<float>(v));
@@ -141,8 +187,6 @@ RpcArg ArgOut(T&& v) {
     return RpcArg(std::string(std::string_view(v)));
   } else if constexpr (std::is_same_v<D, Vector3>) {
     return RpcArg(Vec3{v.x, v.y, v.z});
-  } else if constexpr (std::is_same_v<D, Vec3>) {
-    return RpcArg(v);
   } else if constexpr (std::is_same_v<D, Bytes>) {
     return RpcArg(Bytes(std::forward<T>(v)));
   } else if constexpr (std::is_convertible_v<const D&, std::span<const uint8_t>>) {
@@ -172,12 +216,25 @@ class RpcTable {
     std::string name;
     Sender allowed = Sender::Any;
     std::vector<ArgType> signature;
+    std::vector<ArgRange> ranges;  // by position; may be shorter than the signature
+    // Run by the master client on another member's call; empty when plausible, else the reason.
+    std::function<std::string(const std::vector<RpcArg>&, const RpcInfo&)> vet;
     // Arguments are checked against `signature` before this runs.
     std::function<void(std::vector<RpcArg>&, const RpcInfo&)> invoke;
   };
 
   explicit RpcTable(RpcReceiver& self) : self_(self) {}
 
+  template <class C, class... A>
+  void Add(std::string_view name, void (C::*method)(A...), Sender allowed, std::vector<ArgRange> ranges) {
+    Add(name, method, allowed);
+    try {
+      SetRanges(entries_.back(), std::move(ranges));
+    } catch (...) {
+      entries_.pop_back();  // a faulty declaration leaves no call behind
+      throw;
+    }
+  }
   template <class C, class... A>
   void Add(std::string_view name, void (C::*method)(A...), Sender allowed = Sender::Any) {
     C* obj = dynamic_cast<C*>(&self_);
@@ -194,6 +251,11 @@ class RpcTable {
     entries_.push_back(std::move(e));
   }
 
+  // Makes the master client vet a declared call that any member may send. Throws std::logic_error for
+  // an undeclared call or one that only some members may send (those are already checked).
+  void Vet(std::string_view name,
+           std::function<std::string(const std::vector<RpcArg>&, const RpcInfo&)> check);
+
   const Entry* Find(std::string_view name) const {
     for (auto& e : entries_)
       if (e.name == name) return &e;
@@ -201,7 +263,12 @@ class RpcTable {
   }
   const std::vector<Entry>& entries() const { return entries_; }
 
+  // Empty when every bounded argument is inside its bounds; otherwise the first that is not, named.
+  static std::string CheckRanges(const Entry& e, const std::vector<RpcArg>& args);
+
  private:
+  // Throws std::logic_error when a bound does not fit its argument's type: a declaration fault.
+  static void SetRanges(Entry& e, std::vector<ArgRange> ranges);
   template <class... A, size_t... I>
   static void AddSignature(std::vector<ArgType>& sig, std::index_sequence<I...>) {
     using Tuple = std::tuple<A...>;

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <enet/enet.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "net/core/Wire.h"
 
 namespace {
 
@@ -119,18 +123,65 @@ class Process {
 struct Relay {
   std::unique_ptr<Process> p;
   int port = 0;
-  explicit Relay(int wantedPort = 0, int peerTimeoutMs = 1000) {
-    p = std::make_unique<Process>(
-        SV_RELAY_BIN, std::vector<std::string>{"--port", std::to_string(wantedPort), "--peer-timeout-ms",
-                                               std::to_string(peerTimeoutMs), "--quiet"});
+  explicit Relay(int wantedPort = 0, int peerTimeoutMs = 1000, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--port", std::to_string(wantedPort), "--peer-timeout-ms",
+                                  std::to_string(peerTimeoutMs), "--quiet"};
+    args.insert(args.end(), more.begin(), more.end());
+    p = std::make_unique<Process>(SV_RELAY_BIN, std::move(args));
     auto line = p->WaitFor("listening on ");
     if (line) port = std::stoi(line->substr(line->rfind(':') + 1));
   }
 };
 
+// A peer on loopback that speaks ENet and the wire directly, as a broken or hostile client would.
+class RawPeer {
+ public:
+  explicit RawPeer(int port) {
+    host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress a{};
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = static_cast<enet_uint16>(port);
+    if (host_) peer_ = enet_host_connect(host_, &a, 2, 0);
+  }
+  ~RawPeer() {
+    if (host_) enet_host_destroy(host_);
+  }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  void Send(const sv::net::Bytes& b) {
+    enet_peer_send(peer_, 0, enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(host_);
+  }
+  // Services the link until an event of type `want` arrives (true) or `seconds` pass (false). Packets
+  // that arrive meanwhile are counted.
+  bool WaitFor(ENetEventType want, double seconds) {
+    auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+      ENetEvent ev;
+      while (enet_host_service(host_, &ev, 10) > 0) {
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          ++received;
+          enet_packet_destroy(ev.packet);
+        }
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
+        if (ev.type == want) return true;
+      }
+    }
+    return false;
+  }
+  int received = 0;
+  bool disconnected = false;
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+};
+
 // A probe connected to the relay, with a nickname.
-std::unique_ptr<Process> Client(const Relay& r, const std::string& nick) {
-  auto c = std::make_unique<Process>(SV_PROBE_BIN, std::vector<std::string>{});
+std::unique_ptr<Process> Client(const Relay& r, const std::string& nick, std::vector<std::string> args = {}) {
+  auto c = std::make_unique<Process>(SV_PROBE_BIN, std::move(args));
   c->Send("nick " + nick);
   c->Send("connect 127.0.0.1 " + std::to_string(r.port));
   EXPECT_TRUE(c->WaitFor("connected")) << nick << ": " << c->Unread();
@@ -185,6 +236,70 @@ TEST(EndToEnd, CreateJoinByCodeJoinRandomAndLeaveAcrossProcesses) {
   ASSERT_TRUE(c->WaitFor("joined HID01 1"));
   d->Send("random");
   EXPECT_TRUE(d->WaitFor("random-failed 32760")) << d->Unread();
+}
+
+// A build whose remote calls differ from the team's is refused when it joins, with the message, and the
+// team never sees it; a random join does not offer it that team. A client of the team's build still joins.
+// A peer whose packets the relay drops as malformed is cut off at the relay's limit, and a new
+// connection from its address is turned away at once; the honest members on the same machine keep
+// playing.
+TEST(EndToEnd, APeerSendingMalformedMessagesIsCutOffAndHeldOffWhileHonestOnesPlay) {
+  ASSERT_EQ(enet_initialize(), 0);
+  Relay r(0, 1000, {"--abuse-limit", "5", "--abuse-window-s", "10", "--hold-off-s", "30"});
+  ASSERT_GT(r.port, 0);
+  auto a = Client(r, "Ann");
+  a->Send("create ABUSE");
+  ASSERT_TRUE(a->WaitFor("joined ABUSE 1")) << a->Unread();
+  auto b = Client(r, "Bob");
+  b->Send("join ABUSE");
+  ASSERT_TRUE(b->WaitFor("joined ABUSE 2")) << b->Unread();
+
+  {
+    RawPeer bad(r.port);
+    ASSERT_TRUE(bad.WaitFor(ENET_EVENT_TYPE_CONNECT, 5));
+    bad.Send(sv::net::EncodeClient(sv::net::msg::Hello{}));
+    ASSERT_TRUE(bad.WaitFor(ENET_EVENT_TYPE_RECEIVE, 5)) << "no welcome";
+    const sv::net::Bytes garbage{static_cast<uint8_t>(sv::net::ClientMsg::SendRpc), 9, 9};
+    for (int i = 0; i < 4; ++i) bad.Send(garbage);
+    EXPECT_FALSE(bad.WaitFor(ENET_EVENT_TYPE_DISCONNECT, 0.3)) << "cut off before the limit";
+    bad.Send(garbage);
+    EXPECT_TRUE(bad.WaitFor(ENET_EVENT_TYPE_DISCONNECT, 5)) << "still connected after the limit";
+  }
+  {
+    RawPeer again(r.port);
+    bool connected = again.WaitFor(ENET_EVENT_TYPE_CONNECT, 5);
+    if (connected) {
+      again.Send(sv::net::EncodeClient(sv::net::msg::Hello{}));
+      EXPECT_TRUE(again.WaitFor(ENET_EVENT_TYPE_DISCONNECT, 5)) << "a held-off address was let in";
+    }
+    EXPECT_EQ(again.received, 0) << "a held-off address was welcomed";
+  }
+  a->Send("call 8");
+  EXPECT_TRUE(b->WaitFor("call 8 from 1")) << b->Unread();
+  b->Send("call 9");
+  EXPECT_TRUE(a->WaitFor("call 9 from 2")) << a->Unread();
+  enet_deinitialize();
+}
+
+TEST(EndToEnd, AClientWithOneCallsSignatureChangedIsRefusedWhenItJoins) {
+  Relay r;
+  ASSERT_GT(r.port, 0);
+  auto a = Client(r, "Ann");
+  a->Send("create VOC12");
+  ASSERT_TRUE(a->WaitFor("joined VOC12 1")) << a->Unread();
+
+  auto b = Client(r, "Bob", {"--changed-call"});
+  b->Send("join VOC12");
+  EXPECT_TRUE(b->WaitFor("join-failed 32757 this team plays another version of the game")) << b->Unread();
+  b->Send("random");
+  EXPECT_TRUE(b->WaitFor("random-failed 32760")) << b->Unread();
+
+  auto c = Client(r, "Cid");
+  c->Send("join VOC12");
+  EXPECT_TRUE(c->WaitFor("joined VOC12 2")) << c->Unread() << " (the refused client took no actor number)";
+  EXPECT_TRUE(a->WaitFor("entered 2 Cid")) << a->Unread();
+  a->Send("members");
+  EXPECT_TRUE(a->WaitFor("members 1:Ann,2:Cid master=1")) << a->Unread();
 }
 
 TEST(EndToEnd, TheLeaderLeavingMovesTheMasterClient) {

@@ -2,12 +2,13 @@
 // App at 60 frames a second of real time with the networking client, reads commands from standard
 // input (one per line) and writes what the service reports to standard output (one event per line).
 // It ends on "quit" or when standard input closes, so it never outlives the test that started it.
+// With --changed-call its echo call takes a float instead of an integer: a build of another vocabulary.
 //
 // Commands: connect HOST PORT [TIMEOUT_S] | nick NAME | prop KEY int|bool|float|text VALUE |
 //           create NAME [hidden] | join NAME | random | leave | disconnect | members | call N | quit
 // Events:   connected | connect-failed WHY | disconnected WHY | created NAME | joined NAME ACTOR |
-//           create-failed CODE | join-failed CODE | random-failed CODE | left | entered ACTOR NICK |
-//           member-left ACTOR | master ACTOR | props ACTOR KEY | call N from ACTOR |
+//           create-failed CODE MESSAGE | join-failed CODE MESSAGE | random-failed CODE MESSAGE | left |
+//           entered ACTOR NICK | member-left ACTOR | master ACTOR | props ACTOR KEY | call N from ACTOR |
 //           members A:NICK,... master=M | error TEXT
 #include <poll.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "engine/App.h"
+#include "engine/Registry.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
 #include "net/Registration.h"
@@ -41,6 +43,17 @@ class Echo : public Component, public net::RpcReceiver {
   }
 };
 
+namespace changed {
+class Echo : public Component, public net::RpcReceiver {
+  SV_COMPONENT(Echo, Component)
+ public:
+  void DeclareRpcs(net::RpcTable& t) override { t.Add("SyncInt", &Echo::SyncInt); }
+  void SyncInt(float v, const net::RpcInfo& info) {
+    Say("call " + std::to_string(v) + " from " + std::to_string(info.senderActor));
+  }
+};
+}  // namespace changed
+
 void Wire(net::NetworkClient& c) {
   c.onConnected.AddListener([] { Say("connected"); });
   c.onConnectFailed.AddListener([](const std::string& why) { Say("connect-failed " + why); });
@@ -49,11 +62,11 @@ void Wire(net::NetworkClient& c) {
   c.onTeamJoined.AddListener(
       [&c](const std::string& n) { Say("joined " + n + " " + std::to_string(c.LocalActorNumber())); });
   c.onCreateTeamFailed.AddListener(
-      [](int16_t code, const std::string&) { Say("create-failed " + std::to_string(code)); });
+      [](int16_t code, const std::string& m) { Say("create-failed " + std::to_string(code) + " " + m); });
   c.onJoinTeamFailed.AddListener(
-      [](int16_t code, const std::string&) { Say("join-failed " + std::to_string(code)); });
+      [](int16_t code, const std::string& m) { Say("join-failed " + std::to_string(code) + " " + m); });
   c.onJoinRandomTeamFailed.AddListener(
-      [](int16_t code, const std::string&) { Say("random-failed " + std::to_string(code)); });
+      [](int16_t code, const std::string& m) { Say("random-failed " + std::to_string(code) + " " + m); });
   c.onTeamLeft.AddListener([] { Say("left"); });
   c.onMemberEntered.AddListener(
       [](const net::Member& m) { Say("entered " + std::to_string(m.actorNumber) + " " + m.nickName); });
@@ -132,17 +145,26 @@ void Run(App& app, net::NetworkClient& c, net::NetworkView& echo, const std::str
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool changedCall = argc > 1 && std::string(argv[1]) == "--changed-call";
   AppConfig cfg;
   cfg.name = "probe";
   App app(cfg);
   net::RegisterNetComponents(app.registry());
+  // Registered, so that the echo call is part of the vocabulary the probe brings to a team.
+  if (changedCall)
+    app.registry().Add<changed::Echo>();
+  else
+    app.registry().Add<Echo>();
   auto& c = app.Service<net::NetworkClient>();
   Wire(c);
   GameObject& hub = app.CreateObject("TeamHub");
   auto& view = hub.AddComponent<net::NetworkView>();
   view.viewId = 1;
-  hub.AddComponent<Echo>();
+  if (changedCall)
+    hub.AddComponent<changed::Echo>();
+  else
+    hub.AddComponent<Echo>();
 
   std::string pending;
   bool quit = false;

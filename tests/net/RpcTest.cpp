@@ -173,5 +173,59 @@ TEST_F(Rpc, DeliveryWaitsForAPendingSceneSwitch) {
   EXPECT_EQ(newThing->ints, std::vector<int32_t>{99});
 }
 
+// Every kind of bound, at and past its edges; and a bound that does not fit its argument is a fault of
+// the declaration, refused where it is made.
+struct Bounded : net::RpcReceiver {
+  std::vector<int32_t> list{1, 2, 3};
+  void DeclareRpcs(net::RpcTable&) override {}
+  void Call(int32_t, int32_t, int32_t, float, std::string_view, net::Bytes, int32_t) {}
+  void IntOnly(int32_t) {}
+};
+
+TEST(RpcRanges, EachBoundAcceptsItsEdgesAndRefusesPastThemNamingTheArgument) {
+  Bounded b;
+  net::RpcTable table(b);
+  using R = net::ArgRange;
+  table.Add("Call", &Bounded::Call, net::Sender::Any,
+            {R::Int("level", 0, 100), R::Index("slot", [&] { return static_cast<int32_t>(b.list.size()); }),
+             R::ViewId("view"), R::Float("speed", 0.f, 2.5f), R::Text("phrase", 4), R::Bytes("photo", 3)});
+  const net::RpcTable::Entry& e = *table.Find("Call");
+  auto check = [&](int32_t level, int32_t slot, int32_t view, float speed, std::string text,
+                   net::Bytes bytes) {
+    return net::RpcTable::CheckRanges(e, net::MakeArgs(level, slot, view, speed, text, bytes, -7));
+  };
+  EXPECT_EQ(check(0, 0, 1, 0.f, "", {}), "");
+  EXPECT_EQ(check(100, 2, net::kMaxSceneViewId, 2.5f, "abcd", {1, 2, 3}), "");
+  EXPECT_EQ(check(5, 1, 3 * net::kViewIdsPerActor + 7, 1.f, "a", {}), "") << "a spawned view id";
+  struct Case {
+    std::string got;
+    const char* expect;
+  } cases[] = {
+      {check(101, 0, 1, 0.f, "", {}), "level 101 is outside 0..100"},
+      {check(-1, 0, 1, 0.f, "", {}), "level -1 is outside 0..100"},
+      {check(0, 3, 1, 0.f, "", {}), "slot 3 is not an index into this member's list of 3"},
+      {check(0, -1, 1, 0.f, "", {}), "slot -1 is not an index"},
+      {check(0, 0, 0, 0.f, "", {}), "view 0 is not a view id"},
+      {check(0, 0, 3 * net::kViewIdsPerActor, 0.f, "", {}), "view 300000 is not a view id"},
+      {check(0, 0, -5, 0.f, "", {}), "view -5 is not a view id"},
+      {check(0, 0, 1, 2.6f, "", {}), "speed 2.6"},
+      {check(0, 0, 1, -0.5f, "", {}), "speed -0.5 is outside 0..2.5"},
+      {check(0, 0, 1, 0.f, "abcde", {}), "phrase of 5 bytes is longer than 4"},
+      {check(0, 0, 1, 0.f, "", {1, 2, 3, 4}), "photo of 4 bytes is larger than 3"},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.got.rfind(c.expect, 0), 0u) << c.got << " / " << c.expect;
+  // The list's length is read when the call arrives.
+  b.list.push_back(4);
+  EXPECT_EQ(check(0, 3, 1, 0.f, "", {}), "");
+
+  EXPECT_THROW(table.Add("IntOnly", &Bounded::IntOnly, net::Sender::Any, {R::Text("name", 3)}),
+               std::logic_error);
+  EXPECT_THROW(
+      table.Add("IntOnly", &Bounded::IntOnly, net::Sender::Any, {R::Int("a", 0, 1), R::Int("b", 0, 1)}),
+      std::logic_error);
+  table.Add("IntOnly", &Bounded::IntOnly, net::Sender::Any, {R::Free("any")});
+  EXPECT_EQ(net::RpcTable::CheckRanges(*table.Find("IntOnly"), net::MakeArgs(-99)), "");
+}
+
 }  // namespace
 }  // namespace sv::test

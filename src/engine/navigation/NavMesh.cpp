@@ -331,7 +331,7 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) {
       n == 0)
     return false;
   path.corners.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i)
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i)
     path.corners.push_back({corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]});
   path.status = complete ? NavMeshPathStatus::Complete : NavMeshPathStatus::Partial;
   return true;

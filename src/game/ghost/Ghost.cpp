@@ -47,7 +47,8 @@ void Ghost::Reflect(Reflector& r) {
 }
 
 void Ghost::DeclareRpcs(net::RpcTable& t) {
-  t.Add("SyncSetUpGhost", &Ghost::SyncSetUpGhost, net::Sender::MasterClient);
+  t.Add("SyncSetUpGhost", &Ghost::SyncSetUpGhost, net::Sender::MasterClient,
+        {net::ArgRange::Index("skin", [this] { return static_cast<int32_t>(allSkins.size()); })});
   t.Add("SyncFinalInit", &Ghost::SyncFinalInit, net::Sender::MasterClient);
 }
 

@@ -1,5 +1,6 @@
 #include "game/ghost/GhostSync.h"
 
+#include <climits>
 #include <string>
 
 #include "engine/App.h"
@@ -15,7 +16,9 @@
 #include "game/interactables/Door.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/tools/ToolItem.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {
@@ -29,22 +32,59 @@ void GhostSync::Reflect(Reflector& r) {
 void GhostSync::DeclareRpcs(net::RpcTable& t) {
   using net::Sender;
   t.Add("SetHuntConditions", &GhostSync::SetHuntConditions, Sender::MasterClient);
-  t.Add("SyncSetFearValue", &GhostSync::SyncSetFearValue, Sender::MasterClient);
+  using net::ArgRange;
+  auto listSize = [](const auto& list) { return [&list] { return static_cast<int32_t>(list.size()); }; };
+  // Fear is capped at 100 but not floored: kinds with negative modifiers drive it below 0.
+  t.Add("SyncSetFearValue", &GhostSync::SyncSetFearValue, Sender::MasterClient,
+        {ArgRange::Int("fear", INT32_MIN, 100)});
   t.Add("SyncSetGhostVisibility", &GhostSync::SyncSetGhostVisibility, Sender::MasterClient);
-  t.Add("SyncKill", &GhostSync::SyncKill, Sender::MasterClient);
+  t.Add("SyncKill", &GhostSync::SyncKill, Sender::MasterClient, {ArgRange::ViewId("target")});
   t.Add("SyncTryDoPanic", &GhostSync::SyncTryDoPanic, Sender::MasterClient);
   t.Add("SyncStopPanic", &GhostSync::SyncStopPanic, Sender::MasterClient);
   t.Add("SyncStopSound", &GhostSync::SyncStopSound, Sender::MasterClient);
   t.Add("SyncSetHandPrint", &GhostSync::SyncSetHandPrint, Sender::MasterClient);
   // The photographer may be any member.
-  t.Add("SyncKillGhost", &GhostSync::SyncKillGhost, Sender::Any);
+  t.Add("SyncKillGhost", &GhostSync::SyncKillGhost, Sender::Any,
+        {ArgRange::Index("death effect", listSize(deathEffects))});
+  t.Vet("SyncKillGhost", [this](const std::vector<net::RpcArg>&, const net::RpcInfo& info) {
+    return WhyNotPhotographer(info.senderActor);
+  });
   t.Add("SyncEndGame", &GhostSync::SyncEndGame, Sender::MasterClient);
-  t.Add("SyncPlayHuntSound", &GhostSync::SyncPlayHuntSound, Sender::MasterClient);
-  t.Add("SyncPlayPreHuntSound", &GhostSync::SyncPlayPreHuntSound, Sender::MasterClient);
+  t.Add("SyncPlayHuntSound", &GhostSync::SyncPlayHuntSound, Sender::MasterClient,
+        {ArgRange::Index("hunt sound", listSize(ghostHuntSounds))});
+  t.Add("SyncPlayPreHuntSound", &GhostSync::SyncPlayPreHuntSound, Sender::MasterClient,
+        {ArgRange::Index("pre-hunt sound", listSize(ghostPreHuntSounds))});
 }
 
 bool GhostSync::IsMasterClient() const {
   return app().Service<net::NetworkClient>().IsMasterClient();
+}
+
+namespace {
+// A photo kills at up to 7 units from the lens to the ghost's aim point; the master's copy of the
+// photographer may trail the photographer's own position by a few frames of walking.
+constexpr float kPhotoReach = 7.0f + 2.0f;
+
+bool IsPhotoCamera(const ToolItem& tool) {
+  return tool.TypeName() == "PhotoCamera" || tool.gameObject().name() == "PhotoCamera";
+}
+}  // namespace
+
+std::string GhostSync::WhyNotPhotographer(int32_t actor) const {
+  PlayerBehaviour* photographer = nullptr;
+  for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>())
+    if (p->ownerActor() == actor) photographer = p;
+  if (!photographer) return "actor " + std::to_string(actor) + " has no player here";
+  ToolItem* held = photographer->inventory ? photographer->inventory->currentTool() : nullptr;
+  if (!held || !IsPhotoCamera(*held)) return "its player does not hold the photo camera";
+  if (!ghostPresenter) return "there is no ghost to photograph";
+  Vector3 lens = photographer->transform().position() + Vector3(0, 1, 0);
+  Vector3 aim = ghostPresenter->position() + Vector3(0, 1, 0);
+  float distance = (aim - lens).Magnitude();
+  if (distance > kPhotoReach)
+    return "its player stands " + std::to_string(distance) +
+           " units from the ghost, out of the camera's reach";
+  return {};
 }
 
 void GhostSync::Init() {

@@ -4,7 +4,9 @@
 // the players' panic, the ghost's sounds, the hand print, the ghost's death and the end of the mission.
 //
 // Every call but one may come only from the master client, where the ghost's logic runs; SyncKillGhost
-// comes from whichever member photographed the ghost. Calls from anyone else are dropped on arrival.
+// comes from whichever member photographed the ghost, and the master client vets it before it passes it
+// on to everyone: the photographer must hold the photo camera and stand within its reach of the ghost.
+// Calls from anyone else are dropped on arrival.
 // The calls of one sender arrive in the order sent, which the kill relies on: SyncKill reaches everyone
 // before the SetHuntConditions(false) that unlocks the front door.
 //
@@ -112,6 +114,9 @@ class GhostSync : public Component, public net::RpcReceiver {
   void PlayOnPresenter(const std::vector<std::shared_ptr<const AudioClip>>& list, int32_t soundID,
                        const char* what);
   bool IsMasterClient() const;
+  // Empty when the member of `actor` could have taken the killing photo, as the master client sees
+  // the mission; otherwise why not.
+  std::string WhyNotPhotographer(int32_t actor) const;
 
   bool isDead_ = false;
   bool deathStarted_ = false;

@@ -2,11 +2,13 @@
 
 #include "engine/App.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/player/PlayerBehaviour.h"
 
 namespace sv::game {
 
 void SystemInteractive::Reflect(Reflector& r) {
   r.Field("allInteractableObjects", allInteractableObjects);
+  r.Field("maxActionDistance", maxActionDistance);
 }
 
 void SystemInteractive::Init() {
@@ -43,7 +45,12 @@ void SystemInteractive::DoSyncAction(InteractableObject* io) {
 }
 
 void SystemInteractive::DeclareRpcs(net::RpcTable& table) {
-  table.Add("SyncAction", &SystemInteractive::SyncAction, net::Sender::Any);
+  // Interactable ids are set in the content, inside the scene's range of fixed ids.
+  table.Add("SyncAction", &SystemInteractive::SyncAction, net::Sender::Any,
+            {net::ArgRange::Int("interactable", 1, net::kMaxSceneViewId)});
+  table.Vet("SyncAction", [this](const std::vector<net::RpcArg>& args, const net::RpcInfo& info) {
+    return WhyNotWithinReach(std::get<int32_t>(args[0]), info.senderActor);
+  });
 }
 
 void SystemInteractive::SyncAction(int32_t id) {
@@ -52,6 +59,25 @@ void SystemInteractive::SyncAction(int32_t id) {
       io->Action(false);
       return;
     }
+}
+
+std::string SystemInteractive::WhyNotWithinReach(int32_t id, int32_t actor) const {
+  InteractableObject* target = nullptr;
+  for (auto& ref : allInteractableObjects)
+    if (InteractableObject* io = ref.Get(); io && io->id() == id) {
+      target = io;
+      break;
+    }
+  if (!target) return "no interactable object has id " + std::to_string(id);
+  for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>()) {
+    if (p->ownerActor() != actor) continue;
+    float d = (p->transform().position() - target->transform().position()).Magnitude();
+    if (d > maxActionDistance)
+      return "its player stands " + std::to_string(d) + " units from \"" + target->gameObject().name() +
+             "\", out of reach";
+    return {};
+  }
+  return "actor " + std::to_string(actor) + " has no player here";
 }
 
 void SystemInteractive::Unhook() {

@@ -61,6 +61,20 @@ void SaveManager::KeepDamaged(const char* key, const std::string& text, const st
                    "); it is kept under \"" + backup + "\" and the game goes on without it");
 }
 
+int SaveManager::StoredFormat(const char* key, int current) const {
+  KeyValueStore& store = app_.store();
+  std::string formatKey = std::string(key) + formatSuffix;
+  int format = store.HasKey(formatKey) ? static_cast<int>(store.GetInt(formatKey)) : 0;
+  if (format > current)
+    app_.log().Warning("The stored \"" + std::string(key) + "\" has format " + std::to_string(format) +
+                       " from a newer build; reading the members of format " + std::to_string(current));
+  return format;
+}
+
+void SaveManager::StoreFormat(const char* key, int current) const {
+  app_.store().SetInt(std::string(key) + formatSuffix, current);
+}
+
 bool SaveManager::playerDataExists() const {
   KeyValueStore& store = app_.store();
   if (!store.HasKey(playerDataKey)) return false;
@@ -79,6 +93,7 @@ PlayerData SaveManager::GetPlayerData() const {
     app_.log().Error("GetPlayerData: no player record is stored; check playerDataExists first");
     return d;
   }
+  StoredFormat(playerDataKey, playerDataFormat);  // formats 0 and 1 share one layout
   PlayerDataFromJson(app_.store().GetString(playerDataKey), d);
   return d;
 }
@@ -92,7 +107,10 @@ void SaveManager::SetPlayerData(const PlayerData& d, bool mustBeSaved) {
   auto& client = app_.Service<net::NetworkClient>();
   client.SetNickName(d.nickName);
   client.SetProperties(props);
-  if (mustBeSaved) app_.store().SetString(playerDataKey, PlayerDataToJson(d));
+  if (mustBeSaved) {
+    app_.store().SetString(playerDataKey, PlayerDataToJson(d));
+    StoreFormat(playerDataKey, playerDataFormat);
+  }
 }
 
 void SaveManager::SetInGameStatus(bool status) {
@@ -116,6 +134,7 @@ void SaveManager::SaveSensitivity(int value) {
 void SaveManager::LoadGhosts() {
   KeyValueStore& store = app_.store();
   if (!store.HasKey(GhostSaveKey)) return;
+  StoredFormat(GhostSaveKey, ghostSavesFormat);  // formats 0 and 1 share one layout
   std::string text = store.GetString(GhostSaveKey);
   std::map<std::string, GhostParams> photos;
   std::string bad, why;
@@ -139,6 +158,7 @@ void SaveManager::SaveGhost() {
   for (auto& [name, params] : app_.Service<GhostPhotoMap>().photos)
     j[name] = {{"photoString", params.photoString}};
   app_.store().SetString(GhostSaveKey, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  StoreFormat(GhostSaveKey, ghostSavesFormat);
 }
 
 void SaveManager::SetGhostPhoto(const std::string& ghostName, const Texture* photo) {

@@ -41,6 +41,13 @@ class SaveManager {
   static constexpr const char* isInGameKey = "IsInGame";
   static constexpr const char* GhostSaveKey = "GhostSaves";
   static constexpr const char* nullPhoto = "NULL";
+  // Each record's format version sits beside it under "<key>.format", so that the record's own text
+  // keeps its exact form. A record without one was stored before versions existed: format 0, whose
+  // layout format 1 keeps. A later build may only add members, so a newer record is read as far as this
+  // build knows it.
+  static constexpr const char* formatSuffix = ".format";
+  static constexpr int playerDataFormat = 1;
+  static constexpr int ghostSavesFormat = 1;
   static constexpr int defaultSensitivity = 5;
 
   explicit SaveManager(App& app) : app_(app) {}
@@ -74,6 +81,10 @@ class SaveManager {
  private:
   bool HasPhoto(const std::string& ghostName) const;
   void KeepDamaged(const char* key, const std::string& text, const std::string& why) const;
+  // The stored record's format version (0 for one from before versions), with a log line when it is
+  // newer than `current`.
+  int StoredFormat(const char* key, int current) const;
+  void StoreFormat(const char* key, int current) const;
 
   App& app_;
 };

@@ -144,8 +144,8 @@ void Inventory::Reflect(Reflector& r) {
 
 void Inventory::DeclareRpcs(net::RpcTable& table) {
   // Only the owner asks for its hand to be filled or empties it; only the master says who gets a thing.
-  table.Add("RequestPickUp", &Inventory::RequestPickUp, net::Sender::Owner);
-  table.Add("SyncPickUp", &Inventory::SyncPickUp, net::Sender::MasterClient);
+  table.Add("RequestPickUp", &Inventory::RequestPickUp, net::Sender::Owner, {net::ArgRange::ViewId("tool")});
+  table.Add("SyncPickUp", &Inventory::SyncPickUp, net::Sender::MasterClient, {net::ArgRange::ViewId("tool")});
   table.Add("SyncTryDrop", &Inventory::SyncTryDrop, net::Sender::Owner);
 }
 

@@ -53,6 +53,15 @@ void ToolItem::Reflect(Reflector& r) {
 
 void ToolItem::DeclareRpcs(net::RpcTable& table) {
   table.Add("Use", &ToolItem::Use, net::Sender::Any);
+  // Only the player holding the item may use it; the master client, which knows every hand, checks.
+  table.Vet("Use", [this](const std::vector<net::RpcArg>&, const net::RpcInfo& info) -> std::string {
+    for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>())
+      if (p->ownerActor() == info.senderActor)
+        return p->inventory && p->inventory->currentTool() == this
+                   ? std::string()
+                   : "its player does not hold \"" + gameObject().name() + "\"";
+    return "actor " + std::to_string(info.senderActor) + " has no player here";
+  });
 }
 
 void ToolItem::Awake() {

@@ -53,7 +53,8 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver {
   virtual std::string objectName() const;
   void SetLock(bool isLocked) { _isLocked = isLocked; }
 
-  // Sends `Use` to every member, this one included (at once, inside this call).
+  // Sends `Use` to every member, this one included. The master client first checks that this member's
+  // player holds the item (on the master itself the use runs at once, inside this call).
   virtual void SyncUse();
   // The receiver of `Use`; the base toggles isUsed.
   virtual void Use();

@@ -182,7 +182,9 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(ev.peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
         byId_[id] = ev.peer;
-        relay_->OnConnect(id, Now());
+        char ip[64] = {};
+        if (enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip) != 0) ip[0] = 0;
+        relay_->OnConnect(id, Now(), ip);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {

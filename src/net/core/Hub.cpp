@@ -116,7 +116,7 @@ namespace {
 class HubTransport : public ClientTransport {
  public:
   HubTransport(std::shared_ptr<Hub::Core> core, std::shared_ptr<Endpoint> e)
-      : core_(std::move(core)), e_(std::move(e)) {}
+      : core_(core), e_(std::move(e)) {}
   ~HubTransport() override { Close(); }
 
   void Send(std::span<const uint8_t> packet, bool reliable) override {

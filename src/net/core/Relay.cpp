@@ -1,6 +1,7 @@
 #include "net/core/Relay.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sv::net {
 
@@ -52,11 +53,22 @@ Relay::~Relay() = default;
 
 // ---- carrier events ----
 
-void Relay::OnConnect(PeerId id, double) {
+void Relay::OnConnect(PeerId id, double now, std::string_view address) {
   // A carrier that reuses an id for a new connection ends the old one first: its member leaves.
   if (peers_.count(id)) OnDisconnect(id);
+  if (!address.empty()) {
+    auto held = heldOff_.find(address);
+    if (held != heldOff_.end() && held->second > now) {
+      link_.Log("relay: refused a connection from " + std::string(address) + ": held off for " +
+                std::to_string(std::lround(held->second - now)) + " s more after abuse");
+      link_.Disconnect(id);
+      return;  // no peer: anything it sends before it is gone is ignored
+    }
+    if (held != heldOff_.end()) heldOff_.erase(held);
+  }
   auto p = std::make_unique<Peer>();
   p->id = id;
+  p->address = std::string(address);
   peers_.emplace(id, std::move(p));
 }
 
@@ -71,6 +83,7 @@ void Relay::OnReceive(PeerId id, std::span<const uint8_t> packet, double now) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;  // a packet racing its own disconnect
   Peer& p = *it->second;
+  if (p.cutOff) return;
   ++stats_.received;
   if (packet.size() > kMaxMessageBytes) {
     Drop(p, DropReason::TooLarge, std::to_string(packet.size()) + " bytes", now);
@@ -151,6 +164,12 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
             Fail(p, TeamRequest::Join, ErrorCode::TeamFull, "Team \"" + x.name + "\" is full");
             return;
           }
+          if (t.vocabulary != x.vocabulary) {
+            link_.Log("relay: " + Describe(p) + " refused from team \"" + x.name +
+                      "\": its build's vocabulary differs from the team's");
+            Fail(p, TeamRequest::Join, ErrorCode::OtherVersion, kOtherVersionMessage);
+            return;
+          }
           JoinTeam(p, t, std::move(x.nickName), std::move(x.properties), TeamRequest::Join);
         } else if constexpr (std::is_same_v<T, msg::JoinRandomTeam>) {
           if (p.team) {
@@ -158,9 +177,10 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
                  "Already in a team; leave it before joining another");
             return;
           }
-          // The oldest team with room first, so that teams fill before new ones are used.
+          // The oldest team with room first, so that teams fill before new ones are used. Teams of
+          // another build are not offered: a random join looks for a game this member can play.
           for (auto& [serial, t] : joinOrder_) {
-            if (t->open && t->visible && t->members.size() < t->maxMembers &&
+            if (t->open && t->visible && t->vocabulary == x.vocabulary && t->members.size() < t->maxMembers &&
                 t->nextActor <= kMaxActorNumber) {
               JoinTeam(p, *t, std::move(x.nickName), std::move(x.properties), TeamRequest::JoinRandom);
               return;
@@ -205,8 +225,36 @@ std::string Relay::Describe(const Peer& p) const {
   return s;
 }
 
+void Relay::ChargeAbuse(Peer& p, double now) {
+  if (settings_.abuseLimit <= 0 || p.cutOff) return;
+  auto stale = std::find_if(p.abuse.begin(), p.abuse.end(),
+                            [&](double t) { return t > now - settings_.abuseWindowSeconds; });
+  p.abuse.erase(p.abuse.begin(), stale);
+  p.abuse.push_back(now);
+  if (static_cast<int>(p.abuse.size()) < settings_.abuseLimit) return;
+  p.cutOff = true;
+  std::string line = "relay: disconnecting " + Describe(p) + ": " + std::to_string(p.abuse.size()) +
+                     " packets too large, malformed or over its rate within " +
+                     std::to_string(static_cast<int>(settings_.abuseWindowSeconds)) + " s";
+  if (!p.address.empty()) {
+    std::erase_if(heldOff_, [&](const auto& h) { return h.second <= now; });
+    heldOff_[p.address] = now + settings_.holdOffSeconds;
+    line += "; " + p.address + " is held off for " +
+            std::to_string(static_cast<int>(settings_.holdOffSeconds)) + " s";
+  }
+  link_.Log(line);
+  p.abuse.clear();
+  // Its member leaves the team now, so that the others are not kept waiting for the carrier.
+  if (p.team) Leave(p);
+  link_.Disconnect(p.id);
+}
+
 void Relay::Drop(Peer& p, DropReason why, std::string_view what, double now) {
   ++stats_.dropped[static_cast<size_t>(why)];
+  bool abusive =
+      why == DropReason::TooLarge || why == DropReason::Malformed || why == DropReason::RateLimited;
+  if (abusive) ChargeAbuse(p, now);
+  if (p.cutOff) return;  // its last line said why
   if (!p.logLines.Take(1, settings_.logLinesPerSecond, settings_.logBurst, now)) {
     ++p.suppressedLogs;
     return;
@@ -289,6 +337,7 @@ void Relay::CreateTeam(Peer& p, msg::CreateTeam& m, double) {
   t->serial = nextSerial_++;
   t->open = m.open;
   t->visible = m.visible;
+  t->vocabulary = m.vocabulary;
   // 0 asks for the most; anything above it is capped rather than refused.
   t->maxMembers =
       static_cast<uint8_t>(m.maxMembers == 0 ? kMaxMembers : std::min<int>(m.maxMembers, kMaxMembers));

@@ -7,7 +7,9 @@
 // bytes per second), its form (Wire.h decoders), the sender's membership, and the sender's right to the
 // views it names (spawn ids inside its own range, position updates and removals only for views it owns;
 // scene views belong to the master client). A failed check drops the packet with a log line naming the
-// peer and the reason; it never changes another member's state.
+// peer and the reason; it never changes another member's state. A peer that keeps sending oversized,
+// malformed or over-rate packets loses its connection, and its address is held off for a while. A
+// joiner must bring the team's vocabulary (its build's remote calls and content), or it is refused.
 //
 // Not thread-safe: one thread drives a Relay (the server loop, or the thread stepping the hub's Apps).
 #pragma once
@@ -50,6 +52,13 @@ struct RelaySettings {
   // Log lines about one peer's dropped packets, so that a flood cannot flood the log as well.
   double logLinesPerSecond = 2;
   double logBurst = 10;
+  // Abuse costs the connection: a peer with `abuseLimit` packets dropped as too large, malformed or over
+  // its rate within `abuseWindowSeconds` is disconnected, and new connections from its address are
+  // refused for `holdOffSeconds`. An honest client never has one such drop; a flood reaches the limit
+  // in a fraction of a second. 0 turns it off.
+  int abuseLimit = 500;
+  double abuseWindowSeconds = 10;
+  double holdOffSeconds = 60;
 };
 
 enum class DropReason : uint8_t {
@@ -79,8 +88,9 @@ class Relay {
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
 
-  // Carrier events. `now` is the carrier's clock in seconds (rates are measured with it).
-  void OnConnect(PeerId peer, double now);
+  // Carrier events. `now` is the carrier's clock in seconds (rates are measured with it). `address`
+  // is where the peer connects from (its IP), for holding off abusers; carriers that have none pass "".
+  void OnConnect(PeerId peer, double now, std::string_view address = {});
   void OnReceive(PeerId peer, std::span<const uint8_t> packet, double now);
   // The peer is gone (it left, timed out or was cut off): it leaves its team first.
   void OnDisconnect(PeerId peer);
@@ -119,6 +129,9 @@ class Relay {
     Properties properties;
     Bucket messages, bytes, logLines;
     uint32_t suppressedLogs = 0;
+    std::string address;
+    std::vector<double> abuse;  // when its recent abusive drops happened, oldest first
+    bool cutOff = false;        // disconnected for abuse; the carrier has yet to report it gone
   };
   struct Team {
     std::string name;
@@ -128,12 +141,15 @@ class Relay {
     uint8_t maxMembers = kMaxMembers;
     int32_t nextActor = 1;
     int32_t masterActor = 0;
+    uint64_t vocabulary = 0;          // its creator's: every joiner must bring the same
     std::vector<Peer*> members;       // in actor order
     std::vector<SpawnRecord> spawns;  // in spawn order: late joiners replay them in this order
   };
 
   void Handle(Peer& p, std::span<const uint8_t> packet, double now);
   void Drop(Peer& p, DropReason why, std::string_view what, double now);
+  // Counts an abusive drop and cuts the peer off once it has too many.
+  void ChargeAbuse(Peer& p, double now);
   void Reply(Peer& p, const RelayMessage& m);
   void SendTo(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable);
   // Every member but `except` (0: all).
@@ -159,6 +175,7 @@ class Relay {
   std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
   std::map<std::string, std::unique_ptr<Team>, std::less<>> teams_;
   std::map<uint64_t, Team*> joinOrder_;
+  std::map<std::string, double, std::less<>> heldOff_;  // address -> until when
   uint64_t nextSerial_ = 1;
   Bytes scratch_;
 };

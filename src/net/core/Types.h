@@ -40,6 +40,7 @@ enum class RemoteTarget : uint8_t { All, Others, MasterClient };
 namespace ErrorCode {
 inline constexpr int16_t InvalidOperation = -2;  // not allowed in the current state (e.g. already in a team)
 inline constexpr int16_t InvalidRequest = -3;    // a name or option that breaks the rules below
+inline constexpr int16_t OtherVersion = 32757;   // the joiner's build speaks another game vocabulary
 inline constexpr int16_t TeamNotFound = 32758;
 inline constexpr int16_t NoOpenTeam = 32760;  // a random join found no open, visible team with room
 inline constexpr int16_t TeamClosed = 32764;
@@ -47,10 +48,12 @@ inline constexpr int16_t TeamFull = 32765;
 inline constexpr int16_t TeamExists = 32766;  // a team of that name exists
 }  // namespace ErrorCode
 
+// What a member whose build differs from the team's is told.
+inline constexpr const char* kOtherVersionMessage = "this team plays another version of the game";
+
 // Which request a failure answers.
 enum class TeamRequest : uint8_t { Create, Join, JoinRandom };
 
-inline constexpr uint16_t kProtocolVersion = 1;
 inline constexpr uint16_t kDefaultPort = 47500;
 inline constexpr int kMaxMembers = 4;
 

@@ -32,6 +32,10 @@ void Writer::U16(uint16_t v) {
 void Writer::U32(uint32_t v) {
   for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+void Writer::U64(uint64_t v) {
+  U32(static_cast<uint32_t>(v));
+  U32(static_cast<uint32_t>(v >> 32));
+}
 void Writer::F32(float v) {
   uint32_t u;
   std::memcpy(&u, &v, 4);
@@ -97,6 +101,11 @@ uint32_t Reader::U32() {
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in_[pos_ + static_cast<size_t>(i)]) << (8 * i);
   pos_ += 4;
   return v;
+}
+uint64_t Reader::U64() {
+  uint64_t lo = U32();
+  uint64_t hi = U32();
+  return lo | (hi << 32);
 }
 float Reader::F32() {
   uint32_t u = U32();
@@ -355,418 +364,119 @@ void ReadArgs(Reader& r, std::vector<RpcArg>* out) {
 
 namespace {
 
-void WriteMember(Writer& w, const MemberState& m) {
-  w.I32(m.actor);
-  w.Str(m.nickName);
-  WriteProperties(w, m.properties);
-}
-void ReadMember(Reader& r, MemberState& m) {
-  m.actor = r.I32();
-  m.nickName = std::string(r.Str(kMaxNameBytes, "nickname"));
-  ReadProperties(r, m.properties);
-}
-
-void WriteSpawnBody(Writer& w, const SpawnRecord& s) {
-  w.I32(s.viewId);
-  w.U8(s.viewCount);
-  w.Str(s.templatePath);
-  w.Vector(s.position);
-  w.Rotation(s.rotation);
-}
-void ReadSpawnBody(Reader& r, SpawnRecord& s) {
-  s.viewId = r.I32();
-  s.viewCount = r.U8();
-  s.templatePath = std::string(r.Str(kMaxPathBytes, "template path"));
-  s.position = r.Vector();
-  s.rotation = r.Rotation();
+template <class Variant>
+void EncodeAny(const Variant& m, Bytes& out) {
+  Writer w(out);
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        w.U8(static_cast<uint8_t>(Layout<T>::kTag));
+        wire::WriteFields<Layout<T>>(w, x);
+      },
+      m);
 }
 
-RemoteTarget ReadTarget(Reader& r) {
-  uint8_t t = r.U8();
-  if (t > static_cast<uint8_t>(RemoteTarget::MasterClient))
-    r.Fail("unknown call target " + std::to_string(t));
-  return static_cast<RemoteTarget>(t);
+// Reads the message whose type byte is `type` into `out`; false when no alternative has that type.
+template <class Variant, size_t... I>
+bool DecodeBody(uint8_t type, Reader& r, Variant& out, std::index_sequence<I...>) {
+  auto one = [&]<class T>(T*) {
+    if (type != static_cast<uint8_t>(Layout<T>::kTag)) return false;
+    T x;
+    wire::ReadFields<Layout<T>>(r, x);
+    out = std::move(x);
+    return true;
+  };
+  return (one(static_cast<std::variant_alternative_t<I, Variant>*>(nullptr)) || ...);
 }
 
-constexpr size_t kMaxMessageText = 512;
+template <class Variant>
+bool DecodeAny(std::span<const uint8_t> packet, size_t limit, Variant& out, std::string& error) {
+  if (packet.size() > limit) {
+    error = "message of " + std::to_string(packet.size()) + " bytes is over the limit";
+    return false;
+  }
+  Reader r(packet);
+  uint8_t type = r.U8();
+  if (!DecodeBody(type, r, out, std::make_index_sequence<std::variant_size_v<Variant>>{}) && r.ok())
+    r.Fail("unknown message type " + std::to_string(type));
+  r.End();
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  return true;
+}
+
+template <class Variant, size_t... I>
+constexpr bool TagsDiffer(std::index_sequence<I...>) {
+  uint8_t tags[] = {static_cast<uint8_t>(Layout<std::variant_alternative_t<I, Variant>>::kTag)...};
+  for (size_t a = 0; a < sizeof...(I); ++a)
+    for (size_t b = a + 1; b < sizeof...(I); ++b)
+      if (tags[a] == tags[b]) return false;
+  return true;
+}
+static_assert(TagsDiffer<ClientMessage>(std::make_index_sequence<std::variant_size_v<ClientMessage>>{}));
+static_assert(TagsDiffer<RelayMessage>(std::make_index_sequence<std::variant_size_v<RelayMessage>>{}));
 
 }  // namespace
 
-// ---- client -> relay ----
-
 void Encode(const ClientMessage& m, Bytes& out) {
-  Writer w(out);
-  std::visit(
-      [&](auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, msg::Hello>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::Hello));
-          w.U16(x.version);
-        } else if constexpr (std::is_same_v<T, msg::CreateTeam>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::CreateTeam));
-          w.Str(x.name);
-          w.Bool(x.open);
-          w.Bool(x.visible);
-          w.U8(x.maxMembers);
-          w.Str(x.nickName);
-          WriteProperties(w, x.properties);
-        } else if constexpr (std::is_same_v<T, msg::JoinTeam>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::JoinTeam));
-          w.Str(x.name);
-          w.Str(x.nickName);
-          WriteProperties(w, x.properties);
-        } else if constexpr (std::is_same_v<T, msg::JoinRandomTeam>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::JoinRandomTeam));
-          w.Str(x.nickName);
-          WriteProperties(w, x.properties);
-        } else if constexpr (std::is_same_v<T, msg::LeaveTeam>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::LeaveTeam));
-        } else if constexpr (std::is_same_v<T, msg::SetTeamFlags>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::SetTeamFlags));
-          w.Bool(x.open);
-          w.Bool(x.visible);
-        } else if constexpr (std::is_same_v<T, msg::UpdateMember>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::UpdateMember));
-          w.Bool(x.hasNickName);
-          w.Str(x.nickName);
-          WriteProperties(w, x.properties);
-        } else if constexpr (std::is_same_v<T, msg::SendRpc>) {
-          EncodeSendRpc(x.target, x.viewId, x.name, x.args, out);
-        } else if constexpr (std::is_same_v<T, msg::SpawnViews>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::SpawnViews));
-          WriteSpawnBody(w, x.spawn);
-        } else if constexpr (std::is_same_v<T, msg::DespawnView>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::DespawnView));
-          w.I32(x.viewId);
-        } else if constexpr (std::is_same_v<T, msg::PositionUpdate>) {
-          w.U8(static_cast<uint8_t>(ClientMsg::PositionUpdate));
-          w.I32(x.viewId);
-          w.U32(x.timeMs);
-          w.Vector(x.position);
-          w.Rotation(x.rotation);
-        }
-      },
-      m);
+  EncodeAny(m, out);
 }
-
-void EncodeSendRpc(RemoteTarget target, int32_t viewId, std::string_view name,
-                   const std::vector<RpcArg>& args, Bytes& out) {
-  Writer w(out);
-  w.U8(static_cast<uint8_t>(ClientMsg::SendRpc));
-  w.U8(static_cast<uint8_t>(target));
-  w.I32(viewId);
-  w.Str(name);
-  WriteArgs(w, args);
+void Encode(const RelayMessage& m, Bytes& out) {
+  EncodeAny(m, out);
 }
 
 bool Decode(std::span<const uint8_t> packet, ClientMessage& out, std::string& error) {
-  if (packet.size() > kMaxMessageBytes) {
-    error = "message of " + std::to_string(packet.size()) + " bytes is over the limit";
-    return false;
-  }
-  Reader r(packet);
-  uint8_t type = r.U8();
-  switch (static_cast<ClientMsg>(type)) {
-    case ClientMsg::Hello: {
-      msg::Hello x;
-      x.version = r.U16();
-      out = x;
-      break;
-    }
-    case ClientMsg::CreateTeam: {
-      msg::CreateTeam x;
-      x.name = std::string(r.Str(kMaxNameBytes, "team name"));
-      x.open = r.Bool();
-      x.visible = r.Bool();
-      x.maxMembers = r.U8();
-      x.nickName = std::string(r.Str(kMaxNameBytes, "nickname"));
-      ReadProperties(r, x.properties);
-      out = std::move(x);
-      break;
-    }
-    case ClientMsg::JoinTeam: {
-      msg::JoinTeam x;
-      x.name = std::string(r.Str(kMaxNameBytes, "team name"));
-      x.nickName = std::string(r.Str(kMaxNameBytes, "nickname"));
-      ReadProperties(r, x.properties);
-      out = std::move(x);
-      break;
-    }
-    case ClientMsg::JoinRandomTeam: {
-      msg::JoinRandomTeam x;
-      x.nickName = std::string(r.Str(kMaxNameBytes, "nickname"));
-      ReadProperties(r, x.properties);
-      out = std::move(x);
-      break;
-    }
-    case ClientMsg::LeaveTeam:
-      out = msg::LeaveTeam{};
-      break;
-    case ClientMsg::SetTeamFlags: {
-      msg::SetTeamFlags x;
-      x.open = r.Bool();
-      x.visible = r.Bool();
-      out = x;
-      break;
-    }
-    case ClientMsg::UpdateMember: {
-      msg::UpdateMember x;
-      x.hasNickName = r.Bool();
-      x.nickName = std::string(r.Str(kMaxNameBytes, "nickname"));
-      ReadProperties(r, x.properties);
-      out = std::move(x);
-      break;
-    }
-    case ClientMsg::SendRpc: {
-      msg::SendRpc x;
-      x.target = ReadTarget(r);
-      x.viewId = r.I32();
-      x.name = std::string(r.Str(kMaxNameBytes, "call name"));
-      if (r.ok() && x.name.empty()) r.Fail("an empty call name");
-      ReadArgs(r, &x.args);
-      out = std::move(x);
-      break;
-    }
-    case ClientMsg::SpawnViews: {
-      msg::SpawnViews x;
-      ReadSpawnBody(r, x.spawn);
-      out = std::move(x);
-      break;
-    }
-    case ClientMsg::DespawnView: {
-      msg::DespawnView x;
-      x.viewId = r.I32();
-      out = x;
-      break;
-    }
-    case ClientMsg::PositionUpdate: {
-      msg::PositionUpdate x;
-      x.viewId = r.I32();
-      x.timeMs = r.U32();
-      x.position = r.Vector();
-      x.rotation = r.Rotation();
-      out = x;
-      break;
-    }
-    default:
-      if (r.ok()) r.Fail("unknown message type " + std::to_string(type));
-  }
-  r.End();
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
-  return true;
+  return DecodeAny(packet, kMaxMessageBytes, out, error);
 }
-
-// ---- relay -> client ----
-
-void Encode(const RelayMessage& m, Bytes& out) {
-  Writer w(out);
-  std::visit(
-      [&](auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, msg::Welcome>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::Welcome));
-          w.U16(x.version);
-        } else if constexpr (std::is_same_v<T, msg::TeamEntered>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::TeamEntered));
-          w.Bool(x.created);
-          w.Str(x.name);
-          w.Bool(x.open);
-          w.Bool(x.visible);
-          w.U8(x.maxMembers);
-          w.I32(x.localActor);
-          w.I32(x.masterActor);
-          w.U8(static_cast<uint8_t>(x.members.size()));
-          for (auto& mem : x.members) WriteMember(w, mem);
-        } else if constexpr (std::is_same_v<T, msg::TeamRequestFailed>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::TeamRequestFailed));
-          w.U8(static_cast<uint8_t>(x.request));
-          w.I16(x.code);
-          w.Str(x.message.size() > kMaxMessageText ? std::string_view(x.message).substr(0, kMaxMessageText)
-                                                   : std::string_view(x.message));
-        } else if constexpr (std::is_same_v<T, msg::TeamLeft>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::TeamLeft));
-        } else if constexpr (std::is_same_v<T, msg::MemberEntered>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::MemberEntered));
-          WriteMember(w, x.member);
-        } else if constexpr (std::is_same_v<T, msg::MemberLeft>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::MemberLeft));
-          w.I32(x.actor);
-        } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::MasterClientChanged));
-          w.I32(x.actor);
-        } else if constexpr (std::is_same_v<T, msg::MemberUpdated>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::MemberUpdated));
-          w.I32(x.actor);
-          w.Bool(x.hasNickName);
-          w.Str(x.nickName);
-          WriteProperties(w, x.properties);
-        } else if constexpr (std::is_same_v<T, msg::TeamFlagsChanged>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::TeamFlagsChanged));
-          w.Bool(x.open);
-          w.Bool(x.visible);
-        } else if constexpr (std::is_same_v<T, msg::RpcCall>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::RpcCall));
-          w.I32(x.sender);
-          w.I32(x.viewId);
-          w.Str(x.name);
-          WriteArgs(w, x.args);
-        } else if constexpr (std::is_same_v<T, msg::ViewsSpawned>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::ViewsSpawned));
-          w.I32(x.spawn.owner);
-          WriteSpawnBody(w, x.spawn);
-        } else if constexpr (std::is_same_v<T, msg::ViewDespawned>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::ViewDespawned));
-          w.I32(x.sender);
-          w.I32(x.viewId);
-        } else if constexpr (std::is_same_v<T, msg::PositionSynced>) {
-          w.U8(static_cast<uint8_t>(RelayMsg::PositionSynced));
-          w.I32(x.sender);
-          w.I32(x.viewId);
-          w.U32(x.timeMs);
-          w.Vector(x.position);
-          w.Rotation(x.rotation);
-        }
-      },
-      m);
-}
-
+// Forwarded messages are the sent ones with a few bytes more in front.
 bool Decode(std::span<const uint8_t> packet, RelayMessage& out, std::string& error) {
-  if (packet.size() > kMaxMessageBytes + 64) {
-    error = "message of " + std::to_string(packet.size()) + " bytes is over the limit";
-    return false;
-  }
-  Reader r(packet);
-  uint8_t type = r.U8();
-  switch (static_cast<RelayMsg>(type)) {
-    case RelayMsg::Welcome: {
-      msg::Welcome x;
-      x.version = r.U16();
-      out = x;
-      break;
-    }
-    case RelayMsg::TeamEntered: {
-      msg::TeamEntered x;
-      x.created = r.Bool();
-      x.name = std::string(r.Str(kMaxNameBytes, "team name"));
-      x.open = r.Bool();
-      x.visible = r.Bool();
-      x.maxMembers = r.U8();
-      x.localActor = r.I32();
-      x.masterActor = r.I32();
-      size_t n = r.U8();
-      if (n > static_cast<size_t>(kMaxMembers))
-        r.Fail("more than " + std::to_string(kMaxMembers) + " members");
-      for (size_t i = 0; i < n && r.ok(); ++i) ReadMember(r, x.members.emplace_back());
-      out = std::move(x);
-      break;
-    }
-    case RelayMsg::TeamRequestFailed: {
-      msg::TeamRequestFailed x;
-      uint8_t req = r.U8();
-      if (req > static_cast<uint8_t>(TeamRequest::JoinRandom))
-        r.Fail("unknown team request " + std::to_string(req));
-      x.request = static_cast<TeamRequest>(req);
-      x.code = r.I16();
-      x.message = std::string(r.Str(kMaxMessageText, "failure message"));
-      out = std::move(x);
-      break;
-    }
-    case RelayMsg::TeamLeft:
-      out = msg::TeamLeft{};
-      break;
-    case RelayMsg::MemberEntered: {
-      msg::MemberEntered x;
-      ReadMember(r, x.member);
-      out = std::move(x);
-      break;
-    }
-    case RelayMsg::MemberLeft: {
-      msg::MemberLeft x;
-      x.actor = r.I32();
-      out = x;
-      break;
-    }
-    case RelayMsg::MasterClientChanged: {
-      msg::MasterClientChanged x;
-      x.actor = r.I32();
-      out = x;
-      break;
-    }
-    case RelayMsg::MemberUpdated: {
-      msg::MemberUpdated x;
-      x.actor = r.I32();
-      x.hasNickName = r.Bool();
-      x.nickName = std::string(r.Str(kMaxNameBytes, "nickname"));
-      ReadProperties(r, x.properties);
-      out = std::move(x);
-      break;
-    }
-    case RelayMsg::TeamFlagsChanged: {
-      msg::TeamFlagsChanged x;
-      x.open = r.Bool();
-      x.visible = r.Bool();
-      out = x;
-      break;
-    }
-    case RelayMsg::RpcCall: {
-      msg::RpcCall x;
-      x.sender = r.I32();
-      x.viewId = r.I32();
-      x.name = std::string(r.Str(kMaxNameBytes, "call name"));
-      if (r.ok() && x.name.empty()) r.Fail("an empty call name");
-      ReadArgs(r, &x.args);
-      out = std::move(x);
-      break;
-    }
-    case RelayMsg::ViewsSpawned: {
-      msg::ViewsSpawned x;
-      x.spawn.owner = r.I32();
-      ReadSpawnBody(r, x.spawn);
-      out = std::move(x);
-      break;
-    }
-    case RelayMsg::ViewDespawned: {
-      msg::ViewDespawned x;
-      x.sender = r.I32();
-      x.viewId = r.I32();
-      out = x;
-      break;
-    }
-    case RelayMsg::PositionSynced: {
-      msg::PositionSynced x;
-      x.sender = r.I32();
-      x.viewId = r.I32();
-      x.timeMs = r.U32();
-      x.position = r.Vector();
-      x.rotation = r.Rotation();
-      out = x;
-      break;
-    }
-    default:
-      if (r.ok()) r.Fail("unknown message type " + std::to_string(type));
-  }
-  r.End();
-  if (!r.ok()) {
-    error = r.error();
-    return false;
-  }
-  return true;
+  return DecodeAny(packet, kMaxMessageBytes + 64, out, error);
+}
+
+// The same walk over the call's layout as Encode, reading the fields from the caller's values.
+void EncodeSendRpc(RemoteTarget target, int32_t viewId, std::string_view name,
+                   const std::vector<RpcArg>& args, Bytes& out) {
+  using L = Layout<msg::SendRpc>;
+  Writer w(out);
+  w.U8(static_cast<uint8_t>(L::kTag));
+  wire::ForEachField<L>([&](const auto& field) {
+    using F = std::decay_t<decltype(field)>;
+    if constexpr (wire::Is<F, &msg::SendRpc::target>())
+      field.codec.Write(w, target);
+    else if constexpr (wire::Is<F, &msg::SendRpc::viewId>())
+      field.codec.Write(w, viewId);
+    else if constexpr (wire::Is<F, &msg::SendRpc::name>())
+      field.codec.Write(w, name);
+    else if constexpr (wire::Is<F, &msg::SendRpc::args>())
+      field.codec.Write(w, args);
+    else
+      static_assert(sizeof(F) == 0, "a call field that EncodeSendRpc does not fill");
+  });
 }
 
 // ---- relay fast path ----
+// The scanners walk the same layouts as the decoder, keeping the few fields the relay needs and only
+// checking the others.
 
 bool ScanSendRpc(std::span<const uint8_t> packet, RpcHeader& out, std::string& error) {
+  using L = Layout<msg::SendRpc>;
   Reader r(packet);
-  if (r.U8() != static_cast<uint8_t>(ClientMsg::SendRpc)) r.Fail("not a remote call");
-  out.target = ReadTarget(r);
-  out.bodyOffset = r.position();
-  out.viewId = r.I32();
-  out.name = r.Str(kMaxNameBytes, "call name");
-  if (r.ok() && out.name.empty()) r.Fail("an empty call name");
-  ReadArgs(r, nullptr);
+  if (r.U8() != static_cast<uint8_t>(L::kTag)) r.Fail("not a remote call");
+  wire::ForEachField<L>([&](const auto& field) {
+    using F = std::decay_t<decltype(field)>;
+    if constexpr (wire::Is<F, &msg::SendRpc::target>()) {
+      out.target = field.codec.View(r);
+    } else if constexpr (wire::Is<F, &msg::SendRpc::viewId>()) {
+      out.bodyOffset = r.position();
+      out.viewId = field.codec.View(r);
+    } else if constexpr (wire::Is<F, &msg::SendRpc::name>()) {
+      out.name = field.codec.View(r);
+    } else {
+      field.codec.Skip(r);
+    }
+  });
   r.End();
   if (!r.ok()) {
     error = r.error();
@@ -776,12 +486,20 @@ bool ScanSendRpc(std::span<const uint8_t> packet, RpcHeader& out, std::string& e
 }
 
 bool ScanPositionUpdate(std::span<const uint8_t> packet, PositionHeader& out, std::string& error) {
+  using L = Layout<msg::PositionUpdate>;
   Reader r(packet);
-  if (r.U8() != static_cast<uint8_t>(ClientMsg::PositionUpdate)) r.Fail("not a position update");
-  out.viewId = r.I32();
-  r.U32();
-  out.position = r.Vector();
-  out.rotation = r.Rotation();
+  if (r.U8() != static_cast<uint8_t>(L::kTag)) r.Fail("not a position update");
+  wire::ForEachField<L>([&](const auto& field) {
+    using F = std::decay_t<decltype(field)>;
+    if constexpr (wire::Is<F, &msg::PositionUpdate::viewId>())
+      out.viewId = field.codec.View(r);
+    else if constexpr (wire::Is<F, &msg::PositionUpdate::position>())
+      out.position = field.codec.View(r);
+    else if constexpr (wire::Is<F, &msg::PositionUpdate::rotation>())
+      out.rotation = field.codec.View(r);
+    else
+      field.codec.Skip(r);
+  });
   r.End();
   if (!r.ok()) {
     error = r.error();
@@ -790,11 +508,12 @@ bool ScanPositionUpdate(std::span<const uint8_t> packet, PositionHeader& out, st
   return true;
 }
 
+// The sender goes where the call's target was (see the static_assert beside the layouts).
 void ForwardRpc(std::span<const uint8_t> sendRpc, const RpcHeader& h, int32_t sender, Bytes& out) {
   out.clear();
   out.reserve(sendRpc.size() + 3);
   Writer w(out);
-  w.U8(static_cast<uint8_t>(RelayMsg::RpcCall));
+  w.U8(static_cast<uint8_t>(Layout<msg::RpcCall>::kTag));
   w.I32(sender);
   w.Raw(sendRpc.subspan(h.bodyOffset));
 }
@@ -803,7 +522,7 @@ void ForwardPosition(std::span<const uint8_t> positionUpdate, int32_t sender, By
   out.clear();
   out.reserve(positionUpdate.size() + 4);
   Writer w(out);
-  w.U8(static_cast<uint8_t>(RelayMsg::PositionSynced));
+  w.U8(static_cast<uint8_t>(Layout<msg::PositionSynced>::kTag));
   w.I32(sender);
   w.Raw(positionUpdate.subspan(1));
 }

@@ -194,6 +194,8 @@ TEST(GhostSync, KillGhostDuringAHuntEndsItAndTheGhostIsDeadFiveSecondsLater) {
   ASSERT_TRUE(t.StepUntil([&] { return t.hunt() != nullptr; }));
   for (int i = 0; i < t.size(); ++i) ASSERT_TRUE(t.frontDoor(i).locked);
 
+  t.GiveCamera(2);
+  t.MovePlayer(2, t.presenter(0).position() + Vector3{1, 0, 0});
   t.sync(2).KillGhost();  // member 2 took the photo
   t.Step(2);
   for (int i = 0; i < t.size(); ++i) {
@@ -234,6 +236,75 @@ TEST(GhostSync, KillGhostDuringAHuntEndsItAndTheGhostIsDeadFiveSecondsLater) {
   t.sync(1).KillGhost();
   t.RunFor(6);
   EXPECT_EQ(t.Plays(0, "GameSounds/GhostDeath").size(), 1u);
+}
+
+// A client of the team's build that speaks the wire directly, as a cheat would: it can send any call to
+// anyone. Its packets go through the fixture's hub like every member's.
+struct RawMember : net::TransportSink {
+  std::unique_ptr<net::ClientTransport> link;
+  bool connected = false;
+  void OnConnected() override { connected = true; }
+  void OnDisconnected(const std::string&) override {}
+  void OnPacket(std::span<const uint8_t>) override {}
+  void Send(const net::ClientMessage& m) {
+    net::Bytes b;
+    net::Encode(m, b);
+    link->Send(b, true);
+  }
+};
+
+// A kill from a member who does not hold the camera, or who stands across the house from the ghost, is
+// refused by the master client and changes nothing anywhere; so is a SyncKillGhost sent to everyone
+// directly, past the master. The photographer's own kill, within reach and with the camera, goes through.
+TEST(GhostSync, AForgedOrImplausibleKillOfTheGhostChangesNothingAnywhere) {
+  GhostTeam t(KillingKind(), {.members = 3});
+  Vector3 nearGhost = t.presenter(0).position() + Vector3{1, 0, 0};
+  t.MovePlayer(1, nearGhost);
+  t.sync(1).KillGhost();  // no camera in member 1's hand
+
+  RawMember cheat;
+  cheat.link = t.team().hub().Connect();
+  auto poll = [&] { cheat.link->Poll(t.team().hub().now(), cheat); };
+  ASSERT_TRUE(t.StepUntil([&] { return poll(), cheat.connected; }, 60));
+  cheat.Send(net::msg::Hello{});
+  cheat.Send(net::msg::JoinTeam{t.team().teamName(), "Mallory", {}, t.team().client(0).vocabulary().hash});
+  ASSERT_TRUE(t.StepUntil([&] { return poll(), t.team().client(0).Members().size() == 4; }, 60));
+  int32_t cheatActor = t.team().client(0).Members().back().actorNumber;
+  cheat.Send(net::msg::SendRpc{net::RemoteTarget::All, 1000, "SyncKillGhost", net::MakeArgs(0)});
+  t.GiveCamera(2);
+  Vector3 far = t.presenter(0).position().x < 0 ? Vector3{12, 0, 5} : Vector3{-12, 0, 5};
+  ASSERT_GT((far - t.presenter(0).position()).Magnitude(), 10.0f) << "the house is too small for this test";
+  t.MovePlayer(2, far);
+  t.sync(2).KillGhost();  // the camera, but across the house
+  for (int f = 0; f < 6.5 * 60; ++f) {
+    poll();
+    t.Step();
+  }
+  int32_t one = t.team().client(1).LocalActorNumber(), two = t.team().client(2).LocalActorNumber();
+  for (int i = 0; i < t.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.calls(i).Count("SyncKillGhost"), 0);
+    EXPECT_FALSE(t.sync(i).isDead());
+    EXPECT_TRUE(t.presenter(i).ghostView->gameObject().activeSelf());
+    EXPECT_TRUE(t.Plays(i, "GameSounds/GhostDeath").empty());
+  }
+  ASSERT_NE(t.ghost(0), nullptr);
+  auto& log = t.app(0).log();
+  EXPECT_TRUE(log.Contains("GhostSync.SyncKillGhost on view 1000 from actor " + std::to_string(one) +
+                           " refused: its player does not hold the photo camera"));
+  EXPECT_TRUE(log.Contains("GhostSync.SyncKillGhost on view 1000 from actor " + std::to_string(two) +
+                           " refused: its player stands"));
+  EXPECT_TRUE(log.Contains("GhostSync.SyncKillGhost on view 1000 from actor " + std::to_string(cheatActor) +
+                           " refused: actor " + std::to_string(cheatActor) + " has no player here"));
+  for (int i = 1; i < t.size(); ++i)
+    EXPECT_TRUE(t.app(i).log().Contains("SyncKillGhost on view 1000 from actor " +
+                                        std::to_string(cheatActor) + " dropped: the master client vets it"))
+        << i;
+
+  t.MovePlayer(2, nearGhost);
+  t.sync(2).KillGhost();
+  t.Step(3);
+  for (int i = 0; i < t.size(); ++i) EXPECT_EQ(t.calls(i).Count("SyncKillGhost"), 1) << i;
 }
 
 // Only the master client may send the ghost's calls (SyncKillGhost excepted); anyone else's are dropped,

@@ -37,7 +37,9 @@
 #include "game/interactables/Door.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/tools/ToolItem.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
 #include "support/TeamFixture.h"
@@ -397,6 +399,24 @@ class GhostTeam {
     player(i, i).transform().SetPosition(p);
     ASSERT_TRUE(StepUntil([&] { return (player(0, i).transform().position() - p).Magnitude() < 0.01f; }, 120))
         << "member " << i << "'s move did not reach the master client";
+  }
+  // Member `i`'s player takes a photo camera (view id 20, made on every member), through its own
+  // pick-up call, so that every member sees it in that hand.
+  void GiveCamera(int i) {
+    for (int k = 0; k < size(); ++k) {
+      GameObject& camera = app(k).CreateObject("PhotoCamera");
+      camera.AddComponent<net::NetworkView>().viewId = 20;
+      camera.AddComponent<ToolItem>();
+      for (int owner = 0; owner < size(); ++owner) {
+        PlayerBehaviour& p = player(k, owner);
+        if (!p.inventory) p.inventory = &p.gameObject().AddComponent<Inventory>();
+      }
+    }
+    ToolItem* mine = nullptr;
+    for (ToolItem* t : app(i).FindObjectsOfType<ToolItem>())
+      if (t->viewId() == 20) mine = t;
+    ASSERT_TRUE(player(i, i).inventory->TryPickUp(mine));
+    ASSERT_TRUE(StepUntil([&] { return player(0, i).inventory->currentTool() != nullptr; }, 60));
   }
   // The master client's copy raises the phrase, as the player's own remote calls end up doing.
   void Say(int i, Phrase phrase) {

@@ -105,9 +105,12 @@ TEST(PreHuntState, AGhostKilledDuringAPreHuntStopsThePanicOnEveryMember) {
   auto kind = TestKind();
   kind->huntChance = {100};
   GhostTeam t(kind, {.members = 3});
+  t.GiveCamera(2);
   t.StartPreHunt();
   t.Step(7);
   for (int i = 0; i < t.size(); ++i) ASSERT_EQ(t.player(i, i).panics.size(), 1u) << "member " << i;
+  // Member 2 photographs the ghost from beside it, as the master client must see it to let the kill by.
+  t.MovePlayer(2, t.presenter(0).position() + Vector3{1, 0, 0});
   t.sync(2).KillGhost();
   t.RunFor(kind->preHuntDelay + 2.0);
   for (int i = 0; i < t.size(); ++i) {

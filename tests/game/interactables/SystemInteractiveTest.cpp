@@ -6,6 +6,7 @@
 #include "game/interactables/HouseFixture.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
+#include "game/player/PlayerBehaviour.h"
 #include "support/TeamFixture.h"
 
 namespace sv::game::test {
@@ -82,6 +83,14 @@ TEST_F(DispatcherTest, TheHandlerActsOnTheFirstObjectWithTheIdAndIgnoresUnknownI
 
 // ---- a team of two over the in-process hub ----
 
+// Each member's player as the others see it: only its view and where it stands, which is what the
+// master client's check of an interaction reads.
+class StandInPlayer : public PlayerBehaviour {
+  SV_COMPONENT(StandInPlayer, PlayerBehaviour)
+ public:
+  void Awake() override { networkView = GetComponent<net::NetworkView>(); }
+};
+
 class TeamHouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,6 +107,19 @@ class TeamHouseTest : public ::testing::Test {
     ASSERT_TRUE(team->LoadSceneAll("Hall"));
     team->StepAll(2);
     for (int i = 0; i < 2; ++i) team->Find<SystemInteractive>(i)->Init();
+    // Every member's player stands in the hall, by the doors and switches, on every member.
+    for (int owner = 0; owner < 2; ++owner)
+      for (int i = 0; i < 2; ++i) PlaceStandIn(i, owner, Vector3{});
+  }
+  GameObject& PlaceStandIn(int member, int owner, Vector3 at) {
+    int32_t actor = team->client(owner).LocalActorNumber();
+    GameObject& o = team->app(member).CreateObject("Player" + std::to_string(owner));
+    auto& view = o.AddComponent<net::NetworkView>();
+    view.viewId = actor * net::kViewIdsPerActor + 1;
+    view.ownerActor = actor;
+    o.AddComponent<StandInPlayer>();
+    o.transform().SetPosition(at);
+    return o;
   }
   Door* DoorOf(int member, const char* name) {
     return team->app(member).FindObject(name)->GetComponent<Door>();

@@ -11,6 +11,7 @@
 #include "game/journal/Gallery.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/journal/MissionResults.h"
+#include "game/player/Inventory.h"
 #include "game/tools/PhotoCamera.h"
 
 namespace sv::game::test {
@@ -62,7 +63,16 @@ class MissionEnd : public ::testing::Test {
     ASSERT_NE(record, nullptr);
   }
   App& app() { return m->app(0); }
+  // The player, camera in hand, photographs the ghost from beside it: the master client lets a kill by
+  // only from there.
   void KillGhost() {
+    PhotoCamera* camera = app().FindObjectOfType<PhotoCamera>();
+    ASSERT_NE(camera, nullptr);
+    camera->mustBeConfigurator = false;
+    Inventory& hand = *m->player(0, 0).inventory;
+    ASSERT_TRUE(hand.TryPickUp(camera));
+    ASSERT_TRUE(m->StepUntil([&] { return hand.currentTool() == camera; }, 60));
+    m->MovePlayer(0, m->presenter(0).position() + Vector3{1, 0, 0});
     m->sync(0).KillGhost();
     ASSERT_TRUE(m->StepUntil([&] { return m->sync(0).isDead(); }, 60 * 10));
   }

@@ -215,6 +215,47 @@ TEST(SaveManager, APhotoSetTwiceKeepsTheSecondAcrossARestart) {
   EXPECT_FALSE(d.save->TryGetGhostPhoto("Nobody", photo));
 }
 
+// Records stored before format versions existed have no "<key>.format" beside them: they read as they
+// always did, and the next save adds the version without changing the record's form. A record of a
+// newer format is read as far as this build knows it, with a warning, and not moved aside as damage.
+TEST(SaveManager, RecordsFromBeforeFormatVersionsStillLoadAndNewerOnesReadAsFarAsKnown) {
+  Texture red = Solid(2, 2, {255, 0, 0, 255});
+  std::string photo = Base64Encode(red.EncodeToPNG());
+  const std::string oldPlayer =
+      R"({"nickName":"Old","skinID":2,"difficulty":1,"sex":"Female","isInGame":true})";
+  const std::string oldGhosts = R"({"Ash Monk":{"photoString":")" + photo + R"("}})";
+  {
+    Device d;
+    d.app->store().SetString("PlayerData", oldPlayer);
+    d.app->store().SetString("GhostSaves", oldGhosts);
+    ASSERT_TRUE(d.save->playerDataExists());
+    EXPECT_EQ(d.save->GetPlayerData(), (PlayerData{"Old", 2, Difficulty::Normal, "Female", true}));
+    d.save->LoadGhosts();
+    std::shared_ptr<Texture> got;
+    ASSERT_TRUE(d.save->TryGetGhostPhoto("Ash Monk", got));
+    EXPECT_EQ(got->width(), 2);
+    EXPECT_FALSE(d.app->store().HasKey("PlayerData.damaged.1"));
+    EXPECT_FALSE(d.app->store().HasKey("GhostSaves.damaged.1"));
+    EXPECT_EQ(d.app->log().Count("format", LogLevel::Warning), 0);
+
+    d.save->SetInGameStatus(false);
+    d.save->SaveGhost();
+    EXPECT_EQ(d.app->store().GetInt("PlayerData.format"), SaveManager::playerDataFormat);
+    EXPECT_EQ(d.app->store().GetInt("GhostSaves.format"), SaveManager::ghostSavesFormat);
+    EXPECT_EQ(d.app->store().GetString("PlayerData"),
+              R"({"nickName":"Old","skinID":2,"difficulty":1,"sex":"Female","isInGame":false})");
+    EXPECT_EQ(d.app->store().GetString("GhostSaves"), oldGhosts);
+  }
+  Device d;
+  d.app->store().SetString("PlayerData", R"({"nickName":"New","skinID":0,"difficulty":3,"sex":"Male",)"
+                                         R"("isInGame":false,"title":"Captain"})");
+  d.app->store().SetInt("PlayerData.format", SaveManager::playerDataFormat + 1);
+  ASSERT_TRUE(d.save->playerDataExists());
+  EXPECT_EQ(d.save->GetPlayerData().nickName, "New");
+  EXPECT_EQ(d.app->log().Count("\"PlayerData\" has format 2 from a newer build", LogLevel::Warning), 1);
+  EXPECT_FALSE(d.app->store().HasKey("PlayerData.damaged.1"));
+}
+
 TEST(SaveManager, DamagedPhotoMapsKeepTheTextAsideAndShowNoUnreadablePhoto) {
   Texture red = Solid(2, 2, {255, 0, 0, 255});
   std::string good = Base64Encode(red.EncodeToPNG());

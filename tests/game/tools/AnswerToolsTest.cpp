@@ -20,6 +20,20 @@ class AnswerTools : public ::testing::TestWithParam<int> {
   }
 };
 
+// Member `who`, radio in hand, presses its use button; waits until every member's radio has switched.
+void SwitchRadio(ToolMission& t, int who) {
+  bool on = !t.tool(who, kRadio).isUsed;
+  t.hand(who, who).UseTool();
+  ASSERT_TRUE(t.m.StepUntil(
+      [&] {
+        for (int i = 0; i < t.size(); ++i)
+          if (t.tool(i, kRadio).isUsed != on) return false;
+        return true;
+      },
+      60))
+      << "the switch did not reach everyone";
+}
+
 TEST_P(AnswerTools, GiveMeASignGetsTheSameReplyOnEveryRadioAndAreYouAngryNone) {
   ToolMission t(KindWith({EvidenceType::Radio, EvidenceType::Sign}), GetParam());
   const int speaker = t.size() - 1;
@@ -27,8 +41,12 @@ TEST_P(AnswerTools, GiveMeASignGetsTheSameReplyOnEveryRadioAndAreYouAngryNone) {
   t.Place(kRadio, kInStudy);
   t.Place(kNote, kInStudy + Vector3{0.5f, 0, 0});
   EXPECT_FALSE(t.tool<Radio>(0, kRadio).TryReply()) << "a radio that is off gets no reply";
-  t.tool(0, kRadio).SyncUse();
-  t.m.Step(2);
+  // The speaker switches the radio on in its hand and sets it down in the ghost's room.
+  t.Hold(speaker, kRadio);
+  SwitchRadio(t, speaker);
+  t.Drop(speaker);
+  t.m.RunFor(1);  // the drop tosses it
+  t.Place(kRadio, kInStudy);
   for (int i = 0; i < t.size(); ++i) EXPECT_TRUE(t.tool<Radio>(i, kRadio).panel->activeSelf());
 
   for (int k = 0; k < 10; ++k) {
@@ -57,21 +75,19 @@ TEST_P(AnswerTools, GiveMeASignGetsTheSameReplyOnEveryRadioAndAreYouAngryNone) {
 TEST_P(AnswerTools, SwitchingOffStopsAReplyAndItsCoolDownStillHolds) {
   ToolMission t(KindWith({EvidenceType::Radio}), GetParam());
   Radio& master = t.tool<Radio>(0, kRadio);
-  t.Place(kRadio, kInStudy);
-  master.SyncUse();
-  t.m.Step(2);
+  const int holder = t.size() - 1;
+  t.Hold(holder, kRadio);
+  SwitchRadio(t, holder);
   ASSERT_TRUE(master.TryReply());
   t.m.Step(2);
   for (int i = 0; i < t.size(); ++i) ASSERT_EQ(t.tool<Radio>(i, kRadio).repliesPlayed(), 1) << "member " << i;
-  master.SyncUse();  // off, mid-reply
-  t.m.Step(2);
+  SwitchRadio(t, holder);  // off, mid-reply
   for (int i = 0; i < t.size(); ++i) {
     Radio& r = t.tool<Radio>(i, kRadio);
     EXPECT_FALSE(t.app(i).Service<AudioSystem>().AnyPlaying(*r.audioSource)) << "member " << i;
     EXPECT_FALSE(r.canGetReply) << "the cool-down runs on";
   }
-  master.SyncUse();  // on again at once: the next reply is ignored while the cool-down runs
-  t.m.Step(2);
+  SwitchRadio(t, holder);  // on again at once: the next reply is ignored while the cool-down runs
   ASSERT_TRUE(master.TryReply());
   t.m.Step(2);
   for (int i = 0; i < t.size(); ++i) EXPECT_EQ(t.tool<Radio>(i, kRadio).repliesPlayed(), 1) << "member " << i;
@@ -144,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Teams, AnswerTools, ::testing::Values(1, 2, 4),
 TEST(AnswerToolsInput, AReplyOrSignOutsideItsListIsLoggedAndIgnored) {
   ToolMission t(KindWith({EvidenceType::Radio, EvidenceType::Sign}), 2);
   Radio& radio = t.tool<Radio>(1, kRadio);
-  radio.SyncUse();
-  t.m.Step(2);
+  t.Hold(1, kRadio);
+  SwitchRadio(t, 1);
   for (int32_t bad : {-1, 5, 1 << 30}) radio.SyncGhostReply(bad, 3);
   EXPECT_EQ(radio.repliesPlayed(), 0);
   EXPECT_TRUE(radio.canGetReply);

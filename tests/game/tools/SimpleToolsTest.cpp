@@ -49,8 +49,16 @@ TEST_P(SimpleTools, ThermometerReadingsComeOnceASecondFromTheMasterAndReadAlikeE
   EXPECT_LE(master.reading(), master.usualTemp.y);
 
   // Switching on shows the panel with the latest reading, on every member.
-  master.SyncUse();
-  t.m.Step(2);
+  const int holder = t.size() - 1;
+  t.Hold(holder, kTermometr);
+  t.hand(holder, holder).UseTool();
+  ASSERT_TRUE(t.m.StepUntil(
+      [&] {
+        for (int i = 0; i < t.size(); ++i)
+          if (!t.tool(i, kTermometr).isUsed) return false;
+        return true;
+      },
+      60));
   for (int i = 0; i < t.size(); ++i) {
     Termometr& th = t.tool<Termometr>(i, kTermometr);
     EXPECT_TRUE(th.isUsed && th.panel->activeSelf()) << "member " << i;

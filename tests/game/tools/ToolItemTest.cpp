@@ -32,23 +32,35 @@ TEST_F(ToolItemTest, TheLockChangesTheNameAtOnce) {
   EXPECT_EQ(emf->objectName(), "EMF detector");
 }
 
-TEST_F(ToolItemTest, AUseFromAnyMemberReachesEveryMemberOnce) {
-  // Member 2 does not hold the tool: a use is anyone's to send.
+// The holder's use passes the master client's check and reaches every member once; a use from a member
+// who does not hold the tool (the master included) is refused and changes nothing anywhere.
+TEST_F(ToolItemTest, AUseFromTheHolderReachesEveryMemberOnceAndFromAnyoneElseNowhere) {
+  ASSERT_TRUE(team.LocalPlayer(2)->inventory->TryPickUp(team.ToolById(2, kEmf)));
+  team.Step(2);
   team.ToolById(2, kEmf)->SyncUse();
-  EXPECT_TRUE(team.ToolById(2, kEmf)->isUsed) << "the sender runs it inside the call";
   team.Step(2);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(team.ToolById(i, kEmf)->isUsed) << "member " << i;
     EXPECT_EQ(team.CountReceived(i, "Use"), 1) << "member " << i;
   }
-  team.ToolById(0, kEmf)->SyncUse();
-  team.Step(2);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(team.ToolById(i, kEmf)->isUsed) << "member " << i;
+  for (int sender : {0, 1}) {
+    team.ToolById(sender, kEmf)->SyncUse();
+    team.Step(2);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(team.ToolById(i, kEmf)->isUsed) << "member " << i << ", use from " << sender;
+      EXPECT_EQ(team.CountReceived(i, "Use"), 1) << "member " << i << ", use from " << sender;
+    }
+  }
+  EXPECT_TRUE(team.app(0).log().Contains("EMFReader.Use on view 15 from actor " +
+                                         std::to_string(team.client(1).LocalActorNumber()) +
+                                         " refused: its player does not hold \"EMFReader\""));
 }
 
 TEST_F(ToolItemTest, IncenseLocksForGoodOnceUsed) {
   ToolItem* incense = team.ToolById(1, kIncense);
   EXPECT_EQ(incense->objectName(), "Incense");
+  ASSERT_TRUE(team.LocalPlayer(1)->inventory->TryPickUp(incense));
+  team.Step(2);
   incense->SyncUse();
   team.Step(2);
   for (int i = 0; i < 3; ++i) {

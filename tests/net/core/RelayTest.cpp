@@ -449,5 +449,93 @@ TEST_F(RelayTest, ACarrierReusingAPeerIdEndsTheOldMembershipFirst) {
   EXPECT_EQ(relay->stats().Dropped(DropReason::NotGreeted), 1u);
 }
 
+// A peer whose packets keep being dropped as malformed is cut off at the limit and its address held off
+// for a while; drops spread wider than the window never add up; an honest member on the same machine
+// keeps playing throughout.
+TEST_F(RelayTest, AbuseCostsTheConnectionAndHoldsTheAddressOffButNotItsHonestNeighbour) {
+  RelaySettings s;
+  s.abuseLimit = 5;
+  s.abuseWindowSeconds = 10;
+  s.holdOffSeconds = 30;
+  Reset(s);
+  auto connectFrom = [&](const std::string& address) {
+    PeerId p = nextPeer++;
+    relay->OnConnect(p, now, address);
+    Send(p, msg::Hello{});
+    return p;
+  };
+  PeerId host = connectFrom("10.0.0.2");
+  Send(host, msg::CreateTeam{"ABC12", true, true, 4, "Host", {}});
+  PeerId honest = connectFrom("127.0.0.1");
+  Send(honest, msg::JoinTeam{"ABC12", "Honest", {}});
+  PeerId abuser = connectFrom("127.0.0.1");
+  Send(abuser, msg::JoinTeam{"ABC12", "Abuser", {}});
+  ASSERT_EQ(Take<msg::TeamEntered>(abuser).size(), 1u);
+  ClearAll();
+  const Bytes garbage{static_cast<uint8_t>(ClientMsg::SendRpc), 9, 9};
+
+  // Four now and four after the window: never five within it.
+  for (int i = 0; i < 4; ++i) relay->OnReceive(abuser, garbage, now);
+  now += 10.5;
+  for (int i = 0; i < 4; ++i) relay->OnReceive(abuser, garbage, now);
+  EXPECT_TRUE(link.disconnected.empty());
+  // The fifth within the window costs the connection; the team sees the abuser leave at once.
+  relay->OnReceive(abuser, garbage, now);
+  EXPECT_EQ(link.disconnected, std::vector<PeerId>{abuser});
+  ASSERT_FALSE(link.log.empty());
+  EXPECT_NE(link.log.back().find("disconnecting peer " + std::to_string(abuser)), std::string::npos)
+      << link.log.back();
+  EXPECT_NE(link.log.back().find("127.0.0.1 is held off for 30 s"), std::string::npos) << link.log.back();
+  EXPECT_EQ(Take<msg::MemberLeft>(host).size(), 1u);
+  uint64_t dropped = relay->stats().TotalDropped();
+  relay->OnReceive(abuser, garbage, now);  // before the carrier reports it gone: ignored, not counted
+  EXPECT_EQ(relay->stats().TotalDropped(), dropped);
+  relay->OnDisconnect(abuser);
+
+  // The honest neighbour still reaches the team, and the team reaches it.
+  Send(honest, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(host).size(), 1u);
+  Send(host, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(honest).size(), 1u);
+
+  // A new connection from the held address is refused until the hold ends; others are not.
+  now += 5;
+  PeerId again = connectFrom("127.0.0.1");
+  EXPECT_EQ(link.disconnected.back(), again);
+  EXPECT_TRUE(Take<msg::Welcome>(again).empty());
+  PeerId elsewhere = connectFrom("10.0.0.3");
+  EXPECT_EQ(Take<msg::Welcome>(elsewhere).size(), 1u);
+  now += 26;
+  PeerId later = connectFrom("127.0.0.1");
+  EXPECT_EQ(Take<msg::Welcome>(later).size(), 1u);
+  EXPECT_NE(link.disconnected.back(), later);
+}
+
+// A joiner whose build's vocabulary differs from the team's is refused with the one message the players
+// see, takes no actor number, and is not offered the team by a random join.
+TEST_F(RelayTest, AJoinerOfAnotherVocabularyIsRefusedAndRandomJoinsPassTheTeamBy) {
+  PeerId host = Connect();
+  Send(host, msg::CreateTeam{"ABC12", true, true, 4, "Host", {}, 111});
+  ASSERT_EQ(Take<msg::TeamEntered>(host).size(), 1u);
+  PeerId other = Connect();
+  Send(other, msg::JoinTeam{"ABC12", "Other", {}, 222});
+  auto failed = Take<msg::TeamRequestFailed>(other);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].request, TeamRequest::Join);
+  EXPECT_EQ(failed[0].code, ErrorCode::OtherVersion);
+  EXPECT_EQ(failed[0].message, "this team plays another version of the game");
+  Send(other, msg::JoinRandomTeam{"Other", {}, 222});
+  failed = Take<msg::TeamRequestFailed>(other);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].code, ErrorCode::NoOpenTeam);
+  EXPECT_TRUE(Take<msg::MemberEntered>(host).empty());
+
+  PeerId same = Connect();
+  Send(same, msg::JoinRandomTeam{"Same", {}, 111});
+  auto entered = Take<msg::TeamEntered>(same);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_EQ(entered[0].localActor, 2) << "the refused joiner took no actor number";
+}
+
 }  // namespace
 }  // namespace sv::net

@@ -298,5 +298,62 @@ TEST(Wire, ViewIdRangesNeverMeet) {
   EXPECT_FALSE(IsSceneViewId(kViewIdsPerActor));
 }
 
+// The protocol version is made from the layouts' shapes: any change a peer would misread (a field
+// moved, a codec or a limit changed, a field added) must change the shape; the field names must not.
+struct Probe {
+  int32_t a = 0;
+  std::string b;
+  int32_t c = 0;
+};
+struct ProbeLayout {
+  static constexpr auto kFields = std::tuple{wire::Of<&Probe::a>(), wire::Of<&Probe::b>(wire::Text{16, "b"})};
+};
+struct ProbeRenamed {  // the same layout over other members
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&Probe::c>(), wire::Of<&Probe::b>(wire::Text{16, "bee"})};
+};
+struct ProbeLonger {
+  static constexpr auto kFields = std::tuple{wire::Of<&Probe::a>(), wire::Of<&Probe::b>(wire::Text{17, "b"})};
+};
+struct ProbeSwapped {
+  static constexpr auto kFields = std::tuple{wire::Of<&Probe::b>(wire::Text{16, "b"}), wire::Of<&Probe::a>()};
+};
+struct ProbeTail {
+  static constexpr auto kFields = std::tuple{wire::Of<&Probe::b>(wire::Text{16, "b"})};
+};
+struct ProbeLonger2 {
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&Probe::a>(), wire::Of<&Probe::b>(wire::Text{16, "b"}), wire::Of<&Probe::c>()};
+};
+
+TEST(Wire, LayoutShapesChangeWithWhatAPeerWouldMisread) {
+  constexpr uint64_t base = wire::ShapeOf<ProbeLayout>();
+  EXPECT_EQ(wire::ShapeOf<ProbeRenamed>(), base);
+  for (uint64_t other :
+       {wire::ShapeOf<ProbeLonger>(), wire::ShapeOf<ProbeSwapped>(), wire::ShapeOf<ProbeLonger2>()})
+    EXPECT_NE(other, base);
+  // A tail shape skips the leading fields, as the relay's forwarding relies on.
+  EXPECT_EQ(wire::ShapeOf<ProbeLayout>(1), wire::ShapeOf<ProbeTail>());
+  EXPECT_NE(wire::ShapeOf<ProbeLayout>(1), base);
+
+  Probe p{7, "boo", 9};
+  Bytes b;
+  Writer w(b);
+  wire::WriteFields<ProbeLayout>(w, p);
+  EXPECT_EQ(b.size(), 4u + 2u + 3u);  // c is not in the layout
+  Probe back;
+  Reader r(b);
+  wire::ReadFields<ProbeLayout>(r, back);
+  r.End();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(back.a, 7);
+  EXPECT_EQ(back.b, "boo");
+  EXPECT_EQ(back.c, 0);
+
+  EXPECT_NE(kProtocolVersion, 0);
+  EXPECT_EQ(msg::Hello{}.version, kProtocolVersion);
+  EXPECT_EQ(msg::Welcome{}.version, kProtocolVersion);
+}
+
 }  // namespace
 }  // namespace sv::net
