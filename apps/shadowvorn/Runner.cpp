@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "JournalActions.h"
 #include "ToolEvents.h"
 
 #include <chrono>
@@ -234,6 +235,7 @@ struct Runner::Impl {
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
     std::unique_ptr<ToolWatch> tools;
+    JournalWatch journal;
   };
 
   RunOptions options;
@@ -479,6 +481,7 @@ struct Runner::Impl {
       seen = p->isDead;
     }
     m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -531,13 +534,15 @@ struct Runner::Impl {
   void Start(Member& m, const Action& a) {
     json f = {{"line", a.line}, {"action", ToString(a.kind)}};
     if (!a.target.empty()) f["target"] = a.target;
+    if (!a.argument.empty()) f["argument"] = a.argument;
     if (a.point) f["point"] = ToJson(*a.point);
     game::PlayerBehaviour* p = LocalPlayer(m);
     Emit(m, "action", f);
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait) return failed("this member has no player");
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal)
+      return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
         Vector3 to;
@@ -608,6 +613,9 @@ struct Runner::Impl {
       case ActionKind::Use:
       case ActionKind::Drop:
         if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
+        return;
+      case ActionKind::Journal:
+        if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
         return;
     }
   }

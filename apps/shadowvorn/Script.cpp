@@ -1,5 +1,7 @@
 #include "Script.h"
 
+#include "JournalActions.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +75,8 @@ const char* ToString(ActionKind kind) {
       return "drop";
     case ActionKind::Toss:
       return "toss";
+    case ActionKind::Journal:
+      return "journal";
   }
   return "?";
 }
@@ -176,9 +180,13 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       } else {
         return fail("toss expects X Y Z (three numbers) or an object name");
       }
+    } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
+      if (!why.empty()) return fail(why);
     } else {
-      return fail("unknown action \"" + verb +
-                  "\"; expected one of walk, look, press, key, say, wait, use, drop, toss");
+      return fail(
+          "unknown action \"" + verb +
+          "\"; expected one of walk, look, press, key, say, wait, use, drop, toss, journal, camera, gallery, "
+          "results");
     }
     out.actions.push_back(std::move(a));
   }

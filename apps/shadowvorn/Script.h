@@ -23,7 +23,7 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss };
+enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss, Journal };
 
 struct Action {
   int line = 0;     // 1-based line of the script file
@@ -31,9 +31,10 @@ struct Action {
   int member = -1;  // -1: every member
   ActionKind kind = ActionKind::Wait;
   std::optional<Vector3> point;  // walk to a point
-  std::string target;            // walk to / look at an object; press a button; key; phrase
-  double seconds = 0;            // wait
-  bool untilHunt = false;        // "say ... until hunt", "wait hunt"
+  std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...
+  std::string argument;    // a journal action's evidence, kind name or value (JournalActions.h)
+  double seconds = 0;      // wait
+  bool untilHunt = false;  // "say ... until hunt", "wait hunt"
 };
 
 // The names a script may use, known before the run: the location's objects, the HUD's buttons.

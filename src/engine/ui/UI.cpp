@@ -65,9 +65,35 @@ Rect ParentRect(const GameObject& o, const App& app) {
 }
 }  // namespace
 
+void GridLayout::Reflect(Reflector& r) {
+  r.Field("columns", columns);
+  r.Field("rows", rows);
+  r.Field("spacing", spacing);
+}
+
+Rect GridLayout::Cell(const Rect& area, int index) const {
+  int cols = std::max(1, columns), rowCount = std::max(1, rows);
+  float w = (area.width - spacing.x * static_cast<float>(cols - 1)) / static_cast<float>(cols);
+  float h = (area.height - spacing.y * static_cast<float>(rowCount - 1)) / static_cast<float>(rowCount);
+  int c = index % cols, row = index / cols;
+  float x = area.x + static_cast<float>(c) * (w + spacing.x);
+  float top = area.y + area.height - static_cast<float>(row) * (h + spacing.y);
+  return {x, top - h, w, h};
+}
+
 Rect RectTransform::ScreenRect() const {
   if (auto* c = gameObject().GetComponent<Canvas>()) return c->ScreenRect();
   Rect pr = ParentRect(gameObject(), const_cast<RectTransform*>(this)->app());
+  if (GameObject* parent = gameObject().parent())
+    if (auto* grid = parent->GetComponent<GridLayout>()) {
+      int index = 0;
+      for (auto& sibling : parent->children()) {
+        if (sibling.get() == &gameObject()) break;
+        if (sibling->activeSelf() && !sibling->IsDestroyed() && sibling->GetComponent<RectTransform>())
+          ++index;
+      }
+      pr = grid->Cell(pr, index);
+    }
   float ax0 = pr.x + pr.width * anchorMin.x, ay0 = pr.y + pr.height * anchorMin.y;
   float ax1 = pr.x + pr.width * anchorMax.x, ay1 = pr.y + pr.height * anchorMax.y;
   float w = (ax1 - ax0) + sizeDelta.x, h = (ay1 - ay0) + sizeDelta.y;
@@ -113,6 +139,22 @@ void Image::Reflect(Reflector& r) {
   r.Field("sprite", sprite);
   r.Field("imageType", type);  // "type" names the component class in content
   r.Field("fillAmount", fillAmount);
+  r.Field("material", material);
+}
+
+void UIMaterial::SetFloat(const std::string& name, float value) {
+  for (auto& p : parameters)
+    if (p.name == name) {
+      p.value = value;
+      return;
+    }
+  parameters.push_back({name, value});
+}
+
+float UIMaterial::GetFloat(const std::string& name) const {
+  for (auto& p : parameters)
+    if (p.name == name) return p.value;
+  return 0;
 }
 
 // ---- controls ----
@@ -250,6 +292,28 @@ Graphic* TopmostGraphic(App& app, Vector2 p) {
   return top;
 }
 
+bool Locked(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (auto* g = p->GetComponent<CanvasGroup>())
+      if (!g->interactable) return true;
+  return false;
+}
+
+// The nearest pointer handler at or above the touched element, within its canvas.
+Component* PointerHandlerAt(Graphic* top) {
+  if (!top) return nullptr;
+  for (GameObject* o = &top->gameObject(); o; o = o->parent()) {
+    for (auto& c : o->components())
+      if (c->enabled() && dynamic_cast<IPointerHandler*>(c.get())) return Locked(*o) ? nullptr : c.get();
+    if (o->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+PointerEventData EventFor(int fingerId, Vector2 press, Vector2 last, Vector2 now) {
+  return {fingerId, now, press, now - last};
+}
+
 }  // namespace
 
 Graphic* HitTestGraphic(App& app, Vector2 screenPoint) {
@@ -287,13 +351,31 @@ void UIEventSystem::Process() {
       std::erase_if(presses_, [&](const Press& p) { return p.fingerId == t.fingerId; });
       Graphic* g = TopmostGraphic(app_, t.position);
       Selectable* s = g ? HitTest(app_, t.position) : nullptr;
-      presses_.push_back({t.fingerId, Ref<Selectable>(s), g != nullptr});
+      Component* handler = PointerHandlerAt(g);
+      presses_.push_back(
+          {t.fingerId, Ref<Selectable>(s), g != nullptr, Ref<Component>(handler), t.position, t.position});
+      if (handler)
+        dynamic_cast<IPointerHandler*>(handler)->OnPointerDown(
+            EventFor(t.fingerId, t.position, t.position, t.position));
+    } else if (t.phase == TouchPhase::Moved) {
+      for (auto& p : presses_) {
+        if (p.fingerId != t.fingerId) continue;
+        Vector2 last = p.lastPosition;
+        p.lastPosition = t.position;
+        if (Component* h = p.handler.Get())
+          dynamic_cast<IPointerHandler*>(h)->OnDrag(EventFor(t.fingerId, p.pressPosition, last, t.position));
+        break;
+      }
     } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) {
       auto it = std::find_if(presses_.begin(), presses_.end(),
                              [&](const Press& p) { return p.fingerId == t.fingerId; });
       if (it == presses_.end()) continue;
       Press press = *it;
       presses_.erase(it);
+      // Lifted anywhere, the handler hears of it, so a wheel never stays held.
+      if (Component* h = press.handler.Get())
+        dynamic_cast<IPointerHandler*>(h)->OnPointerUp(
+            EventFor(t.fingerId, press.pressPosition, press.lastPosition, t.position));
       if (t.phase == TouchPhase::Cancelled) continue;
       Selectable* s = press.target.Get();
       if (!s) continue;
@@ -310,6 +392,7 @@ void UIEventSystem::Process() {
 void RegisterUIComponents(ComponentRegistry& r) {
   r.Add<RectTransform>();
   r.Add<Canvas>();
+  r.Add<GridLayout>();
   r.Add<CanvasGroup>();
   r.Add<Graphic>();
   r.Add<Text>();

@@ -4,7 +4,9 @@
 //
 // Touches are hit-tested in the frame's input phase (UIEventSystem): a touch that begins and ends on the
 // same interactable button clicks it. Buttons can also be pressed from code (bots, tests, the headless
-// runner) with Press(), which obeys the same rules as a tap.
+// runner) with Press(), which obeys the same rules as a tap. Components that follow a finger (drag
+// wheels) implement IPointerHandler and get the press, every move and the release of the touch that went
+// down on them.
 #pragma once
 
 #include <memory>
@@ -89,6 +91,21 @@ class RectTransform : public Component {
   Rect ScreenRect() const;
 };
 
+// Lays its children out in a grid: the parent's rectangle is cut into `columns` x `rows` cells, filled
+// row by row from the top left, and each active child with a rectangle places itself inside its cell as
+// it would inside a parent. Children beyond rows x columns go on in further rows below, so a list made
+// at run time (the journal's slots) never piles up on one spot.
+class GridLayout : public Component {
+  SV_COMPONENT(GridLayout, Component)
+ public:
+  int columns = 1;
+  int rows = 1;
+  Vector2 spacing;  // pixels between cells
+  void Reflect(Reflector& r) override;
+  // The rectangle of cell `index` within `area`.
+  Rect Cell(const Rect& area, int index) const;
+};
+
 // Root of a UI tree. Its rectangle is the whole screen of the App.
 class Canvas : public Component {
   SV_COMPONENT(Canvas, Component)
@@ -130,9 +147,33 @@ class Text : public Graphic {
 enum class ImageType : uint8_t { Simple, Filled };
 SV_ENUM_NAMES(ImageType, {ImageType::Simple, "Simple"}, {ImageType::Filled, "Filled"})
 
+// The named float inputs of an image's shader (a wave's "amplitude"), set in content and changed by code.
+// Each image holds its own values, so two images of one shader never share a change.
+struct ShaderParameter {
+  std::string name;
+  float value = 0;
+  void Reflect(Reflector& r) {
+    r.Field("name", name);
+    r.Field("value", value);
+  }
+};
+struct UIMaterial {
+  std::string shader;  // empty: the plain image shader
+  std::vector<ShaderParameter> parameters;
+  void Reflect(Reflector& r) {
+    r.Field("shader", shader);
+    r.Field("parameters", parameters);
+  }
+  // Adds the parameter when the shader's content did not list it.
+  void SetFloat(const std::string& name, float value);
+  // 0 for a parameter never set.
+  float GetFloat(const std::string& name) const;
+};
+
 class Image : public Graphic {
   SV_COMPONENT(Image, Graphic)
  public:
+  UIMaterial material;
   std::string sprite;                       // resource path of the picture set in content; may be empty
   std::shared_ptr<const Resource> picture;  // the picture shown; set from code for run-time images (photos)
   ImageType type = ImageType::Simple;
@@ -204,6 +245,26 @@ class Toggle : public Selectable {
   bool isOn_ = false;
 };
 
+// What a pointer handler is told about a touch. Transient: valid during the call only.
+struct PointerEventData {
+  int fingerId = 0;
+  Vector2 position;       // pixels, where the finger is now
+  Vector2 pressPosition;  // pixels, where it went down
+  Vector2 delta;          // pixels moved since the previous call for this touch
+};
+
+// A component that follows a finger. The event system calls OnPointerDown when a touch begins over the
+// component's object (or a child drawn on it), OnDrag on every frame that touch moves, wherever it goes,
+// and OnPointerUp when it is lifted or cancelled. A handler locked by a non-interactable CanvasGroup
+// above it gets nothing. The handler is held by a checked reference: one destroyed mid-drag is dropped.
+class IPointerHandler {
+ public:
+  virtual ~IPointerHandler() = default;
+  virtual void OnPointerDown(const PointerEventData& /*event*/) {}
+  virtual void OnDrag(const PointerEventData& /*event*/) {}
+  virtual void OnPointerUp(const PointerEventData& /*event*/) {}
+};
+
 // Finds the topmost element under a screen point over every active canvas of the App and returns the
 // control that takes the touch (the nearest Selectable at or above the topmost raycast target), or null.
 Selectable* HitTest(App& app, Vector2 screenPoint);
@@ -224,6 +285,9 @@ class UIEventSystem : public AppService {
     int fingerId;
     Ref<Selectable> target;
     bool overUI;
+    Ref<Component> handler;  // an IPointerHandler, or null
+    Vector2 pressPosition;
+    Vector2 lastPosition;
   };
   App& app_;
   ListenerHandle hook_;

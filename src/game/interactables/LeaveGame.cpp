@@ -67,6 +67,8 @@ Routine LeaveGame::IGameStartOrEnd() {
   }
   co_await WaitForSecondsRealtime(kAfterSlideSeconds);
   if (ending) {
+    // Objects of the scene file that come after the truck were not there yet when it woke.
+    if (!windowsManager) windowsManager = app().FindObjectOfType<WindowsManager>();
     if (WindowsManager* wm = windowsManager.Get())
       wm->Open(WindowType::Gallery);
     else

@@ -100,6 +100,100 @@ TEST_F(UITest, RemoveAllListenersKeepsTheOnesSetInContent) {
   EXPECT_FALSE(low->Press());  // an inactive button cannot be pressed from code either
 }
 
+// Records what the event system tells it; sits on "Low" beside its button.
+class Follower : public Component, public IPointerHandler {
+  SV_COMPONENT(Follower, Component)
+ public:
+  std::vector<std::string>* seen = nullptr;  // outlives the component
+  void OnPointerDown(const PointerEventData& e) override { seen->push_back("down " + Where(e)); }
+  void OnDrag(const PointerEventData& e) override { seen->push_back("drag " + Where(e)); }
+  void OnPointerUp(const PointerEventData& e) override { seen->push_back("up " + Where(e)); }
+  static std::string Where(const PointerEventData& e) {
+    auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return n(e.position.x) + "," + n(e.position.y) + " from " + n(e.pressPosition.x) + " by " + n(e.delta.x);
+  }
+};
+
+TEST_F(UITest, AHandlerFollowsTheTouchThatWentDownOnItUntilItIsLiftedAnywhere) {
+  std::vector<std::string> seen;
+  auto& follower = low->gameObject().AddComponent<Follower>();
+  follower.seen = &seen;
+  // A touch that begins elsewhere never reaches it, even when it slides over.
+  app->input().TouchDown(1, {900, 400});
+  app->Step();
+  app->input().TouchMove(1, {100, 100});
+  app->Step();
+  app->input().TouchUp(1);
+  app->Step();
+  EXPECT_TRUE(seen.empty());
+
+  app->input().TouchDown(2, {100, 100});
+  app->Step();
+  app->Step();  // held still: no drag
+  app->input().TouchMove(2, {150, 100});
+  app->Step();
+  app->input().TouchMove(2, {950, 100});  // off the control and off the button: still followed
+  app->Step();
+  app->input().TouchUp(2);
+  app->Step();
+  EXPECT_EQ(seen, (std::vector<std::string>{"down 100,100 from 100 by 0", "drag 150,100 from 100 by 50",
+                                            "drag 950,100 from 100 by 800", "up 950,100 from 100 by 0"}));
+  EXPECT_EQ(counter->clicks, 0);  // lifted off the button: no click
+
+  // A locked group above it shuts it out; a handler destroyed mid-drag is simply forgotten.
+  seen.clear();
+  auto& group = low->gameObject().AddComponent<CanvasGroup>();
+  group.interactable = false;
+  Tap({100, 100}, {120, 100});
+  EXPECT_TRUE(seen.empty());
+  group.interactable = true;
+  app->input().TouchDown(4, {100, 100});
+  app->Step();
+  app->Destroy(follower);
+  app->Step();
+  app->input().TouchMove(4, {130, 100});
+  app->input().TouchUp(4);
+  app->Step();
+  app->Step();
+  EXPECT_EQ(seen, std::vector<std::string>{"down 100,100 from 100 by 0"});  // only the press before it went
+}
+
+TEST(UIControls, AGridPlacesActiveChildrenRowByRowAndSkipsHiddenOnes) {
+  AppConfig cfg;
+  cfg.screenWidth = 1000;
+  cfg.screenHeight = 500;
+  App app(cfg);
+  auto& canvas = app.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  auto& field = app.CreateObject("Field", &canvas);
+  auto& frt = field.AddComponent<RectTransform>();
+  frt.anchorMin = {0, 0};
+  frt.anchorMax = {1, 1};
+  frt.sizeDelta = {0, 0};
+  auto& grid = field.AddComponent<GridLayout>();
+  grid.columns = 2;
+  grid.rows = 2;
+  grid.spacing = {100, 0};
+  std::vector<RectTransform*> cells;
+  for (int i = 0; i < 6; ++i) {
+    auto& o = app.CreateObject("Cell" + std::to_string(i), &field);
+    auto& rt = o.AddComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {-10, -10};  // a 5-pixel margin inside the cell
+    cells.push_back(&rt);
+  }
+  cells[1]->gameObject().SetActive(false);
+  auto at = [](RectTransform* rt) {
+    Rect r = rt->ScreenRect();
+    return std::vector<float>{r.x, r.y, r.width, r.height};
+  };
+  EXPECT_EQ(at(cells[0]), (std::vector<float>{5, 255, 440, 240}));    // top left
+  EXPECT_EQ(at(cells[2]), (std::vector<float>{555, 255, 440, 240}));  // the hidden one gives up its cell
+  EXPECT_EQ(at(cells[3]), (std::vector<float>{5, 5, 440, 240}));
+  EXPECT_EQ(at(cells[5]), (std::vector<float>{5, -245, 440, 240}));  // beyond the grid: further rows
+}
+
 TEST(UIControls, SliderAndInputClampAndNotifyOnlyOnChange) {
   App app;
   auto& o = app.CreateObject("o");

@@ -1,7 +1,7 @@
 // A mission in the real location "ShadowVORN" for a team of one to four members in one process: the
 // location's own set-up spawns the real players, sets up the ghost with a kind chosen by the test, and lays
-// out the tools and the loot. Windows that other pieces of the game will supply (the gallery, the revive
-// offer) are plain stand-ins laid over the game's content.
+// out the tools and the loot. The one window the game does not ship yet, the tutorial's revive offer, is a
+// plain stand-in laid over the game's content.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@ class HouseMission {
  public:
   HouseMission(std::shared_ptr<GhostProfile> kind, HouseMissionOptions options)
       : options_(options), kind_(std::move(kind)) {
-    content_.Add("Windows/Gallery.prefab.json", WindowTemplate("Gallery"));
     content_.Add("Windows/TutorialRevive.prefab.json", WindowTemplate("TutorialRevive"));
     sv::test::TeamFixtureOptions t;
     t.members = options_.members;

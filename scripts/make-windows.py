@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Writes the journal's and the mission end's window templates under content/Windows (and the parts they
+copy per line under content/Windows/Parts), byte for byte the same on every run.
+
+Every rectangle is laid out in fractions of its parent (anchors), never in fixed pixels, so one layout
+serves the desktop's 1280 x 720 and a phone's wide screen alike; fixed pixels are used only for small
+margins. Run from anywhere: python3 scripts/make-windows.py
+"""
+import json
+import pathlib
+import struct
+import zlib
+
+CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
+ROOT = CONTENT / "Windows"
+
+PANEL = [0.08, 0.08, 0.1, 0.96]
+BUTTON = [0.22, 0.22, 0.28, 1]
+ACCENT = [0.2, 0.45, 0.25, 1]
+DIM = [0, 0, 0, 0.6]
+BLOCK = [0.05, 0.05, 0.05, 0.8]
+HIGHLIGHT = [0.9, 0.75, 0.3, 0.35]
+
+
+def rect(x0, y0, x1, y1, margin=0):
+    """A rectangle from (x0, y0) to (x1, y1) in fractions of the parent, shrunk by `margin` pixels a side."""
+    return {
+        "type": "RectTransform",
+        "anchorMin": [x0, y0],
+        "anchorMax": [x1, y1],
+        "anchoredPosition": [0, 0],
+        "sizeDelta": [-2 * margin, -2 * margin],
+        "pivot": [0.5, 0.5],
+    }
+
+
+def node(name, box, *components, children=(), id=None, active=True):
+    o = {"name": name}
+    if id:
+        o["id"] = id
+    if not active:
+        o["active"] = False
+    o["components"] = [box, *components]
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color, sprite=None, raycast=True, **extra):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    if not raycast:
+        c["raycastTarget"] = False
+    c.update(extra)
+    return c
+
+
+def text(value, size=28, name="Label", box=None, id=None):
+    return node(name, box or rect(0, 0, 1, 1, 4), {"type": "Text", "text": value, "fontSize": size,
+                                                   "raycastTarget": False}, id=id)
+
+
+def button(name, box, label, id=None, color=BUTTON, size=28, active=True):
+    return node(name, box, image(color), {"type": "Button"}, children=[text(label, size)], id=id, active=active)
+
+
+def backdrop():
+    return node("Backdrop", rect(0, 0, 1, 1), image(DIM))
+
+
+def window(name, component, children):
+    return node(name, rect(0, 0, 1, 1), component, children=children)
+
+
+def write(relative, tree):
+    path = ROOT / relative
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps(tree, indent=1) + "\n")
+
+
+# ---- the journal ----
+
+PAGES = [("Tools", "Tools"), ("Tasks", None), ("Evidence", "Evidence"), ("Ghosts", "Ghosts"), ("Loot", "Loot")]
+
+
+def catalogue_page(title, folder, index):
+    key = title.lower()
+    entry = lambda which, y0, y1: [  # noqa: E731
+        text("", 30, which + "Name", rect(0.04, y1 - 0.09, 0.96, y1), id=f"{key}{which}Name"),
+        text("", 22, which + "Description", rect(0.04, y0, 0.96, y1 - 0.1), id=f"{key}{which}Description"),
+    ]
+    return node(
+        title + "Page", rect(0, 0, 1, 0.86), {
+            "type": "ObjectsInfoGenerator",
+            "objectsPath": folder,
+            "lastPageButton": f"#{key}Last",
+            "nextPageButton": f"#{key}Next",
+            "firstObjectName": f"#{key}FirstName",
+            "firstObjectDescription": f"#{key}FirstDescription",
+            "secondObjectName": f"#{key}SecondName",
+            "secondObjectDescription": f"#{key}SecondDescription",
+        },
+        children=[
+            *entry("First", 0.55, 0.98),
+            *entry("Second", 0.12, 0.53),
+            button("LastPage", rect(0.04, 0.01, 0.2, 0.1), "<", id=f"{key}Last"),
+            button("NextPage", rect(0.8, 0.01, 0.96, 0.1), ">", id=f"{key}Next"),
+        ],
+        id=f"page{index}",
+    )
+
+
+def tasks_page(index):
+    return node(
+        "TasksPage", rect(0, 0, 1, 0.86), {
+            "type": "TasksManager",
+            "fearSlider": "#fearSlider",
+            "fearValueText": "#fearValue",
+            "evidencesField": "#evidences",
+            "ghostsField": "#ghosts",
+            "evidenceSlotTemplate": "Windows/Parts/EvidenceSlot",
+            "ghostSlotTemplate": "Windows/Parts/GhostSlot",
+        },
+        children=[
+            text("Fear", 26, "FearTitle", rect(0.02, 0.9, 0.14, 0.99)),
+            node("FearGauge", rect(0.15, 0.92, 0.8, 0.97), image([0.3, 0.1, 0.1, 1], raycast=False),
+                 {"type": "Slider", "minValue": 0, "maxValue": 1, "interactable": False}, id="fearSlider"),
+            text("0%", 26, "FearValue", rect(0.82, 0.9, 0.98, 0.99), id="fearValue"),
+            text("Evidence", 26, "EvidenceTitle", rect(0.02, 0.8, 0.36, 0.88)),
+            node("Evidences", rect(0.02, 0.02, 0.36, 0.8), {"type": "GridLayout", "columns": 1, "rows": 5,
+                                                              "spacing": [0, 6]}, id="evidences"),
+            text("Ghost kind", 26, "GhostsTitle", rect(0.4, 0.8, 0.98, 0.88)),
+            node("Ghosts", rect(0.4, 0.02, 0.98, 0.8), {"type": "GridLayout", "columns": 2, "rows": 6,
+                                                          "spacing": [8, 6]}, id="ghosts"),
+        ],
+        id=f"page{index}",
+    )
+
+
+def dashboard():
+    nav, highlights, pages = [], [], []
+    width = 1.0 / len(PAGES)
+    for i, (title, folder) in enumerate(PAGES):
+        box = rect(i * width, 0, (i + 1) * width, 1, 4)
+        nav.append(node(title + "Tab", box, image(BUTTON), {"type": "Button"}, id=f"tab{i}", children=[
+            node("Highlight", rect(0, 0, 1, 1), image(HIGHLIGHT, raycast=False), id=f"highlight{i}"),
+            text(title, 26),
+        ]))
+        pages.append(tasks_page(i) if folder is None else catalogue_page(title, folder, i))
+    generators = [f"#page{i}" for i, (_, folder) in enumerate(PAGES) if folder is not None]
+    return window("Dashboard", {
+        "type": "Dashboard",
+        "closeButton": "#close",
+        "navigationButtons": [f"#tab{i}" for i in range(len(PAGES))],
+        "highlightedButtons": [f"#highlight{i}" for i in range(len(PAGES))],
+        "executivePanels": [f"#page{i}" for i in range(len(PAGES))],
+        "tasksManager": "#page1",
+        "objectsInfoGenerators": generators,
+    }, [
+        backdrop(),
+        node("Panel", rect(0.04, 0.04, 0.96, 0.96), image(PANEL), children=[
+            node("Tabs", rect(0, 0.88, 0.9, 1), children=nav),
+            button("CloseButton", rect(0.91, 0.89, 0.995, 0.99), "X", id="close"),
+            *pages,
+        ]),
+    ])
+
+
+def slot(kind):
+    """A journal slot: marked and unmarked looks, each with its button, and the block panel on top."""
+    name_field = "evidenceNameText" if kind == "EvidenceSlot" else "ghostNameText"
+    return node(kind, rect(0, 0, 1, 1, 2), {
+        "type": kind,
+        name_field: "#name",
+        "blockPanel": "#block",
+        "selectedIcon": "#selectedIcon",
+        "unselectedIcon": "#unselectedIcon",
+        "selectedPanel": "#selectedPanel",
+        "unselectedPanel": "#unselectedPanel",
+    }, children=[
+        node("UnselectedPanel", rect(0, 0, 1, 1), image(BUTTON), {"type": "Button"}, id="unselectedPanel"),
+        node("SelectedPanel", rect(0, 0, 1, 1), image(ACCENT), {"type": "Button"}, id="selectedPanel",
+             active=False),
+        node("UnselectedIcon", rect(0.02, 0.15, 0.14, 0.85), image([0.45, 0.45, 0.5, 1], raycast=False), id="unselectedIcon"),
+        node("SelectedIcon", rect(0.02, 0.15, 0.14, 0.85), image([0.95, 0.85, 0.3, 1], raycast=False), id="selectedIcon", active=False),
+        text("", 24, "Name", rect(0.16, 0, 1, 1, 2), id="name"),
+        # Drawn over the slot and catching its taps: a ruled-out slot cannot be marked.
+        node("BlockPanel", rect(0, 0, 1, 1), image(BLOCK), id="block", active=False),
+    ])
+
+
+# ---- the camera's tuning ----
+
+def wheel(name, box, id, horizontal):
+    return node(name, box, image([0.14, 0.14, 0.18, 1]), {
+        "type": "ConfigWheel",
+        "transform": f"#{id}Picture",
+        "isHorizontal": horizontal,
+        "wheelSensivity": 0.25,
+    }, id=id, children=[
+        node("Picture", rect(0.1, 0.1, 0.9, 0.9), image([0.5, 0.5, 0.55, 1], raycast=False), id=f"{id}Picture"),
+    ])
+
+
+def camera_config():
+    return window("CameraConfig", {
+        "type": "CameraConfig",
+        "closeButton": "#close",
+        "amplitudeWheel": "#amplitudeWheel",
+        "frequencyWheel": "#frequencyWheel",
+        "amplitudeText": "#amplitudeText",
+        "frequencyText": "#frequencyText",
+        "graphicObject": "#wave",
+    }, [
+        backdrop(),
+        node("Panel", rect(0.1, 0.08, 0.9, 0.92), image(PANEL), children=[
+            text("Camera tuning", 40, "Title", rect(0, 0.86, 0.85, 0.98)),
+            button("CloseButton", rect(0.88, 0.87, 0.98, 0.98), "X", id="close"),
+            node("Wave", rect(0.05, 0.5, 0.95, 0.84),
+                 image([0.3, 0.9, 0.6, 1], raycast=False, material={
+                     "shader": "UI/Wave",
+                     "parameters": [{"name": "amplitude", "value": 0.25}, {"name": "frequency", "value": 50}],
+                 }), id="wave"),
+            text("Amplitude: 50", 30, "AmplitudeText", rect(0.05, 0.38, 0.48, 0.48), id="amplitudeText"),
+            text("Frequency: 50", 30, "FrequencyText", rect(0.52, 0.38, 0.95, 0.48), id="frequencyText"),
+            wheel("AmplitudeWheel", rect(0.05, 0.06, 0.48, 0.34), "amplitudeWheel", True),
+            wheel("FrequencyWheel", rect(0.52, 0.06, 0.95, 0.34), "frequencyWheel", True),
+        ]),
+    ])
+
+
+# ---- the end of a mission ----
+
+def gallery():
+    return window("Gallery", {
+        "type": "Gallery",
+        "closeButton": "#close",
+        "photoField": "#photos",
+        "photosCountField": "#count",
+        "photoFrameTemplate": "Windows/Parts/PhotoFrame",
+        "maxPhotosCount": 4,
+    }, [
+        backdrop(),
+        node("Panel", rect(0.05, 0.05, 0.95, 0.95), image(PANEL), children=[
+            text("Photos", 40, "Title", rect(0, 0.88, 0.7, 0.98)),
+            text("0/4", 34, "Count", rect(0.7, 0.88, 0.86, 0.98), id="count"),
+            button("CloseButton", rect(0.87, 0.88, 0.98, 0.98), "Next", id="close"),
+            node("Photos", rect(0.03, 0.03, 0.97, 0.86), {"type": "GridLayout", "columns": 2, "rows": 2,
+                                                            "spacing": [12, 12]}, id="photos"),
+        ]),
+    ])
+
+
+def photo_frame():
+    return node("PhotoFrame", rect(0, 0, 1, 1), image([0.2, 0.2, 0.22, 1], raycast=False),
+                {"type": "PhotoFrame", "photo": "#photo"}, children=[
+                    node("Photo", rect(0, 0, 1, 1, 6), image([1, 1, 1, 1], raycast=False), id="photo"),
+                ])
+
+
+def mission_results():
+    return window("MissionResults", {
+        "type": "MissionResults",
+        "closeButton": "#close",
+        "resultsField": "#results",
+        "resultLineTemplate": "Windows/Parts/ResultLine",
+    }, [
+        backdrop(),
+        node("Panel", rect(0.15, 0.05, 0.85, 0.95), image(PANEL), children=[
+            text("Mission results", 40, "Title", rect(0, 0.88, 1, 0.98)),
+            node("Results", rect(0.04, 0.16, 0.96, 0.86), {"type": "GridLayout", "columns": 1, "rows": 7,
+                                                             "spacing": [0, 6]}, id="results"),
+            button("CloseButton", rect(0.35, 0.03, 0.65, 0.13), "Continue", id="close", color=ACCENT),
+        ]),
+    ])
+
+
+def result_line():
+    return node("ResultLine", rect(0, 0, 1, 1), image([0.12, 0.12, 0.15, 1], raycast=False), {
+        "type": "ResultLine",
+        "titleText": "#title",
+        "titleDesriptionText": "#description",
+        "complete": "#tick",
+        "notComplete": "#cross",
+    }, children=[
+        text("", 26, "Title", rect(0.02, 0, 0.4, 1), id="title"),
+        text("", 26, "Description", rect(0.42, 0, 0.86, 1), id="description"),
+        node("Tick", rect(0.88, 0.1, 0.98, 0.9), image([0.3, 0.8, 0.3, 1], raycast=False),
+             children=[text("+", 30)], id="tick"),
+        node("Cross", rect(0.88, 0.1, 0.98, 0.9), image([0.8, 0.25, 0.25, 1], raycast=False),
+             children=[text("x", 30)], id="cross", active=False),
+    ])
+
+
+def ghost_card():
+    return node("GhostPhotoCard", rect(0, 0, 1, 1, 4), image([0.12, 0.12, 0.15, 1], raycast=False),
+                {"type": "GhostPhoto", "ghostPhoto": "#photo", "nameText": "#name", "difficultyText": "#difficulty"},
+                children=[
+                    node("Photo", rect(0.05, 0.3, 0.95, 0.95), image([1, 1, 1, 1], "UI/Ghosts/Unknown",
+                                                                       raycast=False), id="photo"),
+                    text("", 24, "Name", rect(0, 0.14, 1, 0.29), id="name"),
+                    text("", 20, "Difficulty", rect(0, 0.01, 1, 0.14), id="difficulty"),
+                ])
+
+
+# ---- the collection's pictures: a ghost's outline, tinted by difficulty; the unknown one is a shadow ----
+
+PICTURE = 64
+TINTS = {
+    "Unknown": (40, 40, 48, 255),
+    "Easy": (120, 200, 140, 255),
+    "Normal": (120, 170, 220, 255),
+    "Hard": (220, 170, 90, 255),
+    "Professional": (210, 90, 90, 255),
+}
+
+
+def png(pixels):
+    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", PICTURE, PICTURE, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(
+        b"IEND", b"")
+
+
+def ghost_outline(color):
+    background = (18, 18, 22, 255)
+    eye = (10, 10, 12, 255)
+    img = [[background for _ in range(PICTURE)] for _ in range(PICTURE)]
+    for y in range(PICTURE):
+        for x in range(PICTURE):
+            head = (x - 32) ** 2 + (y - 24) ** 2 <= 16 ** 2
+            # The hem waves: three scallops along the bottom.
+            hem = 50 + (4 if ((x - 16) // 11) % 2 == 0 else 0)
+            body = 16 <= x < 48 and 24 <= y < hem
+            if head or body:
+                img[y][x] = color
+    for cx in (26, 38):
+        for y in range(20, 27):
+            for x in range(cx - 2, cx + 3):
+                img[y][x] = eye
+    return img
+
+
+def main():
+    pictures = CONTENT / "UI" / "Ghosts"
+    pictures.mkdir(parents=True, exist_ok=True)
+    for name, tint in TINTS.items():
+        (pictures / (name + ".png")).write_bytes(png(ghost_outline(tint)))
+    write("Dashboard.prefab.json", dashboard())
+    write("Parts/EvidenceSlot.prefab.json", slot("EvidenceSlot"))
+    write("Parts/GhostSlot.prefab.json", slot("GhostSlot"))
+    write("CameraConfig.prefab.json", camera_config())
+    write("Gallery.prefab.json", gallery())
+    write("Parts/PhotoFrame.prefab.json", photo_frame())
+    write("MissionResults.prefab.json", mission_results())
+    write("Parts/ResultLine.prefab.json", result_line())
+    write("Parts/GhostPhotoCard.prefab.json", ghost_card())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,66 @@
+#include "game/journal/Gallery.h"
+
+#include "game/composition/WindowsManager.h"
+#include "game/ghost/GhostSync.h"
+
+namespace sv::game {
+
+void PhotoFrame::Init(std::shared_ptr<const Texture> photoTexture) {
+  if (!photoTexture) return;
+  if (Image* i = photo.Get()) i->picture = std::move(photoTexture);
+}
+
+bool PhotoFrame::empty() const {
+  Image* i = photo.Get();
+  return !i || !i->picture;
+}
+
+void Gallery::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("photoField", photoField);
+  r.Field("photosCountField", photosCountField);
+  r.Field("photoFrameTemplate", photoFrameTemplate);
+  r.Field("maxPhotosCount", maxPhotosCount);
+}
+
+void Gallery::Show(const std::any& data) {
+  Window::Show(data);
+  photos = PhotoCamera::photos(app());
+  if (Text* t = photosCountField.Get())
+    t->text = std::to_string(photos.size()) + "/" + std::to_string(maxPhotosCount);
+  GameObject* parent = photoField.Get();
+  if (!photoFrameTemplate || !parent) {
+    app().log().Error("Gallery: the photo frame template or its field is not set");
+    return;
+  }
+  for (int32_t i = 0; i < maxPhotosCount; ++i) {
+    GameObject* copy = app().Instantiate(*photoFrameTemplate, parent);
+    PhotoFrame* frame = copy ? copy->GetComponent<PhotoFrame>() : nullptr;
+    if (!frame) {
+      app().log().Error("Gallery: the photo frame template has no PhotoFrame");
+      if (copy) app().Destroy(*copy);
+      return;
+    }
+    if (static_cast<size_t>(i) < photos.size()) frame->Init(photos[static_cast<size_t>(i)].texture);
+    frames.push_back(frame);
+  }
+}
+
+void Gallery::Close() {
+  const GhostSync* sync = gameDataCollector ? gameDataCollector->ghostSync : nullptr;
+  for (const PhotoCamera::GhostPhoto& p : photos) {
+    if (!p.ghosted) continue;
+    if (saveManager && sync && sync->currentProfile && p.texture)
+      saveManager->SetGhostPhoto(sync->currentProfile->name, p.texture.get());
+    else
+      app().log().Warning("Gallery: a ghost photo was taken but there is no mission kind to keep it under");
+    break;
+  }
+  if (windowsManager)
+    windowsManager->Open(WindowType::MissionResults);
+  else
+    app().log().Error("Gallery: no window manager to open the results");
+  Window::Close();
+}
+
+}  // namespace sv::game

@@ -1,0 +1,60 @@
+// The ghost photo collection on the start screen: one card per ghost kind, easiest first, each with its
+// name and difficulty and a picture: the player's kept photo of the kind, else the placeholder of the
+// kind's difficulty once that difficulty is unlocked, else the card template's own picture. A last card
+// reads "coming soon".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Resources.h"
+#include "engine/image/Texture.h"
+#include "engine/ui/UI.h"
+#include "game/composition/Injector.h"
+#include "game/ghost/GhostProfileList.h"
+#include "game/persistence/SaveManager.h"
+
+namespace sv::game {
+
+// One card of the collection (not the camera's photo record).
+class GhostPhoto : public Component {
+  SV_COMPONENT(GhostPhoto, Component)
+ public:
+  Ref<Image> ghostPhoto;
+  Ref<Text> nameText, difficultyText;
+  void Reflect(Reflector& r) override;
+  void InitTexts(const std::string& name, const std::string& difficulty);
+  void SetPhoto(std::shared_ptr<const Resource> photo);
+};
+
+class GhostPhotosGenerator : public Component, public Injectable {
+  SV_COMPONENT(GhostPhotosGenerator, Component)
+  SV_INJECTABLE(GhostPhotosGenerator, Injectable)
+ public:
+  static void InjectFields(InjectAttribute<GhostPhotosGenerator>& a) {
+    a.Field(&GhostPhotosGenerator::saveManager, Access::Public);
+  }
+  static constexpr const char* kComingSoon = "coming soon";
+
+  SaveManager* saveManager = nullptr;  // injected; without one the page reads the device's store itself
+  Asset<Template> cardTemplate;
+  Ref<GameObject> photosField;
+  Asset<Texture> easyGhostPhoto, normalGhostPhoto, hardGhostPhoto, professionalGhostPhoto;
+  GhostProfileList ghostProfiles;
+  std::vector<GhostPhoto*> cards;  // in the order shown, the "coming soon" card last
+
+  void Reflect(Reflector& r) override;
+  // Builds the collection; a second call rebuilds it (the page is shown again after a mission).
+  void Init();
+  // Data-callable: shows the page and builds it.
+  void Open();
+  void CloseView();
+
+ private:
+  std::shared_ptr<const Texture> Placeholder(Difficulty d) const;
+  std::unique_ptr<SaveManager> ownSave_;
+};
+
+}  // namespace sv::game

@@ -1,0 +1,106 @@
+#include "game/journal/MissionResults.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "game/composition/SceneLoader.h"
+#include "game/ghost/GhostSync.h"
+#include "net/NetworkClient.h"
+
+namespace sv::game {
+
+void ResultLine::Reflect(Reflector& r) {
+  r.Field("titleText", titleText);
+  r.Field("titleDesriptionText", titleDesriptionText);
+  r.Field("complete", complete);
+  r.Field("notComplete", notComplete);
+}
+
+void ResultLine::Init(const std::string& title, const std::string& titleDescription, bool isComplete) {
+  if (Text* t = titleText.Get()) t->text = title;
+  if (Text* t = titleDesriptionText.Get()) t->text = titleDescription;
+  if (GameObject* o = complete.Get()) o->SetActive(isComplete);
+  if (GameObject* o = notComplete.Get()) o->SetActive(!isComplete);
+}
+
+bool ResultLine::isComplete() const {
+  GameObject* o = complete.Get();
+  return o && o->activeSelf();
+}
+
+Difficulty UnlockedAfterSolving(Difficulty stored, Difficulty solved) {
+  if (stored >= Difficulty::Professional || stored != solved) return stored;
+  return static_cast<Difficulty>(static_cast<int>(stored) + 1);
+}
+
+void MissionResults::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("resultsField", resultsField);
+  r.Field("resultLineTemplate", resultLineTemplate);
+}
+
+void MissionResults::Show(const std::any& data) {
+  Window::Show(data);
+  GenerateResults();
+}
+
+ResultLine* MissionResults::CreateResult() {
+  GameObject* parent = resultsField.Get();
+  if (!resultLineTemplate || !parent) {
+    app().log().Error("MissionResults: the result line template or its field is not set");
+    return nullptr;
+  }
+  GameObject* copy = app().Instantiate(*resultLineTemplate, parent);
+  ResultLine* line = copy ? copy->GetComponent<ResultLine>() : nullptr;
+  if (!line) {
+    app().log().Error("MissionResults: the result line template has no ResultLine");
+    if (copy) app().Destroy(*copy);
+    return nullptr;
+  }
+  lines.push_back(line);
+  return line;
+}
+
+void MissionResults::GenerateResults() {
+  if (!gameDataCollector || !ghostSync || !ghostSync->currentProfile) {
+    app().log().Error("MissionResults: no journal record or no mission ghost to judge");
+    return;
+  }
+  const GhostProfile& kind = *ghostSync->currentProfile;
+  const auto& marked = gameDataCollector->selectedEvidences();
+  int i = 0;
+  for (const auto& slot : kind.evidences) {
+    EvidenceType type = slot.evidence ? slot.evidence->evidenceType() : EvidenceType::None;
+    auto name = gameDataCollector->evidenceToString.find(type);
+    ResultLine* line = CreateResult();
+    if (!line) return;
+    line->Init("Evidence " + std::to_string(++i) + ":",
+               name == gameDataCollector->evidenceToString.end() ? std::string() : name->second,
+               std::find(marked.begin(), marked.end(), type) != marked.end());
+  }
+  if (ResultLine* line = CreateResult())
+    line->Init("Ghost type: ", kind.name, gameDataCollector->selectedGhost == kind.name);
+  bool dead = ghostSync->isDead();
+  if (ResultLine* line = CreateResult()) line->Init("Ghost photo: ", dead ? "Taken" : "Not taken", dead);
+}
+
+void MissionResults::Close() {
+  if (gameDataCollector && saveManager && ghostSync && ghostSync->currentProfile &&
+      gameDataCollector->IsGhostComplete()) {
+    PlayerData data = saveManager->GetPlayerData();
+    if (data.difficulty <= Difficulty::Hard) {
+      data.difficulty = UnlockedAfterSolving(data.difficulty, ghostSync->currentProfile->difficulty);
+      saveManager->SetPlayerData(data, true);
+    }
+  }
+  auto& net = app().Service<net::NetworkClient>();
+  const net::TeamInfo* team = net.CurrentTeam();
+  bool inTeam = net.IsConnected() && net.InTeam() && team && !team->isOffline;
+  // Outside a frame the new scene replaces this one at once, freeing this window: close it first and
+  // keep what the load needs.
+  App& device = app();
+  Window::Close();
+  SceneLoader::LoadScene(device, inTeam ? kMultiplayerHubScene : kStartScreenScene);
+}
+
+}  // namespace sv::game
