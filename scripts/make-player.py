@@ -125,6 +125,13 @@ def hud():
          ]},
         {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
          "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
+        # The tutorial's pointing hand: last, so it is drawn over every control it points at; it never
+        # takes a touch.
+        {"name": "TutorialCursor", "id": "tutorialCursor",
+         "components": [rect(centre, (0, 0), (90, 90)),
+                        {"type": "Image", "color": [1, 0.95, 0.8, 1], "raycastTarget": False},
+                        {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
+                        {"type": "TutorialCursor"}]},
     ]
     return {
         "name": "HUD", "id": "hud",
@@ -137,7 +144,8 @@ def hud():
              "phraseContainer": "#phrasePanel", "tutorialBackground": "#tutorialBackground",
              "objectNameText": "#objectName", "playerUI": "#hudRoot", "panicHole": "#panicHole",
              "inventory": "#player", "camera": "#camera", "interactRange": INTERACT_RANGE, "cursor": "#cursor",
-             "cursorBlocked": "#cursorBlocked", "joystick": "#joystick", "playerBehaviour": "#player"},
+             "cursorBlocked": "#cursorBlocked", "joystick": "#joystick", "playerBehaviour": "#player",
+             "tutorialCursor": "#tutorialCursor"},
         ],
         "children": [
             # Under everything else: the vignette never takes a touch.

@@ -214,11 +214,11 @@ Routine TakePictureCinematic::ITimeLine(Ref<PlayerController> controller) {
   }
   co_await WaitForSecondsRealtime(kAfterWindow);
 
-  if (ghost && ghost->presenter && ghost->presenter->hasAgent()) ghost->presenter->agent().speed = kGhostSpeed;
-  co_await WaitUntil([this] {
-    GhostSync* sync = ghost ? ghost->ghostSync.Get() : nullptr;
-    return sync && sync->isDead();
-  });
+  if (ghost && ghost->presenter && ghost->presenter->hasAgent())
+    ghost->presenter->agent().speed = kGhostSpeed;
+  // The ghost's own component goes when it dies; its synchronisation stays.
+  Ref<GhostSync> sync(ghost ? ghost->ghostSync.Get() : nullptr);
+  co_await WaitUntil([sync] { return sync && sync->isDead(); });
 
   body.SetRotation(point->transform().rotation());
   GiveControls(*controller);

@@ -57,9 +57,9 @@ class HidingCinematic : public Cinematic, public Injectable {
     a.Field(&HidingCinematic::ghost, Access::Public);
     a.Field(&HidingCinematic::tutorialController, Access::Public);
   }
-  static constexpr double kDoorPause = 0.5;    // game seconds after each door
-  static constexpr double kBeforeHunt = 1;     // real seconds
-  static constexpr double kHuntSeconds = 5;    // game seconds the ghost hunts past the closet
+  static constexpr double kDoorPause = 0.5;  // game seconds after each door
+  static constexpr double kBeforeHunt = 1;   // real seconds
+  static constexpr double kHuntSeconds = 5;  // game seconds the ghost hunts past the closet
 
   Ghost* ghost = nullptr;
   TutorialController* tutorialController = nullptr;

@@ -184,7 +184,8 @@ Routine TutorialController::ISetUp() {
   auto* prompt = dynamic_cast<PromptWindow*>(welcome);
   Button* close = prompt ? prompt->_closeButton() : nullptr;
   if (!close) {
-    app().log().Error("TutorialController: the window \"Welcome\" has no close button; the tutorial does not start");
+    app().log().Error(
+        "TutorialController: the window \"Welcome\" has no close button; the tutorial does not start");
     co_return;
   }
   Ref<TutorialController> self(this);
@@ -204,7 +205,8 @@ void TutorialController::StartScript() {
 void TutorialController::Advance(bool showTask) {
   if (!tutorialQueue->MoveNext()) return;
   const TutorialItem* item = tutorialQueue->current();
-  if (showTask && item && item->isStep() && playerUIController) playerUIController->UpdateTask(item->step->task());
+  if (showTask && item && item->isStep() && playerUIController)
+    playerUIController->UpdateTask(item->step->task());
 }
 
 Routine TutorialController::IQueueMachine() {

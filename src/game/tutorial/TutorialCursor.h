@@ -13,8 +13,8 @@ class TutorialCursor : public Component {
   SV_COMPONENT(TutorialCursor, Component)
 
  public:
-  static constexpr double kHold = 1;        // real seconds at the target
-  static constexpr double kNextLoop = 1;    // real seconds of nothing before the next loop
+  static constexpr double kHold = 1;      // real seconds at the target
+  static constexpr double kNextLoop = 1;  // real seconds of nothing before the next loop
 
   // Takes its position and transparency from its own object (adds a transparency control if missing).
   void Init();

@@ -43,8 +43,10 @@ void TutorialRevive::Close() {
   if (picture) picture->StopTimeLines();
   app().time().timeScale = 1;
   if (playerUIController)
-    if (PlayerUI* ui = playerUIController->playerUI(); ui && ui->useButton) ui->useButton->gameObject().SetActive(false);
-  if (PlayerController* controller = playerController.Get(); controller && picture && picture->GetSpawnPoint())
+    if (PlayerUI* ui = playerUIController->playerUI(); ui && ui->useButton)
+      ui->useButton->gameObject().SetActive(false);
+  if (PlayerController* controller = playerController.Get();
+      controller && picture && picture->GetSpawnPoint())
     controller->transform().SetPosition(picture->GetSpawnPoint()->transform().position());
   PhotoCamera::photos(app()).clear();
   if (auto* camera = app().FindObjectOfType<PhotoCamera>(true)) camera->ClearCamera();

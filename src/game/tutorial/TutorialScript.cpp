@@ -84,8 +84,8 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
       panel->onTogled.RemoveAllListeners();
       panel->SetLock(true);
     }
-    StartRoutine(IWatch([this] { return PlayerAndGhostInOneRoom(); },
-                        [this] { CompleteStep<FindTheGhostRoom>(); }));
+    StartRoutine(
+        IWatch([this] { return PlayerAndGhostInOneRoom(); }, [this] { CompleteStep<FindTheGhostRoom>(); }));
     return TutorialItem::Step<FindTheGhostRoom>();
   });
 
@@ -111,7 +111,8 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
   s.push_back([this]() -> Item {
     PlayerUI* ui = playerUI();
     if (ui) Show(ui->phraseContainer.Get(), true);
-    phraseContainer = ui && ui->phraseContainer ? ui->phraseContainer->GetComponent<PhraseContainer>() : nullptr;
+    phraseContainer =
+        ui && ui->phraseContainer ? ui->phraseContainer->GetComponent<PhraseContainer>() : nullptr;
     if (Button* angry = PhraseButton(1)) angry->interactable = false;
     if (PhraseContainer* phrases = phraseContainer.Get(); phrases && phrases->switchButton) {
       CursorTo(&phrases->switchButton->gameObject(), kCursorDelay);

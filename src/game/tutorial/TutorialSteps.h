@@ -13,10 +13,10 @@ class TutorialStep {
   virtual std::string task() const { return {}; }
 };
 
-#define SV_TUTORIAL_STEP(Name, Text)                          \
-  class Name : public TutorialStep {                          \
-   public:                                                    \
-    std::string task() const override { return Text; }        \
+#define SV_TUTORIAL_STEP(Name, Text)                   \
+  class Name : public TutorialStep {                   \
+   public:                                             \
+    std::string task() const override { return Text; } \
   };
 
 SV_TUTORIAL_STEP(TakeEMFDetector, "Take the EMF detector.")

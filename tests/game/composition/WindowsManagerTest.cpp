@@ -105,9 +105,9 @@ TEST(WindowsCloseAll, EmptiesTheListWithoutCallingClose) {
 }
 
 TEST_F(WindowsTest, MissingTemplateOpensNothing) {
-  EXPECT_EQ(manager->Open(WindowType::TutorialRevive), nullptr);
+  EXPECT_EQ(manager->Open(WindowType::LeaveWindow), nullptr);
   EXPECT_TRUE(manager->windows().empty());
-  EXPECT_TRUE(app.log().Contains("Windows/TutorialRevive"));
+  EXPECT_TRUE(app.log().Contains("Windows/LeaveWindow"));
 }
 
 TEST_F(WindowsTest, LoadingDotsAdvanceEveryPointFourRealSecondsEvenWhenPaused) {

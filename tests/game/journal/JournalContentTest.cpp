@@ -74,8 +74,7 @@ std::unique_ptr<App> DeviceOn(const fs::path& content) {
 TEST(WindowContent, EveryWindowTheCodeOpensHasACompleteTemplateThatFitsEachScreen) {
   // Windows whose issues have not landed yet: each is opened by code that is built, and its template
   // comes with its issue. Once a template lands, this list must lose it, so the check then covers it.
-  const std::set<std::string> awaiting = {"MultiplayerHub", "MultiplayerTeamsManager", "LeaveWindow",
-                                          "TutorialRevive"};
+  const std::set<std::string> awaiting = {"MultiplayerHub", "MultiplayerTeamsManager", "LeaveWindow"};
   std::set<std::string> opened = KindsOpenedByCode();
   ASSERT_TRUE(opened.count("Gallery") && opened.count("Dashboard")) << "the source scan found nothing";
   std::set<std::string> shipped = ShippedWindowTemplates(SV_CONTENT_DIR);
