@@ -4,6 +4,7 @@
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialCursor.h"
 #include "game/tutorial/TutorialRevive.h"
+#include "game/tutorial/TutorialStarter.h"
 
 namespace sv::game {
 
@@ -14,6 +15,7 @@ void RegisterTutorialComponents(ComponentRegistry& r) {
   r.Add<TutorialController>();
   r.Add<TutorialCursor>();
   r.Add<TutorialRevive>();
+  r.Add<TutorialStarter>();
 }
 
 }  // namespace sv::game

@@ -20,11 +20,12 @@
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
+#include "game/ghost/GhostView.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/LeaveGame.h"
 #include "game/journal/Dashboard.h"
-#include "game/journal/TasksManager.h"
 #include "game/journal/PlayerUIController.h"
+#include "game/journal/TasksManager.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
@@ -46,17 +47,20 @@ class TutorialMission {
     t.members = 1;
     t.prepareApp = [](App& a, int) { RegisterGame(a); };
     team_ = std::make_unique<sv::test::TeamFixture>(std::move(t));
+    app_ = &team_->app(0);
     EXPECT_TRUE(team_->LoadSceneAll("Tutorial"));
     if (!AudioManager::instance(app())) app().Instantiate("Prefabs/AudioManager");
     if (start) Start();
   }
+  // A device that has reached the tutorial its own way (the start screen's button).
+  explicit TutorialMission(App& device) : app_(&device) {}
   ~TutorialMission() {
     if (::testing::Test::HasFailure())
       for (auto& e : app().log().Entries())
         if (e.level != LogLevel::Info) std::printf("log: %s\n", e.text.c_str());
   }
 
-  App& app() { return team_->app(0); }
+  App& app() { return *app_; }
   TutorialController& controller() { return *app().FindObjectOfType<TutorialController>(); }
   PlayerBehaviour& player() { return *controller().player; }
   PlayerUI& ui() { return *player().playerUI(); }
@@ -74,7 +78,8 @@ class TutorialMission {
   }
   std::vector<std::string> Windows() {
     std::vector<std::string> out;
-    for (Window* w : app().FindObjectOfType<WindowsManager>()->windows()) out.push_back(w->gameObject().name());
+    for (Window* w : app().FindObjectOfType<WindowsManager>()->windows())
+      out.push_back(w->gameObject().name());
     return out;
   }
   bool WindowOpen(const std::string& name) {
@@ -101,10 +106,16 @@ class TutorialMission {
     return r && !r->overlayMaterials.empty();
   }
 
-  void Step(int frames = 1) { team_->StepAll(frames); }
-  void RunFor(double seconds) { team_->RunFor(seconds); }
+  void Step(int frames = 1) {
+    for (int f = 0; f < frames; ++f) app_->Step();
+  }
+  void RunFor(double seconds) { Step(static_cast<int>(seconds * 60.0 + 0.5)); }
   bool StepUntil(const std::function<bool()>& done, double seconds = 30) {
-    return team_->StepUntil(done, static_cast<int>(seconds * 60));
+    for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
   }
 
   // ---- the player's moves ----
@@ -185,7 +196,8 @@ class TutorialMission {
     });
   }
   void Start() {
-    ASSERT_TRUE(StepUntil([&] { return controller().setupFinished(); })) << "the tutorial's set-up did not finish";
+    ASSERT_TRUE(StepUntil([&] { return controller().setupFinished(); }))
+        << "the tutorial's set-up did not finish";
   }
   void Welcome() {
     ASSERT_TRUE(CloseWindow("Welcome"));
@@ -264,6 +276,34 @@ class TutorialMission {
     Place(Centre(*app().FindObject("TakePictureCinematic")));
     UntilStage(17, 10);
   }
+  // Takes pictures of the ghost as it comes, until it is dead or `seconds` have passed. A picture only
+  // counts with the ghost in sight and near, and there are four: the player waits for it.
+  bool PhotographTheGhost(double seconds) {
+    GhostSync* sync = app().FindObjectOfType<GhostSync>();
+    GhostPresenter* body = app().FindObjectOfType<GhostPresenter>();
+    return StepUntil(
+        [&] {
+          if (sync->isDead()) return true;
+          Vector3 aim = body->transform().position() + Vector3{0, 1, 0};
+          Face(aim);
+          bool seen = body->ghostView && body->ghostView->visibility();
+          float distance = (aim - player().camera->transform().position()).Magnitude();
+          if (seen && distance < 5 && ui().useButton->gameObject().activeInHierarchy()) inventory().UseTool();
+          return false;
+        },
+        seconds);
+  }
+  // From the last attack's picture window to the end of the mission.
+  void FinishTheTutorial() {
+    ASSERT_TRUE(StepUntil([&] { return WindowOpen("TakeThePicture"); }, 10));
+    ASSERT_TRUE(CloseWindow("TakeThePicture"));
+    ASSERT_TRUE(PhotographTheGhost(20)) << "the ghost did not die";
+    UntilStage(18, 5);
+    Place({10, 0, -8.5});
+    controller().leaveGamePanel->InformToAct();
+    UntilStage(19, 5);
+    ASSERT_TRUE(StepUntil([&] { return WindowOpen("Gallery"); }, 20)) << "the mission did not end";
+  }
   // The journal walk-through as the cursor leads it: EMF, the writing, the kind, close.
   void MarkTheJournal() {
     ASSERT_TRUE(Press(ui().dashBoardButton.Get()));
@@ -285,6 +325,7 @@ class TutorialMission {
 
  private:
   std::unique_ptr<sv::test::TeamFixture> team_;
+  App* app_ = nullptr;
   Seen seen_;
   ListenerHandle hook_;
 };
