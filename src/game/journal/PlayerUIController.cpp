@@ -46,6 +46,11 @@ void PlayerUIController::UpdateTask(const std::string& task) {
   taskAnimation_ = StartRoutine(IUpdateTask(task));
 }
 
+void PlayerUIController::HideTask() {
+  StopRoutine(taskAnimation_);
+  if (taskFader_) taskFader_->alpha = 0;
+}
+
 void PlayerUIController::SetPrompt(const std::string& promptText, Color textColor) {
   StopRoutine(promptAnimation_);
   promptAnimation_ = StartRoutine(ISetPrompt(promptText, textColor));

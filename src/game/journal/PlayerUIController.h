@@ -29,6 +29,8 @@ class PlayerUIController : public Component {
   void UpdateTask(const std::string& task);
   // Cuts off a running prompt animation: the old prompt fades out from where it is, then this one runs.
   void SetPrompt(const std::string& promptText, Color textColor);
+  // Makes the task line fully transparent, cutting off its animation, until the next task.
+  void HideTask();
 
   Text* taskView() const { return taskView_.Get(); }
   PlayerUI* playerUI() const { return playerUI_.Get(); }

@@ -158,7 +158,8 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
       Show(ui->tutorialBackground.Get(), false);
     }
     app().time().timeScale = 1;
-    if (playerUIController && playerUIController->taskFader()) playerUIController->taskFader()->alpha = 0;
+    // A task still animating would bring the line back: the hide cuts it off.
+    if (playerUIController) playerUIController->HideTask();
     return TutorialItem::Wait(3);
   });
 
