@@ -28,9 +28,11 @@ TEST(TutorialQueue, StepsAdvanceOnlyOnTheirExactClassAndShowTheirTask) {
     void (*complete)(TutorialController&);
     int stage;
   } cases[] = {
-      {"the first completion starts the script", [](TutorialController& t) { t.CompleteStep<TutorialStep>(); }, 0},
+      {"the first completion starts the script",
+       [](TutorialController& t) { t.CompleteStep<TutorialStep>(); }, 0},
       {"same text, other class", [](TutorialController& t) { t.CompleteStep<CallTheGhost>(); }, 0},
-      {"the base class is a step of its own", [](TutorialController& t) { t.CompleteStep<TutorialStep>(); }, 0},
+      {"the base class is a step of its own", [](TutorialController& t) { t.CompleteStep<TutorialStep>(); },
+       0},
       {"the current step", [](TutorialController& t) { t.CompleteStep<CallTheGhostWithCamera>(); }, 1},
       {"a late second call", [](TutorialController& t) { t.CompleteStep<CallTheGhostWithCamera>(); }, 1},
       {"the plain step", [](TutorialController& t) { t.CompleteStep<TutorialStep>(); }, 2},
@@ -153,7 +155,8 @@ TEST(TutorialStages, TheSignIsCalledLookedAtAndPromptedInItsOwnTime) {
   EXPECT_EQ(m.stage(), 7) << "the book has not been looked at";
   m.LookAt(m.Tool<Note>());
   double looked = Now(m);
-  ASSERT_TRUE(m.StepUntil([&] { return m.promptText() == "The ghost wrote in the notebook. You got the evidence!"; }, 5));
+  ASSERT_TRUE(m.StepUntil(
+      [&] { return m.promptText() == "The ghost wrote in the notebook. You got the evidence!"; }, 5));
   // The text is set once the old prompt has faded out, which follows the 0.75 s.
   EXPECT_GE(Now(m) - looked, 0.75);
   ASSERT_TRUE(m.StepUntil([&] { return m.stage() == 8; }, 10));
