@@ -58,7 +58,7 @@ def layout(h):
     ]
     h.SWITCHES = [("HallSwitch", 50, (11.5, 0.1), 0)]
     h.FURNITURE = [
-        ("Toilet", 4.2, 9.2, 4.8, 9.8, 0.5),
+        ("ToiletBowl", 4.2, 9.2, 4.8, 9.8, 0.5),
         ("Bed", 9.3, 8.0, 11.0, 9.8, 0.6),
     ]
     h.LOOT_POINTS = []

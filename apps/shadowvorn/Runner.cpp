@@ -2,6 +2,7 @@
 
 #include "JournalActions.h"
 #include "ToolEvents.h"
+#include "TutorialActions.h"
 
 #include <chrono>
 #include <cmath>
@@ -181,7 +182,8 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
     CollectNodeNames(o, root, out.objects, 0);
     if (o.contains("components") && o["components"].is_array())
       for (auto& c : o["components"])
-        if (c.is_object() && c.value("type", "") == "LocationIniter")
+        if (c.is_object() &&
+            (c.value("type", "") == "LocationIniter" || c.value("type", "") == "TutorialController"))
           playerTemplate = c.value("playerTemplate", "");
   }
   for (auto& entry : std::filesystem::directory_iterator(
@@ -192,7 +194,8 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   }
   out.objects.insert("ghost");
   if (playerTemplate.empty()) {
-    error = "scene \"" + scene + "\" has no LocationIniter with a player template: it is not a location";
+    error = "scene \"" + scene +
+            "\" has no LocationIniter or TutorialController with a player template: it is not a location";
     return false;
   }
   std::ifstream p(root / (playerTemplate + ".prefab.json"));
@@ -217,7 +220,8 @@ struct Runner::Impl {
     net::NetworkClient* client = nullptr;
     std::vector<const Action*> lines;
     size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say } busy = Busy::None;
+    enum class Busy { None, Walk, Wait, Say, Until } busy = Busy::None;
+    std::function<bool()> until;  // Busy::Until: run once per frame, true when done
     const Action* current = nullptr;
     double busyUntil = 0;
     NavMeshPath path;
@@ -236,6 +240,7 @@ struct Runner::Impl {
     std::string ghostState = "None";
     std::unique_ptr<ToolWatch> tools;
     JournalWatch journal;
+    TutorialWatch tutorial;
   };
 
   RunOptions options;
@@ -482,6 +487,9 @@ struct Runner::Impl {
     }
     m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    m.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    // The tutorial has no set-up calls: its set-up is over when its welcome waits.
+    if (!m.setupDone && TutorialWatch::SetUpDone(app)) m.setupDone = true;
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -541,7 +549,7 @@ struct Runner::Impl {
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal)
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Tutorial)
       return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
@@ -617,6 +625,13 @@ struct Runner::Impl {
       case ActionKind::Journal:
         if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
         return;
+      case ActionKind::Tutorial: {
+        std::string why;
+        m.until = StartTutorialAction(*m.app, a, why);
+        if (!why.empty()) return failed(why);
+        if (m.until) m.busy = Member::Busy::Until;
+        return;
+      }
     }
   }
 
@@ -634,6 +649,9 @@ struct Runner::Impl {
     switch (m.busy) {
       case Member::Busy::None:
         return false;
+      case Member::Busy::Until:
+        if (!m.until || m.until()) break;
+        return true;
       case Member::Busy::Wait:
         if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
         return true;
@@ -684,6 +702,7 @@ struct Runner::Impl {
       }
     }
     m.busy = Member::Busy::None;
+    m.until = nullptr;
     m.current = nullptr;
     return false;
   }

@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "JournalActions.h"
+#include "TutorialActions.h"
 
 #include <charconv>
 #include <cmath>
@@ -77,6 +78,8 @@ const char* ToString(ActionKind kind) {
       return "toss";
     case ActionKind::Journal:
       return "journal";
+    case ActionKind::Tutorial:
+      return "tutorial";
   }
   return "?";
 }
@@ -182,11 +185,13 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       }
     } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
       if (!why.empty()) return fail(why);
+    } else if (std::string why; ParseTutorialAction(verb, args, a, why) != TutorialParse::NotTutorial) {
+      if (!why.empty()) return fail(why);
     } else {
       return fail(
           "unknown action \"" + verb +
           "\"; expected one of walk, look, press, key, say, wait, use, drop, toss, journal, camera, gallery, "
-          "results");
+          "results, tutorial");
     }
     out.actions.push_back(std::move(a));
   }

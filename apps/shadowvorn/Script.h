@@ -23,7 +23,7 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss, Journal };
+enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss, Journal, Tutorial };
 
 struct Action {
   int line = 0;     // 1-based line of the script file

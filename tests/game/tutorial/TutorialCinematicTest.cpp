@@ -63,7 +63,8 @@ TEST(TutorialCinematics, ThePictureTurnsThePlayerToTheGhostAndWaitsForTheKill) {
   TutorialMission m;
   m.PlayTo(16);
   EXPECT_TRUE(m.controller().toiletRoomBlock->gameObject().activeSelf());
-  ASSERT_TRUE(m.Press(m.controller().phraseContainer->switchButton.Get())) << "the switch takes the tap again";
+  ASSERT_TRUE(m.Press(m.controller().phraseContainer->switchButton.Get()))
+      << "the switch takes the tap again";
   ASSERT_TRUE(m.Press(m.PhraseButton(Phrase::AreYouAngry)));
   ASSERT_TRUE(m.StepUntil([&] { return m.promptText() == "RUN!"; }, 5));
   EXPECT_FALSE(m.controller().toiletRoomBlock->gameObject().activeSelf());
@@ -73,7 +74,8 @@ TEST(TutorialCinematics, ThePictureTurnsThePlayerToTheGhostAndWaitsForTheKill) {
   EXPECT_EQ(m.stage(), 17);
   EXPECT_FALSE(m.player().currentPlayer->enabled());
   ASSERT_TRUE(m.StepUntil([&] { return m.WindowOpen("TakeThePicture"); }, 10));
-  EXPECT_NEAR(Yaw(m.player().transform()), Yaw(picture.point2->transform()), 0.5f) << "turned to face the ghost";
+  EXPECT_NEAR(Yaw(m.player().transform()), Yaw(picture.point2->transform()), 0.5f)
+      << "turned to face the ghost";
   EXPECT_FALSE(m.ui().useButton->gameObject().activeSelf());
   ASSERT_TRUE(m.CloseWindow("TakeThePicture"));
   EXPECT_TRUE(m.ui().useButton->gameObject().activeSelf());
@@ -133,9 +135,7 @@ TEST(TutorialCursorLoop, ItWaitsFadesInGlidesRestsFadesOutAndLoopsOnRealTime) {
   m.app().time().timeScale = 0;  // it runs while paused
   cursor.SetCursorTo(target, 3);
   double start = Now(m);
-  auto at = [&](double seconds) {
-    m.StepUntil([&] { return Now(m) - start >= seconds; }, seconds + 1);
-  };
+  auto at = [&](double seconds) { m.StepUntil([&] { return Now(m) - start >= seconds; }, seconds + 1); };
   at(2.9);
   EXPECT_EQ(cursor.alpha(), 0);
   at(3.5);
