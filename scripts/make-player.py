@@ -125,13 +125,6 @@ def hud():
          ]},
         {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
          "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
-        # The tutorial's pointing hand: last, so it is drawn over every control it points at; it never
-        # takes a touch.
-        {"name": "TutorialCursor", "id": "tutorialCursor",
-         "components": [rect(centre, (0, 0), (90, 90)),
-                        {"type": "Image", "color": [1, 0.95, 0.8, 1], "raycastTarget": False},
-                        {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
-                        {"type": "TutorialCursor"}]},
     ]
     return {
         "name": "HUD", "id": "hud",
@@ -155,6 +148,13 @@ def hud():
                             {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}]},
             {"name": "Root", "id": "hudRoot", "components": [rect(None, None, None, stretch=True)],
              "children": root_children},
+            # The tutorial's pointing hand, on the canvas itself: each of its loops brings it in front of
+            # the controls and of the windows opened on the same canvas. It never takes a touch.
+            {"name": "TutorialCursor", "id": "tutorialCursor",
+             "components": [rect((0.5, 0.5), (0, 0), (90, 90)),
+                            {"type": "Image", "color": [1, 0.95, 0.8, 1], "raycastTarget": False},
+                            {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
+                            {"type": "TutorialCursor"}]},
         ],
     }
 

@@ -71,7 +71,8 @@ TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std
   if (args.empty()) return fail(usage);
   a.target = "tutorial " + args[0];
   if (args[0] == "close") {
-    if (args.size() != 2) return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
+    if (args.size() != 2)
+      return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
     for (const char* w : kWindows)
       if (args[1] == w) {
         a.argument = args[1];
@@ -81,8 +82,9 @@ TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std
   }
   if (args[0] == "stage") {
     int n = -1;
-    if (args.size() != 2 || std::from_chars(args[1].data(), args[1].data() + args[1].size(), n).ec != std::errc() ||
-        n < 0 || n > 19)
+    if (args.size() != 2 ||
+        std::from_chars(args[1].data(), args[1].data() + args[1].size(), n).ec != std::errc() || n < 0 ||
+        n > 19)
       return fail("tutorial stage expects a stage number from 0 to 19");
     a.argument = args[1];
     a.seconds = n;
@@ -135,8 +137,8 @@ std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string
     game::PlayerUI* ui = p->playerUI();
     bool seen = body->ghostView && body->ghostView->visibility();
     float distance = p->camera ? (aim - p->camera->transform().position()).Magnitude() : 1e9f;
-    if (seen && distance < kPictureReach && ui && ui->useButton && ui->useButton->gameObject().activeInHierarchy() &&
-        p->inventory)
+    if (seen && distance < kPictureReach && ui && ui->useButton &&
+        ui->useButton->gameObject().activeInHierarchy() && p->inventory)
       p->inventory->UseTool();
     return false;
   };
@@ -170,8 +172,8 @@ void TutorialWatch::Observe(App& app, const EmitFn& emit) {
   }
   if (Text* t = prompts->extraPrompts(); t && t->text != prompt_) {
     prompt_ = t->text;
-    emit("tutorial_prompt", {{"text", prompt_},
-                             {"color", json::array({t->color.r, t->color.g, t->color.b, t->color.a})}});
+    emit("tutorial_prompt",
+         {{"text", prompt_}, {"color", json::array({t->color.r, t->color.g, t->color.b, t->color.a})}});
   }
   if (game::TutorialCursor* cursor = prompts->tutorialCursor()) {
     GameObject* target = cursor->target();

@@ -57,6 +57,8 @@ Vector2 TutorialCursor::PositionOf(GameObject& target) const {
 
 Routine TutorialCursor::ISetCursorTo(Ref<GameObject> target, double secondsDelay) {
   auto dt = [this] { return app().time().unscaledDeltaTime; };
+  // In front of whatever opened since: windows go on the same canvas.
+  transform().SetAsLastSibling();
   SetPosition({0, 0});
   co_await WaitForSecondsRealtime(std::floor(secondsDelay));
 

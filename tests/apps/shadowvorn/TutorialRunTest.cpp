@@ -18,8 +18,8 @@ TEST(TutorialScript, ReadsTheTutorialVerbsAndNamesWhatIsWrong) {
   ScriptNames names;
   Script s;
   ScriptError e;
-  ASSERT_TRUE(ParseScript("0 0 tutorial close Welcome\n0 0 tutorial stage 19\n0 0 tutorial photograph\n", names, 1,
-                          s, e))
+  ASSERT_TRUE(ParseScript("0 0 tutorial close Welcome\n0 0 tutorial stage 19\n0 0 tutorial photograph\n",
+                          names, 1, s, e))
       << e.ToString();
   ASSERT_EQ(s.actions.size(), 3u);
   EXPECT_EQ(s.actions[0].kind, ActionKind::Tutorial);
@@ -44,7 +44,8 @@ TEST(TutorialScript, ReadsTheTutorialVerbsAndNamesWhatIsWrong) {
 }
 
 std::string PlayRaw(int& exitCode) {
-  std::string command = std::string(SV_SHADOWVORN_BIN) + " --headless --scene Tutorial --script " + SV_SOURCE_DIR +
+  std::string command = std::string(SV_SHADOWVORN_BIN) + " --headless --scene Tutorial --script " +
+                        SV_SOURCE_DIR +
                         "/apps/shadowvorn/examples/tutorial.txt --omit SyncSetGhostVisibility 2>/dev/null";
   std::string out;
   FILE* p = ::popen(command.c_str(), "r");
@@ -93,14 +94,15 @@ TEST(TutorialRun, TheExamplePlaysEveryStageToASolvedCaseTheSameOnEveryRun) {
                        "Find the ghost room.", "Go back to the truck and take the notebook.",
                        "Drop the notebook in the ghost room.", "Call the ghost.", "Check the book.",
                        "Mark the evidence.", "Be quiet.", "Attack is over. Come out of the closet.",
-                       "Go back to the truck and take the camera.", "Go to the ghost room.", "Call the ghost.",
-                       "Take the picture now!", "Go to the truck to end the game."}));
+                       "Go back to the truck and take the camera.", "Go to the ghost room.",
+                       "Call the ghost.", "Take the picture now!", "Go to the truck to end the game."}));
   EXPECT_EQ(prompts, (std::vector<std::string>{"The ghost is here!",
                                                "The ghost wrote in the notebook. You got the evidence!",
                                                "Hide in the closet", "RUN!"}));
-  EXPECT_EQ(cursor, (std::vector<std::string>{"UseButton", "DropButton", "DropButton", "PhraseSwitchButton",
-                                              "GiveMeASign", "DashboardButton", "EvidenceSlot", "EvidenceSlot",
-                                              "GhostSlot", "CloseButton", "PhraseSwitchButton", "AreYouAngry"}));
+  EXPECT_EQ(cursor,
+            (std::vector<std::string>{"UseButton", "DropButton", "DropButton", "PhraseSwitchButton",
+                                      "GiveMeASign", "DashboardButton", "EvidenceSlot", "EvidenceSlot",
+                                      "GhostSlot", "CloseButton", "PhraseSwitchButton", "AreYouAngry"}));
 
   ASSERT_EQ(OfEvent(first, "results").size(), 1u);
   for (auto& line : OfEvent(first, "results")[0]["lines"]) EXPECT_TRUE(line["complete"]) << line.dump();

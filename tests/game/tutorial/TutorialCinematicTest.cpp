@@ -163,6 +163,15 @@ TEST(TutorialCursorLoop, ItWaitsFadesInGlidesRestsFadesOutAndLoopsOnRealTime) {
   EXPECT_EQ(cursor.alpha(), 0);
   EXPECT_EQ(cursor.position(), Vector2{});
   EXPECT_FALSE(cursor.looping());
+
+  // A window opened on the HUD's canvas since: the next loop points from in front of it.
+  Window* window = m.app().FindObjectOfType<WindowsManager>()->Open(WindowType::Hide);
+  ASSERT_NE(window, nullptr);
+  GameObject* canvas = cursor.gameObject().parent();
+  ASSERT_EQ(window->gameObject().parent(), canvas);
+  EXPECT_NE(canvas->children().back().get(), &cursor.gameObject());
+  cursor.SetCursorTo(target, 0);
+  EXPECT_EQ(canvas->children().back().get(), &cursor.gameObject());
 }
 
 }  // namespace
