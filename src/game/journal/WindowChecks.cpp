@@ -4,6 +4,7 @@
 
 #include "engine/ui/UI.h"
 #include "game/composition/Window.h"
+#include "game/ghost/GhostProfileList.h"
 #include "game/journal/CameraConfig.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"
@@ -49,6 +50,31 @@ struct Checker {
     found.FindButtons();
     if (!found.selectButton || !found.unselectButton) Fail(k + ": each look needs a button to tap");
   }
+  // Makes `count` copies of a slot under `field` and checks that each lies inside the field.
+  void Fill(const Asset<Template>& tmpl, GameObject* field, int count, const char* what) {
+    if (!tmpl || !field) return;
+    auto* area = field->GetComponent<RectTransform>();
+    std::vector<GameObject*> copies;
+    for (int i = 0; i < count; ++i)
+      if (GameObject* copy = app.Instantiate(*tmpl, field)) copies.push_back(copy);
+    for (auto [w, h] : kSupportedScreens) {
+      app.SetScreenSize(w, h);
+      Rect inside = area ? area->ScreenRect() : Rect{0, 0, static_cast<float>(w), static_cast<float>(h)};
+      for (size_t i = 0; i < copies.size(); ++i) {
+        auto* rt = copies[i]->GetComponent<RectTransform>();
+        Rect r = rt ? rt->ScreenRect() : Rect{};
+        if (r.width <= 0 || r.height <= 0 || r.x < inside.x - 0.5f || r.y < inside.y - 0.5f ||
+            r.x + r.width > inside.x + inside.width + 0.5f ||
+            r.y + r.height > inside.y + inside.height + 0.5f) {
+          Fail(std::string("the ") + what + " slot " + std::to_string(i + 1) + " of " +
+               std::to_string(count) + " does not fit in \"" + field->name() + "\" at " + std::to_string(w) +
+               "x" + std::to_string(h));
+          break;
+        }
+      }
+    }
+    for (GameObject* copy : copies) app.Destroy(*copy);
+  }
   // Every drawn part that is shown at the start lies inside the screen with a size.
   void Layout(GameObject& root) {
     for (auto [w, h] : kSupportedScreens) {
@@ -89,6 +115,12 @@ void CheckDashboard(Checker& c, Dashboard& d) {
                        [&](EvidenceSlot& s) { c.Slot(s.parts, "the evidence slot"); });
   c.Part<GhostSlot>(tasks->ghostSlotTemplate, "ghostSlotTemplate",
                     [&](GhostSlot& s) { c.Slot(s.parts, "the ghost slot"); });
+  // The page as a mission fills it: every evidence kind and every ghost kind (the tutorial's too) must
+  // find room inside its field on each screen.
+  c.Fill(tasks->evidenceSlotTemplate, tasks->evidencesField.Get(), static_cast<int>(EvidenceType::Radio),
+         "evidence");
+  c.Fill(tasks->ghostSlotTemplate, tasks->ghostsField.Get(),
+         static_cast<int>(LoadGhostProfiles(c.app).size()), "ghost kind");
   for (auto& g : d.objectsInfoGenerators) {
     ObjectsInfoGenerator* gen = g.Get();
     if (!gen) {

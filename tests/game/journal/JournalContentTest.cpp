@@ -126,6 +126,14 @@ TEST(WindowContent, TheCheckNamesAMissingPartABrokenPartTemplateAndAnOffScreenLa
   EXPECT_NE(camera.find("\"Panel\" reaches off the screen at 1280x720"), std::string::npos) << camera;
   EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::LeaveWindow)).find("Windows/LeaveWindow"),
             std::string::npos);
+
+  // A ghost list laid out for fewer kinds than ship.
+  fs::copy_file(fs::path(SV_CONTENT_DIR) / "Windows/Dashboard.prefab.json",
+                content.dir() / "Windows/Dashboard.prefab.json", fs::copy_options::overwrite_existing);
+  edit("Windows/Dashboard.prefab.json", "\"rows\": 6", "\"rows\": 3");
+  app->resources().ClearCache();
+  std::string dashboard = Joined(WindowTemplateProblems(*app, WindowType::Dashboard));
+  EXPECT_NE(dashboard.find("the ghost kind slot 7 of"), std::string::npos) << dashboard;
 }
 
 TEST(GhostKindContent, EveryKindCanBeDialledOnTheWheelsAndHasItsCatalogueEntry) {
@@ -275,6 +283,29 @@ TEST(GhostCollection, CardsGoEasiestFirstWithKeptPhotoPlaceholderOrTemplatePictu
   d.Press(d.FindButton("GhostsButton"));
   d.app->Step();
   EXPECT_EQ(page->cards.size(), kinds.size() + 1);
+}
+
+TEST(GhostCollection, AKeptPhotoThatCannotBeReadShowsThePlaceholderAndIsKeptAside) {
+  FlowContent content;
+  FlowDevice d(content);
+  d.StorePlayer({"Mira", 0, Difficulty::Easy, "Female", false});
+  std::string easy;
+  for (auto& k : LoadGhostProfiles(*d.app))
+    if (k->difficulty == Difficulty::Easy && !k->isTutorial) easy = k->name;
+  ASSERT_FALSE(easy.empty());
+  const std::string damaged = R"({")" + easy + R"(": {"photoString": "not a photo at all"}})";
+  d.app->store().SetString("GhostSaves", damaged);
+  GameIniter::InitGame(*d.app);
+  d.Run(7.2);
+  d.Press(d.FindButton("GhostsButton"));
+  auto* page = d.app->FindObjectOfType<GhostPhotosGenerator>();
+  ASSERT_NE(page, nullptr);
+  GhostPhoto* card = nullptr;
+  for (GhostPhoto* c : page->cards)
+    if (c->nameText->text == easy) card = c;
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->ghostPhoto->picture, page->easyGhostPhoto.shared());
+  EXPECT_EQ(d.app->store().GetString("GhostSaves.damaged.1"), damaged);
 }
 
 }  // namespace
