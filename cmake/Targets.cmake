@@ -29,6 +29,7 @@ function(sv_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main sv_warnings)
   target_compile_definitions(${name} PRIVATE SV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content"
+                                             SV_CONTENT_SERVER_DIR="${PROJECT_SOURCE_DIR}/content-server"
                                              SV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${A_LABELS}")
 endfunction()

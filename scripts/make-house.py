@@ -36,6 +36,8 @@ VIEW_LOCATION_INITER = 3
 VIEW_GHOST = 4
 VIEW_SYSTEM_INTERACTIVE = 5
 VIEW_GHOST_BODY = 6  # the body's position reaches the members through its own view
+VIEW_ITEM_CART = 7
+VIEW_CART_SELL_BUTTON = 8
 
 # ---- layout ----
 
@@ -119,6 +121,8 @@ LOOT_POINTS = [
     (1.5, 0.3, 4.5, 0), (6.5, 0.3, 1.0, 45), (13.0, 0.3, 0.8, 90), (18.5, 0.95, 5.55, 0),
     (17.2, 0.3, 0.6, 180), (0.8, 0.3, 12.0, 270), (5.0, 0.65, 13.5, 30), (9.3, 0.3, 13.8, 0),
     (10.8, 0.3, 15.2, 120), (13.2, 0.3, 9.0, 200), (16.0, 0.85, 15.3, 0), (8.7, 0.3, 7.5, 60),
+    (3.5, 0.3, 3.0, 15), (7.0, 0.3, 5.0, 300), (14.5, 0.3, 4.5, 90), (19.0, 0.3, 1.5, 0),
+    (2.5, 0.3, 9.5, 45), (7.5, 0.3, 10.0, 180), (12.5, 0.3, 12.0, 270), (18.5, 0.3, 11.5, 10),
 ]
 
 # The truck in the yard: its floor rectangle and the sliding door in its north end.
@@ -126,7 +130,18 @@ TRUCK = {"x0": 8.7, "x1": 11.3, "z0": -13.0, "z1": -7.6, "height": 2.6, "door_x"
 PLAYER_SPAWNS = [(9.4, -9.0), (10.6, -9.0), (9.4, -10.5), (10.6, -10.5)]  # actor numbers 1..4
 
 GROUND = (-15, -25, 35, 30)
-LOOT_TEMPLATES = ["Candlestick", "GlassVase", "MantelClock", "Painting", "SilverTray", "Statue"]
+# Every template under Prefabs/Loot (scripts/make-loot.py writes them), cheap to dear. The set-up draws
+# from this list with repeats, so the carriable pieces are listed twice and the three too heavy to carry
+# once: eighteen of the twenty points get an item, and what one can carry is worth well over the cart's
+# target of $10000 for any team, though no handful of trips reaches it.
+CARRIABLE_LOOT = ["Candlestick", "MusicBox", "GlassVase", "SilverTray", "BrassTelescope", "CrystalVase",
+                  "MantelClock", "JewelleryBox", "PorcelainUrn", "Gramophone", "Painting"]
+HEAVY_LOOT = ["Statue", "GrandfatherClock", "IronSafe"]
+LOOT_TEMPLATES = CARRIABLE_LOOT * 2 + HEAVY_LOOT
+LOOT_TO_SPAWN = 18
+# The cart stands in the yard east of the truck's door, beside the path from the house, its sell button on
+# the side that faces the path.
+ITEM_CART = {"position": (13.2, 0.0, -6.2), "sell_button": (-0.88, 0.65, 0.0), "button_id": 101}
 SCREAMER_STAGE = (100.0, 0.0, 100.0)
 
 # ---- helpers ----
@@ -485,8 +500,24 @@ def location_initer():
              "toolsPositions": [f"#truck/ToolPositions/ToolPosition{i}" for i in range(8)],
              "weightedItemTemplates": [f"Prefabs/Loot/{n}" for n in LOOT_TEMPLATES],
              "weightedItemSpawnPoints": [f"#lootSpawnPoints/LootSpawn{i}" for i in range(len(LOOT_POINTS))],
-             "numberOfWeightedItemsToSpawn": 5, "randomizeSpawnPositions": True},
+             "numberOfWeightedItemsToSpawn": LOOT_TO_SPAWN, "randomizeSpawnPositions": True},
         ],
+    }
+
+
+def item_cart():
+    """The cart and its sell button, from their templates, with the scene's fixed view ids."""
+    c = ITEM_CART
+    return {
+        "name": "ItemCart", "id": "itemCart", "template": "Prefabs/Cart/ItemCart", "position": r3(c["position"]),
+        "components": [{"type": "NetworkView", "viewId": VIEW_ITEM_CART},
+                       {"type": "ItemCart", "ghostSync": "#ghost", "sellButtonObject": "#cartSellButton"}],
+        "children": [{
+            "name": "CartSellButton", "id": "cartSellButton", "template": "Prefabs/Cart/CartSellButton",
+            "position": r3(c["sell_button"]),
+            "components": [{"type": "NetworkView", "viewId": VIEW_CART_SELL_BUTTON},
+                           {"type": "CartSellButton", "_id": c["button_id"], "itemCart": "#itemCart"}],
+        }],
     }
 
 
@@ -499,6 +530,7 @@ def scene():
         {"name": "NavMeshSurface", "components": [{"type": "NavMeshSurface", "agentRadius": 0.3, "agentHeight": 1.8}]},
         house(),
         truck(),
+        item_cart(),
         {"name": "LootSpawnPoints", "id": "lootSpawnPoints",
          "children": [point(f"LootSpawn{i}", x, y, z, yaw) for i, (x, y, z, yaw) in enumerate(LOOT_POINTS)]},
         {"name": "OverviewCamera", "id": "overviewCamera", "tag": "MainCamera", "position": [10, 14, -16],
@@ -524,15 +556,18 @@ def scene():
 # ---- materials and lighting ----
 
 MATERIALS = {
-    "Wall": {"color": [0.55, 0.52, 0.48]},
-    "Floor": {"color": [0.35, 0.28, 0.22]},
-    "Door": {"color": [0.4, 0.25, 0.15]},
+    "Wall": {"color": [0.55, 0.52, 0.48], "mainTexture": "Textures/House/Wallpaper", "keywords": ["_WORLD_UV"]},
+    "Floor": {"color": [0.35, 0.28, 0.22], "mainTexture": "Textures/House/Floor", "keywords": ["_WORLD_UV"]},
+    "Door": {"color": [0.4, 0.25, 0.15], "mainTexture": "Textures/House/Floor", "keywords": ["_WORLD_UV"]},
     "Furniture": {"color": [0.3, 0.22, 0.16]},
     "Truck": {"color": [0.75, 0.75, 0.78]},
     "Switch": {"color": [0.9, 0.9, 0.85]},
     "SwitchOn": {"color": [1.0, 0.85, 0.4], "emissionColor": [1.0, 0.85, 0.4]},
     # The lamps glow while the lights are on: the light manager switches "_EMISSION" on this material.
     "Lamp": {"color": [1.0, 0.95, 0.8], "emissionColor": [1.0, 0.9, 0.6], "keywords": ["_EMISSION"]},
+    "Ceiling": {"color": [0.8, 0.78, 0.74]},
+    # The ghost's hand prints: seen only where an ultraviolet light falls.
+    "HandPrint": {"shader": "UVReveal", "color": [0.35, 1.0, 0.55, 0.9], "mainTexture": "Textures/House/HandPrint"},
 }
 
 LIGHTMAP_SIZE = 16
@@ -548,6 +583,88 @@ def png(width, height, pixel):
 
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def png_rgba(width, height, pixel):
+    """An 8-bit RGBA PNG; pixel(x, y) gives (r, g, b, a) in 0..255."""
+    raw = b"".join(b"\x00" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# ---- surface textures (greys and near-whites: the material's colour tints them) ----
+
+TEXTURE_SIZE = 64
+
+
+def grain(n):
+    """A fixed pseudo-random value in 0..1 for an integer, the same on every machine."""
+    n = (n * 2654435761) & 0xFFFFFFFF
+    n ^= n >> 15
+    n = (n * 2246822519) & 0xFFFFFFFF
+    return ((n ^ (n >> 13)) & 0xFFFF) / 65535.0
+
+
+def floor_texture():
+    """Planks along x, four to a tile, each a shade of its own, with grain and dark seams."""
+    plank = TEXTURE_SIZE // 4
+
+    def pixel(x, y):
+        row = y // plank
+        offset = int(grain(row) * TEXTURE_SIZE)
+        seam = y % plank == 0 or (x + offset) % TEXTURE_SIZE == 0
+        shade = 0.78 + 0.2 * grain(row + 17) + 0.05 * math.sin((x + offset) * 0.45 + row) * math.sin(y * 1.3)
+        v = 0.45 if seam else shade
+        return (min(255, int(255 * v)), min(255, int(238 * v)), min(255, int(220 * v)))
+
+    return png(TEXTURE_SIZE, TEXTURE_SIZE, pixel)
+
+
+def wallpaper_texture():
+    """Faint vertical stripes with a small diamond between them."""
+    def pixel(x, y):
+        stripe = x % 16
+        v = 0.92 if stripe < 8 else 0.84
+        cx, cy = (x % 16) - 12, (y % 16) - 8
+        if abs(cx) + abs(cy) <= 2:
+            v = 0.72
+        return (int(255 * v), int(246 * v), int(232 * v))
+
+    return png(TEXTURE_SIZE, TEXTURE_SIZE, pixel)
+
+
+def handprint_texture():
+    """A hand's print: palm, four fingers and a thumb, opaque where the hand touched."""
+    shapes = [(32, 42, 13, 14)] + [(19 + 8.5 * i, 17 - (3 if i in (1, 2) else 0), 3.6, 10) for i in range(4)]
+    thumb = (50, 36, 4, 9)
+
+    def inside(x, y):
+        for cx, cy, rx, ry in shapes:
+            if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1:
+                return True
+        # The thumb leans out from the palm.
+        dx, dy = x - thumb[0], y - thumb[1]
+        u, w = dx * 0.8 + dy * 0.6, -dx * 0.6 + dy * 0.8
+        return (u / thumb[2]) ** 2 + (w / thumb[3]) ** 2 <= 1
+
+    def pixel(x, y):
+        if not inside(x, y):
+            return (255, 255, 255, 0)
+        v = 0.8 + 0.2 * grain(x * 131 + y)
+        return (int(255 * v), int(255 * v), int(255 * v), 235)
+
+    return png_rgba(TEXTURE_SIZE, TEXTURE_SIZE, pixel)
+
+
+TEXTURES = {
+    "Textures/House/Floor.png": floor_texture,
+    "Textures/House/Wallpaper.png": wallpaper_texture,
+    "Textures/House/HandPrint.png": handprint_texture,
+}
 
 
 def lightmap(on, slot, directional):
@@ -624,15 +741,28 @@ GHOST_SKINS = [
 
 
 def ghost_skin(name):
-    # Every skin has a skinned body first: the ghost's visibility is read from it.
+    # Every skin has a skinned body first: the ghost's visibility is read from it. The rest makes a figure
+    # of it: a hooded head, long drooping arms and two glowing eyes.
+    body = f"Materials/Ghost/{name}"
+    eyes = f"Materials/Ghost/{name}Eyes"
+
+    def part(part_name, mesh, pos, scale, material, skinned=True):
+        kind = "SkinnedMeshRenderer" if skinned else "MeshRenderer"
+        return {"name": part_name, "position": list(pos), "scale": list(scale),
+                "components": [{"type": kind, "mesh": mesh, "material": material}]}
+
     return {
         "name": name,
         "components": [{"type": "Animator"}],
         "children": [
-            {"name": "Body", "position": [0, 0.9, 0],
-             "components": [{"type": "SkinnedMeshRenderer", "mesh": "Capsule", "material": f"Materials/Ghost/{name}"}]},
-            {"name": "Eyes", "position": [0, 1.6, 0.22],
-             "components": [{"type": "MeshRenderer", "mesh": "Sphere", "material": f"Materials/Ghost/{name}Eyes"}]},
+            part("Body", "Capsule", (0, 0.95, 0), (0.55, 0.85, 0.4), body),
+            part("Head", "Sphere", (0, 1.78, 0.02), (0.36, 0.4, 0.36), body),
+            part("ArmLeft", "Capsule", (-0.34, 1.05, 0.08), (0.13, 0.45, 0.13), body),
+            part("ArmRight", "Capsule", (0.34, 1.05, 0.08), (0.13, 0.45, 0.13), body),
+            {"name": "Eyes", "position": [0, 1.8, 0.17], "children": [
+                part("EyeLeft", "Sphere", (-0.08, 0, 0), (0.07, 0.05, 0.05), eyes, skinned=False),
+                part("EyeRight", "Sphere", (0.08, 0, 0), (0.07, 0.05, 0.05), eyes, skinned=False),
+            ]},
         ],
     }
 
@@ -659,13 +789,63 @@ def write(relative, data):
             f.write("\n")
 
 
+# ---- how the level looks ----
+# The layout functions above give each solid a collider of its size and a unit-cube renderer; these
+# functions run over their output and give every piece its drawn size, the rooms their ceilings and the
+# switches their faces, so the look can change without touching the layout.
+
+CEILING_HEIGHT = WALL_HEIGHT
+
+
+def sized_look(node):
+    """Moves a unit cube's renderer onto a child scaled to the object's box collider."""
+    comps = node.get("components", [])
+    box = next((c for c in comps if c.get("type") == "BoxCollider"), None)
+    look = next((c for c in comps if c.get("type") == "MeshRenderer" and c.get("mesh") == "Cube"), None)
+    if box and look and "scale" not in node:
+        comps.remove(look)
+        child = {"name": "Look", "position": box.get("center", [0, 0, 0]), "scale": box["size"], "components": [look]}
+        node["children"] = [child] + node.get("children", [])
+    for child in node.get("children", []):
+        if child.get("name") != "Look":
+            sized_look(child)
+    return node
+
+
+def ceilings():
+    """One ceiling over the house, facing down: seen from the rooms, not from the overview camera above."""
+    xs = [x for _, x0, _, x1, _, _ in WALLS for x in (x0, x1)]
+    zs = [z for _, _, z0, _, z1, _ in WALLS for z in (z0, z1)]
+    x0, x1, z0, z1 = min(xs), max(xs), min(zs), max(zs)
+    return {"name": "Ceiling", "position": r3(((x0 + x1) / 2, CEILING_HEIGHT, (z0 + z1) / 2)), "rotation": [-90, 0, 0],
+            "scale": r3((x1 - x0, z1 - z0, 1)), "components": [renderer("Materials/House/Ceiling", "Quad")]}
+
+
+def dressed_scene(data):
+    for node in data["objects"]:
+        sized_look(node)
+        if node.get("name") == "HOUSE":
+            node["children"].append(ceilings())
+    return data
+
+
+def dressed_switch(data):
+    """The switch's two faces: small plates on its front (+z), which a Quad shows towards -z unless turned."""
+    for child in data["children"]:
+        child["rotation"] = [0, 180, 0]
+        child["scale"] = [0.06, 0.04, 1]
+    return sized_look(data)
+
+
 def main():
     write("Prefabs/House/Door.prefab.json", door_prefab(DOOR_WIDTH, DOOR_HEIGHT, False))
     write("Prefabs/House/WardrobeDoor.prefab.json", door_prefab(WARDROBE_DOOR_WIDTH, WARDROBE_HEIGHT - 0.05, True))
-    write("Prefabs/House/LightSwitch.prefab.json", switch_prefab())
+    write("Prefabs/House/LightSwitch.prefab.json", dressed_switch(switch_prefab()))
     write("Prefabs/House/Lamp.prefab.json", lamp_prefab())
     for name, template, (x0, z0, x1, z1), _ in HAVENS:
         write(template + ".prefab.json", haven_prefab(name, x1 - x0, z1 - z0))
+    for path, make in TEXTURES.items():
+        write(path, make())
     for name, fields in MATERIALS.items():
         write(f"Materials/House/{name}.asset.json", {"type": "Material", "fields": dict({"shader": "Standard"}, **fields)})
     for on in (True, False):
@@ -683,7 +863,7 @@ def main():
                                               "keywords": ["_EMISSION"]}})
     write("Animations/GhostWalking.asset.json", GHOST_WALKING)
     write("Animations/GhostScreamer.asset.json", GHOST_SCREAMER)
-    write("Scenes/ShadowVORN.scene.json", scene())
+    write("Scenes/ShadowVORN.scene.json", dressed_scene(scene()))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Builds the player's template, its phrase button, the tool templates and the simple loot.
+"""Builds the player's template and its phrase button (the loot is make-loot.py's).
 
 Writes, under content/:
   Prefabs/Player.prefab.json        the networked player: mover, head with camera and lights, hand, HUD
   Prefabs/PhraseButton.prefab.json  one button of the phrase panel (copied once per phrase)
-  ToolItemsSkins/*.prefab.json      the eight tools, in the order their view ids follow (15 + index)
-  Prefabs/Loot/*.prefab.json        the loot the location scatters
   Animations/PhrasePanel.asset.json the phrase panel's slide ("Switch" moves it in or out)
   Animations/PlayerSkin.asset.json  an avatar's body: walking, holding a tool, falling dead
+
+The eight tool templates (content/ToolItemsSkins, view ids 15 + index in name order) are kept by hand:
+each holds its tool's own parts (needle, books, lens, panels), which no table here describes.
 
 Run it again after changing the tables below; the output depends on nothing but this file. Units are
 metres and pixels (the HUD is laid out for a 1920 x 1080 screen, anchored to its corners).
@@ -26,33 +27,12 @@ HEAD_HEIGHT = 1.6
 WALK_SPEED = 2.5       # metres per second at full stick
 INTERACT_RANGE = 2.5   # metres: how far the crosshair reaches
 MAX_CARRY_WEIGHT = 20  # kg
+# A drop leaves from this far in front of the eyes (the inventory's `head`): clear of the player's own
+# capsule even for bulky loot, which would otherwise start inside its thrower and be pushed back out.
+TOSS_REACH = 0.6
 # The default layer: the HUD's centre ray starts inside the player's own capsule, and a ray leaving a
 # shape from within does not hit it, so the crosshair finds what lies in front (other players included).
 PLAYER_LAYER = 0
-
-# Tools: file name (its place in the sorted folder gives its view id), evidence kind, the name the HUD
-# shows, the name while locked, and whether the first use locks it for good. The camera, the incense and
-# the sedative detect nothing, but their kinds must not be None or the HUD would offer no use button.
-TOOLS = [
-    ("EMFReader", "EMFReader", "EMF detector", "EMF detector locked", False, (0.08, 0.03, 0.16)),
-    ("Incense", "Sign", "Incense", "Incense locked", True, (0.04, 0.04, 0.3)),
-    ("Note", "Sign", "Note", "Note locked", False, (0.2, 0.02, 0.28)),
-    ("PhotoCamera", "HandPrints", "Photocamera", "Photocamera locked", False, (0.14, 0.1, 0.08)),
-    ("Radio", "Radio", "Radio", "Radio locked", False, (0.12, 0.2, 0.06)),
-    ("Sedative", "TempBelowZero", "Sedative", "Sedative locked", False, (0.06, 0.14, 0.06)),
-    ("Termometr", "TempBelowZero", "Termometr", "Termometr locked", False, (0.05, 0.18, 0.04)),
-    ("UVLamp", "HandPrints", "UV flashlight", "UV flashlight locked", False, (0.06, 0.06, 0.24)),
-]
-
-# Loot: file name, name shown, weight (kg), price ($), size (m).
-LOOT = [
-    ("Candlestick", "Candlestick", 2.0, 350, (0.12, 0.4, 0.12)),
-    ("GlassVase", "Glass vase", 3.0, 800, (0.25, 0.45, 0.25)),
-    ("MantelClock", "Mantel clock", 5.0, 1500, (0.35, 0.3, 0.2)),
-    ("Painting", "Painting", 8.0, 4000, (0.9, 0.7, 0.08)),
-    ("SilverTray", "Silver tray", 4.0, 2200, (0.5, 0.05, 0.35)),
-    ("Statue", "Marble statue", 25.0, 9000, (0.4, 0.9, 0.4)),
-]
 
 
 def rect(anchor, pos, size, pivot=(0.5, 0.5), stretch=False):
@@ -123,6 +103,14 @@ def hud():
              button("PhraseSwitchButton", "phraseSwitch", (0, 0.5), (-70, 0), (110, 110), "Talk"),
              {"name": "PhraseButtons", "id": "phraseButtons", "components": [rect(None, None, None, stretch=True)]},
          ]},
+        # What the loot in the hand is worth; its script shows the panel while loot is held.
+        {"name": "ItemInfo", "components": [rect(top_left, (230, -260), (420, 170)),
+                                            {"type": "ItemInfoUI", "playerInventory": "#player",
+                                             "itemInfoText": "#itemInfoText", "infoPanel": "#itemInfoPanel"}],
+         "children": [{"name": "ItemInfoPanel", "id": "itemInfoPanel", "active": False,
+                       "components": [rect(None, None, None, stretch=True),
+                                      {"type": "Image", "color": [0, 0, 0, 0.45], "raycastTarget": False}],
+                       "children": [label("", 30, name="ItemInfoText", node_id="itemInfoText")]}]},
         {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
          "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
     ]
@@ -159,6 +147,21 @@ def hud():
     }
 
 
+# ---- the lights a player carries (intensity, range in metres, full cone angle in degrees) ----
+
+FLASHLIGHT = (1.4, 14, 50)
+HEAD_LIGHT = (0.3, 6, 70)  # faint: enough to see a step ahead in a dark house, not to search it
+WARM_WHITE = [1, 0.95, 0.85]
+
+
+def spot_light(shape, color=WARM_WHITE, ultraviolet=False):
+    intensity, reach, angle = shape
+    light = {"type": "Light", "color": color, "intensity": intensity, "range": reach, "spotAngle": angle}
+    if ultraviolet:
+        light["ultraviolet"] = True
+    return light
+
+
 def player():
     return {
         "name": "Player", "id": "player", "layer": PLAYER_LAYER,
@@ -172,7 +175,7 @@ def player():
              "headLight": "#headLight", "flashLight": "#flashLight"},
             {"type": "PlayerController", "head": "#head", "joystick": "#joystick", "speed": WALK_SPEED,
              "sensitivity": 5},
-            {"type": "Inventory", "_hand": "#hand", "head": "#head", "maxCarryWeight": MAX_CARRY_WEIGHT},
+            {"type": "Inventory", "_hand": "#hand", "head": "#tossPoint", "maxCarryWeight": MAX_CARRY_WEIGHT},
         ],
         "children": [
             {"name": "Head", "id": "head", "position": [0, HEAD_HEIGHT, 0], "children": [
@@ -182,11 +185,14 @@ def player():
                     {"type": "AudioSource", "outputAudioMixerGroup": "SFX"},
                 ], "children": [
                     # Off at first: the set-up switches it on once, as the HUD's button does.
-                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2]},
+                    {"name": "FlashLight", "id": "flashLight", "active": False, "position": [0.15, -0.15, 0.2],
+                     "components": [spot_light(FLASHLIGHT)]},
                 ]},
-                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1]},
+                {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1],
+                 "components": [spot_light(HEAD_LIGHT)]},
                 # In front and a little below the eyes, where a held tool is seen.
                 {"name": "Hand", "id": "hand", "position": [0.25, -0.3, 0.45]},
+                {"name": "TossPoint", "id": "tossPoint", "position": [0, 0, TOSS_REACH]},
             ]},
             # The first-person body seen when looking down; only the local copy keeps it.
             {"name": "Cucumber", "id": "cucumber", "position": [0, 0.9, 0],
@@ -202,39 +208,6 @@ def phrase_button():
         "components": [rect((0.5, 1), (0, -70), (340, 120)), {"type": "Image", "color": [0.15, 0.15, 0.18, 0.85]},
                        {"type": "Button"}, {"type": "PhraseButton", "text": "#text"}],
         "children": [label("", 30, node_id="text")],
-    }
-
-
-def tool(name, evidence, shown, locked, lock_when_used, size):
-    item = {"type": "ToolItem", "targetEvidence": evidence, "displayName": shown, "lockedDisplayName": locked}
-    if lock_when_used:
-        item["lockWhenUsed"] = True
-    return {
-        "name": name,
-        "components": [
-            {"type": "NetworkView"},
-            {"type": "NetworkTransform"},
-            {"type": "AudioSource", "spatialBlend": 1, "minDistance": 0.5, "maxDistance": 8,
-             "outputAudioMixerGroup": "SFX"},
-            {"type": "BoxCollider", "size": list(size), "navigationStatic": False},
-            item,
-            {"type": "MeshRenderer", "mesh": "Cube"},
-        ],
-    }
-
-
-def loot(name, shown, weight, price, size):
-    return {
-        "name": name,
-        "components": [
-            {"type": "NetworkView"},
-            {"type": "NetworkTransform"},
-            {"type": "AudioSource", "spatialBlend": 1, "minDistance": 0.5, "maxDistance": 8,
-             "outputAudioMixerGroup": "SFX"},
-            {"type": "BoxCollider", "size": list(size), "navigationStatic": False},
-            {"type": "WeightedItem", "_weight": weight, "_initialPrice": price, "_itemName": shown},
-            {"type": "MeshRenderer", "mesh": "Cube"},
-        ],
     }
 
 
@@ -263,10 +236,6 @@ def main():
     write("Prefabs/PhraseButton.prefab.json", phrase_button())
     write("Animations/PhrasePanel.asset.json", phrase_panel_animation())
     write("Animations/PlayerSkin.asset.json", player_skin_animation())
-    for t in TOOLS:
-        write(f"ToolItemsSkins/{t[0]}.prefab.json", tool(*t))
-    for l in LOOT:
-        write(f"Prefabs/Loot/{l[0]}.prefab.json", loot(*l))
 
 
 if __name__ == "__main__":

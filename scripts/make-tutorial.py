@@ -115,17 +115,6 @@ def cinematics(h):
     ]}
 
 
-def house(h):
-    node = h.house()
-    for group in node["children"]:
-        for haven in group["children"] if group["name"] == "Havens" else []:
-            # The tutorial highlights the closet itself: it gets a renderer of its own, a panel across its
-            # top.
-            haven["components"].append({"type": "MeshRenderer", "mesh": "Quad",
-                                        "material": "Materials/House/Furniture"})
-    return node
-
-
 def ghost(h):
     node = h.ghost()
     for c in node["components"]:
@@ -165,7 +154,7 @@ def scene(h):
         {"name": "Ground", "position": h.r3(((gx0 + gx1) / 2, -0.1, (gz0 + gz1) / 2)),
          "components": [h.box_collider((gx1 - gx0, 0.2, gz1 - gz0)), h.renderer("Materials/House/Floor")]},
         {"name": "NavMeshSurface", "components": [{"type": "NavMeshSurface", "agentRadius": 0.3, "agentHeight": 1.8}]},
-        house(h),
+        h.house(),
         h.truck(),
         # Before the tools: a tool finds the ghost's body when it is created.
         ghost(h),
@@ -198,7 +187,8 @@ def main():
     h.write("Materials/Tutorial/Highlight.asset.json",
             {"type": "Material", "fields": {"shader": "Standard", "color": [1.0, 0.85, 0.2, 0.45],
                                             "emissionColor": [1.0, 0.8, 0.2], "keywords": ["_EMISSION"]}})
-    h.write(f"Scenes/{NAME}.scene.json", scene(h))
+    # Dressed as the house is: solids drawn at their size, a ceiling over the rooms.
+    h.write(f"Scenes/{NAME}.scene.json", h.dressed_scene(scene(h)))
 
 
 if __name__ == "__main__":

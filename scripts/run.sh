@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game and runs it. Installs missing Debian packages first. Arguments go to the game.
+# Builds the game and opens its window (without a display it says so and tells the example mission played
+# headless instead). Installs missing Debian packages first. Arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "JournalActions.h"
+#include "LootRun.h"
 #include "ToolEvents.h"
 #include "TutorialActions.h"
 
@@ -59,6 +60,9 @@ constexpr float kProgress = 0.05f;       // metres that count as progress
 constexpr double kWalkLimit = 90;        // seconds any one walk may take
 constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
 constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+// Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
+// since every member throws from its own copy of the player.
+constexpr double kTossTurnSettle = 0.3;
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
@@ -181,10 +185,14 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   for (auto& o : s["objects"]) {
     CollectNodeNames(o, root, out.objects, 0);
     if (o.contains("components") && o["components"].is_array())
-      for (auto& c : o["components"])
-        if (c.is_object() &&
-            (c.value("type", "") == "LocationIniter" || c.value("type", "") == "TutorialController"))
+      for (auto& c : o["components"]) {
+        if (c.is_object() && c.value("type", "") == "TutorialController") {
           playerTemplate = c.value("playerTemplate", "");
+        } else if (c.is_object() && c.value("type", "") == "LocationIniter") {
+          playerTemplate = c.value("playerTemplate", "");
+          AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
+        }
+      }
   }
   for (auto& entry : std::filesystem::directory_iterator(
            root / "ToolItemsSkins", std::filesystem::directory_options::skip_permission_denied)) {
@@ -220,7 +228,7 @@ struct Runner::Impl {
     net::NetworkClient* client = nullptr;
     std::vector<const Action*> lines;
     size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say, Until } busy = Busy::None;
+    enum class Busy { None, Walk, Wait, Say, Toss, Until } busy = Busy::None;
     std::function<bool()> until;  // Busy::Until: run once per frame, true when done
     const Action* current = nullptr;
     double busyUntil = 0;
@@ -239,6 +247,7 @@ struct Runner::Impl {
     std::map<uint64_t, bool> deadSeen;
     std::string ghostState = "None";
     std::unique_ptr<ToolWatch> tools;
+    LootWatch loot;
     JournalWatch journal;
     TutorialWatch tutorial;
   };
@@ -293,6 +302,7 @@ struct Runner::Impl {
     App& app = *m->app;
     net::RegisterNetComponents(app.registry());
     game::RegisterGame(app);
+    if (options.prepareApp) options.prepareApp(app);
     {
       App::Scope scope(app);
       if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
@@ -486,6 +496,9 @@ struct Runner::Impl {
       seen = p->isDead;
     }
     m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    if (m.setupDone)
+      ObserveLoot(app, m.loot,
+                  [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
     m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     m.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     // The tutorial has no set-up calls: its set-up is over when its welcome waits.
@@ -513,6 +526,7 @@ struct Runner::Impl {
       auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
       return body ? &body->gameObject() : nullptr;
     }
+    if (IsLootName(name)) return FindLoot(*m.app, name);
     return m.app->FindObject(name, true);
   }
 
@@ -549,7 +563,8 @@ struct Runner::Impl {
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Tutorial)
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal &&
+        a.kind != ActionKind::Screenshot && a.kind != ActionKind::Tutorial)
       return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
@@ -594,6 +609,31 @@ struct Runner::Impl {
         if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
         return;
       }
+      case ActionKind::Take: {
+        GameObject* o = FindTarget(m, a.target);
+        if (!o) return failed("no object \"" + a.target + "\" here now");
+        Face(*p, AimPoint(*o), true);
+        m.app->input().PressKey(KeyCode::F);
+        m.keyLine = a.line;
+        return;
+      }
+      case ActionKind::Toss: {
+        Vector3 aim;
+        if (a.point) {
+          aim = *a.point;
+        } else if (GameObject* o = FindTarget(m, a.target)) {
+          aim = AimPoint(*o);
+        } else {
+          return failed("no object \"" + a.target + "\" here now");
+        }
+        // A toss leaves level: every member's copy of this player throws the same way, whatever the
+        // head's pitch on this machine. The throw waits for the turn to reach the other members.
+        aim.y = p->camera ? p->camera->transform().position().y : aim.y;
+        Face(*p, aim, true);
+        m.busy = Member::Busy::Toss;
+        m.busyUntil = PlayTime() + kTossTurnSettle;
+        return;
+      }
       case ActionKind::Key:
         m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
         // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
@@ -610,14 +650,6 @@ struct Runner::Impl {
         m.busy = Member::Busy::Wait;
         m.busyUntil = PlayTime() + a.seconds;
         return;
-      case ActionKind::Toss:
-        if (GameObject* o = a.point ? nullptr : FindTarget(m, a.target))
-          Face(*p, AimPoint(*o), true);
-        else if (a.point)
-          Face(*p, *a.point, true);
-        else
-          return failed("no object \"" + a.target + "\" here now");
-        [[fallthrough]];
       case ActionKind::Use:
       case ActionKind::Drop:
         if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
@@ -625,6 +657,12 @@ struct Runner::Impl {
       case ActionKind::Journal:
         if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
         return;
+      case ActionKind::Screenshot: {
+        std::string error = "this build draws no pictures";
+        if (!options.takeScreenshot || !options.takeScreenshot(*m.app, a.target, error)) return failed(error);
+        Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
+        return;
+      }
       case ActionKind::Tutorial: {
         std::string why;
         m.until = StartTutorialAction(*m.app, a, why);
@@ -655,6 +693,11 @@ struct Runner::Impl {
       case Member::Busy::Wait:
         if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
         return true;
+      case Member::Busy::Toss:
+        if (PlayTime() < m.busyUntil) return true;
+        m.app->input().PressKey(KeyCode::Q);
+        m.keyLine = a->line;
+        break;
       case Member::Busy::Say:
         if (m.huntSeen || !p) break;
         if (PlayTime() >= m.nextSay) {

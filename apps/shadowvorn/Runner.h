@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -14,6 +15,10 @@
 
 #include "Script.h"
 #include "game/ghost/Evidence.h"
+
+namespace sv {
+class App;
+}
 
 namespace sv::runner {
 
@@ -35,6 +40,11 @@ struct RunOptions {
   game::Difficulty difficulty = game::Difficulty::Easy;
   std::set<std::string> omitCalls;  // remote calls left out of the log, by name
   std::filesystem::path photos;     // where each member saves its own photos (member<N>/photoK.jpg)
+  // Pictures, where this build can draw them (the desktop front end supplies both): `prepareApp` runs on
+  // each member's App as it is made (real off-screen photos); `takeScreenshot` writes what the member's
+  // window would show to a PNG file, or says why not.
+  std::function<void(App&)> prepareApp;
+  std::function<bool(App&, const std::string& file, std::string& error)> takeScreenshot;
 };
 
 // Exit codes of a run.

@@ -74,10 +74,14 @@ const char* ToString(ActionKind kind) {
       return "use";
     case ActionKind::Drop:
       return "drop";
+    case ActionKind::Take:
+      return "take";
     case ActionKind::Toss:
       return "toss";
     case ActionKind::Journal:
       return "journal";
+    case ActionKind::Screenshot:
+      return "screenshot";
     case ActionKind::Tutorial:
       return "tutorial";
   }
@@ -172,6 +176,11 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     } else if (verb == "use" || verb == "drop") {
       a.kind = verb == "use" ? ActionKind::Use : ActionKind::Drop;
       if (!args.empty()) return fail(verb + " takes no arguments: it acts on the held tool");
+    } else if (verb == "take") {
+      a.kind = ActionKind::Take;
+      if (args.size() != 1) return fail("take expects one object name");
+      if (!object(args[0])) return false;
+      a.target = args[0];
     } else if (verb == "toss") {
       a.kind = ActionKind::Toss;
       double x, y, z;
@@ -183,15 +192,18 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       } else {
         return fail("toss expects X Y Z (three numbers) or an object name");
       }
+    } else if (verb == "screenshot") {
+      a.kind = ActionKind::Screenshot;
+      if (args.size() != 1) return fail("screenshot expects one file name (a .png to write)");
+      a.target = args[0];
     } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
       if (!why.empty()) return fail(why);
     } else if (std::string why; ParseTutorialAction(verb, args, a, why) != TutorialParse::NotTutorial) {
       if (!why.empty()) return fail(why);
     } else {
-      return fail(
-          "unknown action \"" + verb +
-          "\"; expected one of walk, look, press, key, say, wait, use, drop, toss, journal, camera, gallery, "
-          "results, tutorial");
+      return fail("unknown action \"" + verb +
+                  "\"; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
+                  "camera, gallery, results, screenshot, tutorial");
     }
     out.actions.push_back(std::move(a));
   }

@@ -7,6 +7,9 @@
 //   5       0    key     F
 //   12      1    say     GiveMeASign until hunt
 //   14      0    use                        (the held tool; "drop", or "toss" toward an object or X Y Z)
+//   20      0    take    Loot104           # look at a piece of loot and pick it up
+//   40      0    toss    ItemCart          # turn level toward the cart and throw what is held
+//   50      0    screenshot hall.png   (what member 0's window would show, as a PNG)
 //
 // TIME is seconds of play, counted from the end of the location's set-up, and never earlier than the
 // line above. WHO is a member's index (0 is the team's creator) or "all". Each member works through its
@@ -23,7 +26,21 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Toss, Journal, Tutorial };
+enum class ActionKind {
+  Walk,
+  Look,
+  Press,
+  Key,
+  Say,
+  Wait,
+  Use,
+  Drop,
+  Take,
+  Toss,
+  Journal,
+  Screenshot,
+  Tutorial
+};
 
 struct Action {
   int line = 0;     // 1-based line of the script file
@@ -31,7 +48,8 @@ struct Action {
   int member = -1;  // -1: every member
   ActionKind kind = ActionKind::Wait;
   std::optional<Vector3> point;  // walk to a point
-  std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...
+  std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...;
+                           // a picture file to write
   std::string argument;    // a journal action's evidence, kind name or value (JournalActions.h)
   double seconds = 0;      // wait
   bool untilHunt = false;  // "say ... until hunt", "wait hunt"

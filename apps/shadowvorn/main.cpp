@@ -1,7 +1,11 @@
-// The game executable. Without a display it runs headless, in one of two ways:
+// The game executable. With no mode given it opens the window and plays (see the README's keys):
+//   shadowvorn [--windowed|--fullscreen] [--size WxH] [--relay HOST[:PORT]]
+// Without a window:
 //   shadowvorn --scene NAME [--seconds S]   loads a scene, steps it on the fixed clock and prints the log
 //   shadowvorn --headless --script FILE     plays a location for a team driven by a script, printing the
 //                                           event log (one JSON object per line; see the README)
+//   shadowvorn --screenshot FILE.png [--scene NAME] [--seconds S] [--size WxH]
+//                                           writes what a window would show, drawn off-screen
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +13,9 @@
 #include <iostream>
 #include <sstream>
 
+#ifdef SV_HAS_CLIENT
+#include "FrontEnd.h"
+#endif
 #include "Runner.h"
 #include "Script.h"
 #include "engine/App.h"
@@ -66,7 +73,7 @@ int main(int argc, char** argv) {
   double seconds = 10;
   std::string content;
   std::string profile;
-  bool headless = true;
+  bool headless = false;
   std::string scriptPath, relay, difficulty = "Easy";
   sv::runner::RunOptions run;
   std::vector<std::string> omit;
@@ -74,7 +81,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seconds", seconds, "Game seconds to run a plain scene")->capture_default_str();
   cli.add_option("--content", content, "Content folder (default: the one the build was made from)");
   cli.add_option("--profile", profile, "Key-value store file of the player profile (default: in memory)");
-  cli.add_flag("--headless", headless, "Run without a window (the only mode of this build)");
+  cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--script", scriptPath, "Play a location driven by this script (see the README)");
   cli.add_option("--members", run.members, "Members of the team (1 to 4)")->capture_default_str();
   cli.add_option("--team", run.teamName, "Team name; also seeds the shared random generator")
@@ -90,7 +97,31 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
+#ifdef SV_HAS_CLIENT
+  sv::frontend::Options window;
+  cli.add_option("--screenshot", window.screenshot,
+                 "Write a PNG of what a window would show (with --scene, --seconds and --size)");
+  cli.add_option("--size", window.size, "Window or screenshot size WxH (default 1280x720)");
+  cli.add_flag("--windowed", window.windowed, "Play in a window");
+  cli.add_flag("--fullscreen", window.fullscreen, "Play full screen");
+#endif
   CLI11_PARSE(cli, argc, argv);
+
+#ifdef SV_HAS_CLIENT
+  bool windowAsked = window.windowed || window.fullscreen || !window.size.empty();
+  if (scriptPath.empty() && (!window.screenshot.empty() || (!headless && (scene.empty() || windowAsked)))) {
+    window.scene = scene;
+    window.content = content;
+    window.profile = profile;
+    if (cli.count("--seconds")) window.seconds = seconds;
+    if (!relay.empty() && !ParseRelay(relay, window.relayHost, window.relayPort)) {
+      std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
+      return sv::runner::kBadInput;
+    }
+    if (!window.screenshot.empty()) return sv::frontend::TakeScreenshot(window, std::cerr);
+    return sv::frontend::PlayInWindow(window, std::cout, std::cerr);
+  }
+#endif
 
   if (scriptPath.empty()) return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile);
 
@@ -133,6 +164,9 @@ int main(int argc, char** argv) {
     std::cerr << "shadowvorn: " << scriptPath << ": " << error.ToString() << "\n";
     return sv::runner::kBadInput;
   }
+#ifdef SV_HAS_CLIENT
+  sv::frontend::EnablePictures(run);
+#endif
   sv::runner::Runner runner(run, std::cout, std::cerr);
   return runner.Run(script);
 }

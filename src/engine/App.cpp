@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 #include <fstream>
 
 #include "engine/ContentBuilder.h"
@@ -131,7 +132,7 @@ void App::RunUpdates() {
       c->startQueued_ = false;
       if (c->started_ || c->destroyRequested_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
-      c->Start();
+      Guarded(*c, "Start", [c] { c->Start(); });
     }
   }
   size_t n = updatables_.size();
@@ -139,7 +140,7 @@ void App::RunUpdates() {
     Component* c = updatables_[i];
     if (!c || !c->started_ || c->destroyRequested_ || !c->enabled_ || !c->object_->activeInHierarchy_)
       continue;
-    c->Update();
+    Guarded(*c, "Update", [c] { c->Update(); });
     if (!c->wantsUpdate_ && updatables_[i] == c) {
       updatables_[i] = nullptr;
       c->updateSlot_ = -1;
@@ -160,32 +161,53 @@ void App::OnComponentAttached(Component& c) {
   if (!o.activeInHierarchy_) return;
   if (!c.awoken_) {
     c.awoken_ = true;
-    c.Awake();
+    Guarded(c, "Awake", [&c] { c.Awake(); });
   }
   if (c.enabled_ && !c.enabledCalled_ && !c.destroyRequested_) {
     c.enabledCalled_ = true;
-    c.OnEnable();
+    Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
   }
   if (c.enabled_ && !c.started_) QueueStart(c);
 }
 
 void App::OnObjectActivated(GameObject& o) {
   ++structureVersion_;
-  // Index loop: a callback may add components to this object.
-  for (size_t i = 0; i < o.components_.size(); ++i) {
-    Component& c = *o.components_[i];
-    if (c.destroyRequested_) continue;
-    if (!c.awoken_) {
+  waking_.emplace_back(&o);
+}
+
+void App::EndWake(size_t mark) {
+  // Index loops over a list that callbacks may extend (their own activations, woken and dropped again
+  // before they return) and over components that callbacks may add.
+  const size_t end = waking_.size();
+  for (size_t i = mark; i < end; ++i) {
+    GameObject* o = waking_[i].Get();
+    if (!o) continue;
+    for (size_t k = 0; k < o->components_.size() && o->activeInHierarchy_; ++k) {
+      Component& c = *o->components_[k];
+      if (c.destroyRequested_ || c.awoken_) continue;
       c.awoken_ = true;
-      c.Awake();
+      Guarded(c, "Awake", [&c] { c.Awake(); });
     }
-    if (!o.activeInHierarchy_) return;  // Awake deactivated its own object
-    if (c.enabled_ && !c.enabledCalled_) {
-      c.enabledCalled_ = true;
-      c.OnEnable();
-    }
-    if (c.enabled_ && !c.started_) QueueStart(c);
   }
+  for (size_t i = mark; i < end; ++i) {
+    GameObject* o = waking_[i].Get();
+    if (!o) continue;
+    for (size_t k = 0; k < o->components_.size() && o->activeInHierarchy_; ++k) {
+      Component& c = *o->components_[k];
+      if (c.destroyRequested_ || !c.awoken_ || !c.enabled_) continue;
+      if (!c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
+      }
+      if (c.enabled_ && !c.started_) QueueStart(c);
+    }
+  }
+  waking_.resize(mark);
+}
+
+void App::ReportFailure(const Component& c, std::string_view what, std::string_view error) {
+  log_.Error(std::string(what) + " of " + std::string(c.TypeName()) + " on \"" + c.gameObject().name() +
+             "\" failed: " + std::string(error));
 }
 
 void App::OnObjectDeactivated(GameObject& o) {
@@ -194,7 +216,7 @@ void App::OnObjectDeactivated(GameObject& o) {
     Component& c = *o.components_[i];
     if (c.enabledCalled_) {
       c.enabledCalled_ = false;
-      c.OnDisable();
+      Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
     }
     routines_.StopAll(&c);
   }
@@ -231,17 +253,19 @@ GameObject& App::Attach(std::unique_ptr<GameObject> obj, GameObject* parent, con
   else
     scene->roots_.push_back(std::move(obj));
   PlaceTree(ref, scene);
+  size_t wake = BeginWake();
   ref.PropagateActive(parent ? parent->activeInHierarchy_ : true);
+  EndWake(wake);
   return ref;
 }
 
-void App::AdoptRoot(std::unique_ptr<GameObject> obj, Scene& scene) {
+GameObject& App::PlaceRoot(std::unique_ptr<GameObject> obj, Scene& scene) {
   GameObject& ref = *obj;
   obj->parent_ = nullptr;
   ref.transform().Invalidate();
   scene.roots_.push_back(std::move(obj));
   PlaceTree(ref, &scene);
-  ref.PropagateActive(true);
+  return ref;
 }
 
 GameObject& App::CreateObject(std::string name, GameObject* parent) {
@@ -347,9 +371,9 @@ void App::EndComponent(Component& c) {
   c.destroyRequested_ = true;
   if (c.enabledCalled_) {
     c.enabledCalled_ = false;
-    c.OnDisable();
+    Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
   }
-  if (c.awoken_) c.OnDestroy();
+  if (c.awoken_) Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
   routines_.StopAll(&c);
   if (c.updateSlot_ >= 0) {
     updatables_[static_cast<size_t>(c.updateSlot_)] = nullptr;
@@ -449,7 +473,13 @@ void App::ApplySceneSwitch() {
   auto roots = std::move(next->roots_);
   next.reset();
   scene_->loading_ = true;
-  for (auto& r : roots) AdoptRoot(std::move(r), *scene_);
+  // Every object of the file stands in the scene before the first Awake runs.
+  std::vector<GameObject*> placed;
+  placed.reserve(roots.size());
+  for (auto& r : roots) placed.push_back(&PlaceRoot(std::move(r), *scene_));
+  size_t wake = BeginWake();
+  for (GameObject* o : placed) o->PropagateActive(true);
+  EndWake(wake);
   scene_->loading_ = false;
   sceneLoaded_.Invoke(*scene_);
 }

@@ -14,11 +14,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -177,9 +179,26 @@ class App {
   void OnObjectActivated(GameObject& o);
   void OnObjectDeactivated(GameObject& o);
   void QueueStart(Component& c);
-  void AdoptRoot(std::unique_ptr<GameObject> obj, Scene& scene);
-  // Runs Awake and OnEnable over a freshly built tree that is already placed in a scene.
-  void Awaken(GameObject& root);
+  // Objects that become active between BeginWake and EndWake are woken together: every Awake (depth
+  // first, in file order) before any OnEnable, and Start queued after those, so that whatever Awake looks
+  // up already stands in the scene. Pairs nest; EndWake takes the mark BeginWake returned.
+  size_t BeginWake() const { return waking_.size(); }
+  void EndWake(size_t mark);
+  // Puts a built tree in `scene` as a root, not yet active nor woken.
+  GameObject& PlaceRoot(std::unique_ptr<GameObject> obj, Scene& scene);
+  // Runs `call` (a callback of `c` named `what`); an exception from game code ends that callback alone:
+  // it is logged with the object and the component, and the frame goes on.
+  template <class F>
+  void Guarded(Component& c, std::string_view what, F&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      ReportFailure(c, what, e.what());
+    } catch (...) {
+      ReportFailure(c, what, "unknown exception");
+    }
+  }
+  void ReportFailure(const Component& c, std::string_view what, std::string_view error);
   size_t UpdatableCount() const { return updatables_.size(); }
 
  private:
@@ -218,6 +237,7 @@ class App {
   Event<> phaseHooks_[static_cast<int>(FramePhase::Count)];
   std::vector<Component*> updatables_;
   std::vector<Ref<Component>> startQueue_;
+  std::vector<Ref<GameObject>> waking_;  // see BeginWake; reused, so activation allocates nothing
   std::vector<Ref<GameObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   uint64_t nextInstanceId_ = 0;

@@ -132,7 +132,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SetLocalScale({safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)});
   }
   bool parentActive = np ? np->activeInHierarchy_ : (scene != nullptr);
+  size_t wake = self.app_.BeginWake();
   self.PropagateActive(parentActive);
+  self.app_.EndWake(wake);
   for (auto& c : self.components_)
     if (!c->destroyRequested_) c->OnTransformParentChanged();
 }
@@ -172,7 +174,9 @@ void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   bool parentActive = parent_ ? parent_->activeInHierarchy_ : (scene_ != nullptr);
+  size_t wake = app_.BeginWake();
   PropagateActive(parentActive);
+  app_.EndWake(wake);
 }
 
 void GameObject::PropagateActive(bool parentActive) {
@@ -199,12 +203,12 @@ void Component::SetEnabled(bool e) {
   if (e) {
     if (!enabledCalled_) {
       enabledCalled_ = true;
-      OnEnable();
+      app().Guarded(*this, "OnEnable", [this] { OnEnable(); });
     }
     if (!started_) app().QueueStart(*this);
   } else if (enabledCalled_) {
     enabledCalled_ = false;
-    OnDisable();
+    app().Guarded(*this, "OnDisable", [this] { OnDisable(); });
   }
 }
 

@@ -233,7 +233,10 @@ class Component {
 
   const LifeToken& Life() const { return life_; }
 
-  // Callbacks, named by when they run.
+  // Callbacks, named by when they run. Whatever becomes active together (a scene file, a template
+  // instance, a subtree switched on) stands whole before the first of its Awakes: every Awake runs,
+  // depth first in file order, then every OnEnable, and Start comes at the next update phase.
+  // An exception thrown from any of them is logged with the object and the class, and the frame goes on.
   virtual void Awake() {}  // on creation (or at first activation when created inactive)
   virtual void OnEnable() {}
   virtual void Start() {}  // when first active, before the first Update

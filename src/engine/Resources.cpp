@@ -86,8 +86,18 @@ Resources::Resources(App& app, fs::path root) : app_(app), root_(std::move(root)
   });
 }
 
+void Resources::AddRoot(fs::path root) {
+  if (std::find(extraRoots_.begin(), extraRoots_.end(), root) == extraRoots_.end())
+    extraRoots_.push_back(std::move(root));
+}
+
 fs::path Resources::FileFor(std::string_view path, std::string_view extension) const {
-  return root_ / (std::string(path) + std::string(extension));
+  std::string rel = std::string(path) + std::string(extension);
+  fs::path file = root_ / rel;
+  if (extraRoots_.empty() || fs::is_regular_file(file)) return file;
+  for (const fs::path& extra : extraRoots_)
+    if (fs::path f = extra / rel; fs::is_regular_file(f)) return f;
+  return file;
 }
 
 bool Resources::Exists(std::string_view path, std::string_view extension) const {
@@ -102,17 +112,24 @@ std::vector<std::string> Resources::List(std::string_view folder, std::string_vi
   std::string f(folder);
   while (!f.empty() && f.back() == '/') f.pop_back();
   if (!f.empty() && !SafeResourcePath(f)) return {};
-  fs::path dir = f.empty() ? root_ : root_ / f;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return {};
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string fname = it->path().filename().string();
-    if (!EndsWith(fname, extension)) continue;
-    std::string rel = fs::relative(it->path(), root_).generic_string();
-    rel.resize(rel.size() - extension.size());
-    items.push_back({fname.substr(0, fname.size() - extension.size()), rel});
+  std::vector<const fs::path*> roots{&root_};
+  for (const fs::path& extra : extraRoots_) roots.push_back(&extra);
+  for (const fs::path* root : roots) {
+    fs::path dir = f.empty() ? *root : *root / f;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      std::string fname = it->path().filename().string();
+      if (!EndsWith(fname, extension)) continue;
+      std::string rel = fs::relative(it->path(), *root).generic_string();
+      rel.resize(rel.size() - extension.size());
+      // The content folder's own file wins over a bundle's of the same path.
+      bool known = root != &root_ &&
+                   std::any_of(items.begin(), items.end(), [&](const Item& i) { return i.path == rel; });
+      if (!known) items.push_back({fname.substr(0, fname.size() - extension.size()), rel});
+    }
   }
   // Ordinal comparison of the bytes: the same order on every machine and locale.
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {

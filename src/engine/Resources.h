@@ -91,6 +91,12 @@ class Resources {
   Resources(App& app, std::filesystem::path root);
 
   const std::filesystem::path& root() const { return root_; }
+  // A further folder searched after the content folder (downloaded bundles): a path that the content
+  // folder does not hold is looked for there, and folder listings include its files. The shared folders
+  // (ghost kinds, skins, tools) must not gain items this way, or members with and without the bundle
+  // would index them differently; bundles keep to folders of their own.
+  void AddRoot(std::filesystem::path root);
+  const std::vector<std::filesystem::path>& extraRoots() const { return extraRoots_; }
 
   // Null (and an error in the log, unless quiet) when missing or damaged.
   template <class T>
@@ -149,6 +155,7 @@ class Resources {
 
   App& app_;
   std::filesystem::path root_;
+  std::vector<std::filesystem::path> extraRoots_;
   std::map<Key, std::shared_ptr<const Resource>> cache_;
   using Loader = std::function<std::shared_ptr<Resource>(const std::filesystem::path&, std::string*)>;
   std::map<std::type_index, Loader> loaders_;

@@ -470,6 +470,7 @@ void NetworkClient::Process(const RelayMessage& message) {
           if (it == members_.end()) return;
           Member gone = *it;
           members_.erase(it);
+          onMemberLeaving.Invoke(gone);
           DestroySpawnsOf(m.actor);
           onMemberLeft.Invoke(gone);
         } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
@@ -616,11 +617,12 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
       continue;
     }
     // Each receiver gets its own copy when several declare the call, since handlers may move from it.
+    // A handler that throws ends that handler alone; the other receivers and the frame go on.
     if (targets.size() > 1) {
       std::vector<RpcArg> copy = args;
-      e->invoke(copy, info);
+      app_.Guarded(*c, name, [&] { e->invoke(copy, info); });
     } else {
-      e->invoke(args, info);
+      app_.Guarded(*c, name, [&] { e->invoke(args, info); });
     }
   }
   if (!declared)

@@ -146,6 +146,9 @@ class NetworkClient : public AppService, private TransportSink {
   Event<int16_t, const std::string&> onJoinRandomTeamFailed;
   Event<> onTeamLeft;
   Event<const Member&> onMemberEntered;
+  // A member has left (or dropped off) and its spawned objects are about to go: the last moment to take
+  // back what they hold that is not theirs (a tool in a player's hand). onMemberLeft follows, after them.
+  Event<const Member&> onMemberLeaving;
   Event<const Member&> onMemberLeft;
   Event<const Member&> onMasterClientChanged;
   Event<const Member&, const Properties&> onMemberPropertiesChanged;  // the member, the changed ones

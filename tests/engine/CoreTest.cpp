@@ -93,6 +93,43 @@ TEST_F(CoreTest, LookupsFollowFileOrderThenCreationOrderOnEveryApp) {
   EXPECT_EQ(seen[0], seen[1]);
 }
 
+// Notes each callback with what the scene held at the time.
+class Waker : public Component {
+  SV_COMPONENT(Waker, Component)
+ public:
+  static inline std::vector<std::string>* journal = nullptr;
+  void Awake() override { Note("awake, sees " + std::to_string(app().FindObjectsOfType<Waker>().size())); }
+  void OnEnable() override { Note("enable"); }
+  void Start() override { Note("start"); }
+  void Note(const std::string& s) { journal->push_back(gameObject().name() + " " + s); }
+};
+
+TEST_F(CoreTest, AFileAndATemplateStandWholeBeforeAnyAwakeThenEnableThenStart) {
+  content.Write("Prefabs/Duo.prefab.json", R"({"name": "T", "components": [{"type": "Waker"}],
+    "children": [{"name": "TB", "components": [{"type": "Waker"}]}]})");
+  content.Write("Scenes/Wake.scene.json", R"({"objects": [
+    {"name": "r1", "components": [{"type": "Waker"}],
+     "children": [{"name": "c1", "components": [{"type": "Waker"}]}]},
+    {"name": "r2", "components": [{"type": "Waker"}]},
+    {"template": "Prefabs/Duo"}]})");
+  std::vector<std::string> journal;
+  Waker::journal = &journal;
+  auto app = MakeApp();
+  app->registry().Add<Waker>();
+  ASSERT_TRUE(app->LoadScene("Wake"));
+  app->Step();
+  EXPECT_EQ(journal, (std::vector<std::string>{"r1 awake, sees 5", "c1 awake, sees 5", "r2 awake, sees 5",
+                                               "T awake, sees 5", "TB awake, sees 5", "r1 enable",
+                                               "c1 enable", "r2 enable", "T enable", "TB enable", "r1 start",
+                                               "c1 start", "r2 start", "T start", "TB start"}));
+  journal.clear();
+  app->Instantiate("Prefabs/Duo");
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"T awake, sees 7", "TB awake, sees 7", "T enable", "TB enable"}));
+  app.reset();
+  Waker::journal = nullptr;
+}
+
 TEST_F(CoreTest, TemplateReferencesPointInsideEachCopy) {
   content.Write("Prefabs/Pair.prefab.json", R"({"name": "Pair", "id": "root",
     "components": [{"type": "Probe", "other": "#b", "peer": "./B"}],

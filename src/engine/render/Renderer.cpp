@@ -5,6 +5,7 @@
 #include "engine/Registry.h"
 #include "engine/camera/Camera.h"
 #include "engine/render/Animator.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -121,6 +122,7 @@ void RegisterRenderComponents(ComponentRegistry& r) {
   r.Add<MeshRenderer>();
   r.Add<SkinnedMeshRenderer>();
   r.Add<Animator>();
+  r.Add<Light>();
   r.AddAsset<Material>();
   r.AddAsset<AnimatorController>();
 }

@@ -144,6 +144,8 @@ class Renderer : public AppService {
   // Draws the camera's view into `target` (its size is the image's size) through the back end, now.
   // False when the back end cannot draw images.
   bool RenderCameraToImage(const Component& camera, Texture& target);
+  // What the back end would get for a frame drawn now (screenshots draw the whole screen with it).
+  void DescribeFrame(FrameDescription& f) const { Describe(f); }
 
  private:
   void ClearSceneLighting();

@@ -104,8 +104,13 @@ Rect RectTransform::ScreenRect() const {
 
 void Canvas::Reflect(Reflector& r) {
   r.Field("sortingOrder", sortingOrder);
+  r.Field("renderMode", renderMode);
 }
 Rect Canvas::ScreenRect() const {
+  if (renderMode == RenderMode::WorldSpace)
+    if (auto* rt = gameObject().GetComponent<RectTransform>())
+      return {-rt->sizeDelta.x * rt->pivot.x, -rt->sizeDelta.y * rt->pivot.y, rt->sizeDelta.x,
+              rt->sizeDelta.y};
   App& a = const_cast<Canvas*>(this)->app();
   return {0, 0, static_cast<float>(a.screenWidth()), static_cast<float>(a.screenHeight())};
 }
@@ -178,7 +183,7 @@ void Button::Reflect(Reflector& r) {
 
 bool Button::Press() {
   if (!IsInteractable()) return false;
-  onClick.Invoke();
+  app().Guarded(*this, "Click", [this] { onClick.Invoke(); });
   return true;
 }
 
@@ -279,6 +284,7 @@ Graphic* TopmostGraphic(App& app, Vector2 p) {
   Graphic* top = nullptr;
   for (Canvas* c : canvases) {
     if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>()) continue;
+    if (c->renderMode == RenderMode::WorldSpace) continue;
     auto visit = [&](const GameObject& o) {
       auto* g = o.GetComponent<Graphic>();
       if (!g || !g->raycastTarget || !g->enabled()) return;
@@ -384,7 +390,7 @@ void UIEventSystem::Process() {
       if (auto* b = dynamic_cast<Button*>(s))
         b->Press();
       else if (auto* tg = dynamic_cast<Toggle*>(s); tg && tg->IsInteractable())
-        tg->SetIsOn(!tg->isOn());
+        app_.Guarded(*tg, "Click", [tg] { tg->SetIsOn(!tg->isOn()); });
     }
   }
 }

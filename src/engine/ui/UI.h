@@ -106,11 +106,20 @@ class GridLayout : public Component {
   Rect Cell(const Rect& area, int index) const;
 };
 
-// Root of a UI tree. Its rectangle is the whole screen of the App.
+// How a canvas is shown: over the screen, or as a label in the world (a price tag over an item) drawn at
+// its object's place and turn, one pixel of its layout being one unit of the object's scale. Touches
+// never hit a world-space canvas.
+enum class RenderMode : uint8_t { ScreenSpaceOverlay, WorldSpace };
+SV_ENUM_NAMES(RenderMode, {RenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
+              {RenderMode::WorldSpace, "WorldSpace"})
+
+// Root of a UI tree. Its rectangle is the whole screen of the App (for a world-space canvas, the size its
+// own RectTransform gives, if any).
 class Canvas : public Component {
   SV_COMPONENT(Canvas, Component)
  public:
   int sortingOrder = 0;  // canvases with a higher order are drawn on top and hit first
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   void Reflect(Reflector& r) override;
   Rect ScreenRect() const;
 };

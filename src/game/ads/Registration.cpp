@@ -1,10 +1,11 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
+#include "game/ads/AdManager.h"
 
 namespace sv::game {
 
 void RegisterAdsComponents(ComponentRegistry& r) {
-  (void)r;
+  r.Add<AdManager>();
 }
 
 }  // namespace sv::game

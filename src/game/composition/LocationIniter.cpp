@@ -5,7 +5,9 @@
 #include "engine/App.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
+#include "game/ads/AdManager.h"
 #include "game/ghost/Ghost.h"
+#include "game/ghost/GhostProfileList.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
 #include "game/interactables/SystemInteractive.h"
@@ -37,6 +39,7 @@ void LocationIniter::Awake() {
 
 void LocationIniter::Start() {
   networkView = GetComponent<net::NetworkView>();
+  if (AdManager* ads = app().FindObjectOfType<AdManager>()) ads->HideBanner();
   skinData->LoadSkins();
 
   injector->Add(saveManager.get());
@@ -147,13 +150,18 @@ GameObject* LocationIniter::SpawnPointFor(int32_t actor) const {
 }
 
 void LocationIniter::DoSpawnPlayers() {
+  net::NetworkClient& client = app().Service<net::NetworkClient>();
+  // The ghost's kind is drawn next, from a list each member builds from everyone's "Difficulty". A
+  // member that never set one says so now with the value that a missing one is read as, so the list does
+  // not change, but every member can tell "known" from "still on its way".
+  if (!client.LocalProperties().count("Difficulty"))
+    client.SetProperties({{"Difficulty", static_cast<int32_t>(Difficulty::Easy)}});
   if (GameObject* overview = camera.Get()) app().Destroy(*overview);
   if (!playerTemplate) {
     app().log().Error(std::string(kLog) + "no player template; this member has no player");
-    ReadyForNextInit();
+    StartRoutine(IReadyOnceDifficultiesKnown());
     return;
   }
-  net::NetworkClient& client = app().Service<net::NetworkClient>();
   GameObject* point = SpawnPointFor(client.LocalActorNumber());
   Vector3 at = point ? point->transform().position() : Vector3{};
   GameObject* player = client.Instantiate(playerTemplate->path(), at, Quaternion::Identity());
@@ -166,6 +174,14 @@ void LocationIniter::DoSpawnPlayers() {
     if (Canvas* canvas = player->GetComponentInChildren<Canvas>(true)) injector->Add(canvas);
     if (WindowsManager* wm = windowsManager.Get()) injector->Inject(wm);
   }
+  StartRoutine(IReadyOnceDifficultiesKnown());
+}
+
+Routine LocationIniter::IReadyOnceDifficultiesKnown() {
+  // The master draws only once every member has reported this step, so each member's list is complete
+  // before the draw reaches it.
+  net::NetworkClient& client = app().Service<net::NetworkClient>();
+  co_await WaitUntil([&client] { return TeamDifficultyKnown(client); });
   ReadyForNextInit();
 }
 

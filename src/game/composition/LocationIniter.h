@@ -107,6 +107,7 @@ class LocationIniter : public Component, public net::RpcReceiver {
 
  private:
   Routine ILeaderSequence();
+  Routine IReadyOnceDifficultiesKnown();
   Routine IFreezeLoot();
   void Send(const char* name);
   uint32_t LootSeed() const;

@@ -1,6 +1,7 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
 #include "game/composition/CharacterMenuIniter.h"
+#include "game/composition/ContentLoader.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
 #include "game/composition/MultiplayerStartScreenIniter.h"
@@ -19,6 +20,7 @@ void RegisterCompositionComponents(ComponentRegistry& r) {
   r.Add<CharacterMenuIniter>();
   r.Add<MultiplayerStartScreenIniter>();
   r.Add<LocationIniter>();
+  r.Add<ContentLoader>();
 }
 
 }  // namespace sv::game

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "engine/ui/UI.h"
+#include "game/composition/ContentLoader.h"
+
 namespace sv::game {
 
 const std::vector<std::string>& SceneLoader::BuildList() {
@@ -26,12 +29,34 @@ bool SceneLoader::LoadScene(App& app, const std::string& sceneName) {
                     "\" is not among the built-in scenes; loading it from the downloaded content");
   std::string address = "Scenes/" + sceneName;
   auto* downloaded = app.FindService<DownloadedScenes>();
-  if (!downloaded || !downloaded->load) {
-    app.log().Error("Scene \"" + sceneName + "\" cannot be loaded: no downloaded content holds \"" + address +
-                    "\" (the scenes bundle has not been downloaded); the current scene stays");
-    return false;
+  if (downloaded && downloaded->load) return downloaded->load(address);
+
+  // Not on this device yet (a team mate picked a location this member has not downloaded): fetch the
+  // content first, with its bars on the current screen, and load once it is in.
+  if (!app.Service<ContentSettings>().serverUrl.empty() && !app.FindObjectOfType<ContentLoader>(true)) {
+    Canvas* canvas = app.FindObjectOfType<Canvas>();
+    GameObject* progress =
+        app.Instantiate(ContentLoader::kTemplate, canvas ? &canvas->gameObject() : nullptr);
+    ContentLoader* loader = progress ? progress->GetComponent<ContentLoader>() : nullptr;
+    if (loader) {
+      app.log().Info("Scene \"" + sceneName +
+                     "\" is not on this device yet; fetching the downloadable content");
+      App* a = &app;
+      loader->onDone = [a, sceneName, address] {
+        auto* d = a->FindService<DownloadedScenes>();
+        if (d && d->load)
+          d->load(address);
+        else
+          a->log().Error("Scene \"" + sceneName +
+                         "\" cannot be loaded: the downloadable content did not arrive; the "
+                         "current scene stays");
+      };
+      return true;
+    }
   }
-  return downloaded->load(address);
+  app.log().Error("Scene \"" + sceneName + "\" cannot be loaded: no downloaded content holds \"" + address +
+                  "\" (the scenes bundle has not been downloaded); the current scene stays");
+  return false;
 }
 
 }  // namespace sv::game

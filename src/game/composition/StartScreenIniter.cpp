@@ -1,6 +1,10 @@
 #include "game/composition/StartScreenIniter.h"
 
+#include <algorithm>
+
 #include "engine/App.h"
+#include "game/ads/AdManager.h"
+#include "game/composition/ContentLoader.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
 
@@ -66,15 +70,25 @@ void StartScreenIniter::Init() {
   wire(feedbackButton, &StartScreenIniter::OpenFeedbackWebsite);
 
   saveManager->SetInGameStatus(false);
+
+  adManager = app().FindObjectOfType<AdManager>();
+  if (AdManager* ads = adManager.Get()) ads->ShowBanner();
 }
 
-void StartScreenIniter::AfterAdvert(std::function<void()> next) {
-  next();
+void StartScreenIniter::AfterAdvert(Advert kind, std::function<void()> next) {
+  AdManager* ads = adManager.Get();
+  if (!ads) {
+    next();
+  } else if (kind == Advert::Interstitial) {
+    ads->ShowInterstitial(std::move(next));
+  } else {
+    ads->ShowRewardedVideo(std::move(next));
+  }
 }
 
 void StartScreenIniter::SinglePlay() {
   Ref<StartScreenIniter> self(this);
-  AfterAdvert([self] {
+  AfterAdvert(Advert::Interstitial, [self] {
     StartScreenIniter* s = self.Get();
     if (!s) return;
     if (WindowsManager* wm = s->windowsManager.Get())
@@ -86,14 +100,19 @@ void StartScreenIniter::SinglePlay() {
       return;
     }
     if (!n->Offline()) return;
-    int pick = s->app().random().RangeInt(0, static_cast<int>(s->scenes.size()) - 1);
-    SceneLoader::LoadScene(s->app(), s->scenes[static_cast<size_t>(pick)]);
+    // The built-in location, and those the downloaded content brought.
+    std::vector<std::string> choice = s->scenes;
+    if (auto* content = s->app().FindService<ContentSettings>())
+      for (const std::string& location : content->downloadedLocations)
+        if (std::find(choice.begin(), choice.end(), location) == choice.end()) choice.push_back(location);
+    int pick = s->app().random().RangeInt(0, static_cast<int>(choice.size()) - 1);
+    SceneLoader::LoadScene(s->app(), choice[static_cast<size_t>(pick)]);
   });
 }
 
 void StartScreenIniter::InitMultiplayer() {
   Ref<StartScreenIniter> self(this);
-  AfterAdvert([self] {
+  AfterAdvert(Advert::Rewarded, [self] {
     StartScreenIniter* s = self.Get();
     if (!s) return;
     if (WindowsManager* wm = s->windowsManager.Get())

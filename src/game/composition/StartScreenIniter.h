@@ -16,6 +16,7 @@
 namespace sv::game {
 
 class NetworkInitializer;
+class AdManager;
 
 // Where the system browser is asked to open a link. The desktop front end installs `open`; without one
 // the request is only logged, so headless runs show what would have opened.
@@ -38,6 +39,7 @@ class StartScreenIniter : public Component {
   std::unique_ptr<Injector> injector = std::make_unique<Injector>();
   std::unique_ptr<SaveManager> saveManager;  // made when the component wakes (it needs the device)
   Ref<NetworkInitializer> multiplayer;       // found in Init on the same object
+  Ref<AdManager> adManager;                  // found in Init; null on a device without adverts
   bool firstLoad = true;
   const std::vector<std::string> scenes = {"ShadowVORN"};  // the locations single play picks from
   std::string feedbackUrl;                                 // the store page; a setting of the scene
@@ -60,9 +62,10 @@ class StartScreenIniter : public Component {
 
  private:
   Routine ILoadingPanel();
-  // Continues at once: an advert would run first here, and the flow goes on when it closes (or when
-  // none is ready).
-  void AfterAdvert(std::function<void()> next);
+  enum class Advert { Interstitial, Rewarded };
+  // Shows the advert first when the device has an advert manager, and goes on when it closes (or on the
+  // next frame when none is ready); without a manager it goes on at once.
+  void AfterAdvert(Advert kind, std::function<void()> next);
   bool initialized_ = false;
   ListenerHandle hubOnConnect_;
 };

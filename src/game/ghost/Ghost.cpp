@@ -113,7 +113,8 @@ void Ghost::Init() {
       room->navigationPoints[random.RangeInt(0, static_cast<int>(room->navigationPoints.size()) - 1)];
   Vector3 spawnPosition = point ? point->transform().position() : room->transform().position();
   int32_t kind = random.RangeInt(0, static_cast<int>(available.size()) - 1);
-  networkView->RPC("SyncSetUpGhost", net::RemoteTarget::All, skin, room->id(), spawnPosition, kind);
+  networkView->RPC("SyncSetUpGhost", net::RemoteTarget::All, skin, room->id(), spawnPosition, kind,
+                   available[static_cast<size_t>(kind)]->name);
   networkView->RPC("SyncFinalInit", net::RemoteTarget::All);
 }
 
@@ -121,19 +122,31 @@ GhostProfileList Ghost::GetAvailableGhosts(bool tutorial) const {
   return game::GetAvailableGhosts(app(), tutorial);
 }
 
-void Ghost::SyncSetUpGhost(int32_t skin, int32_t roomID, Vector3 spawnPoint, int32_t profileID) {
+void Ghost::SyncSetUpGhost(int32_t skin, int32_t roomID, Vector3 spawnPoint, int32_t profileID,
+                           std::string profileName) {
   skinID = skin;
   startRoom = RoomManager::FindRoomById(app(), roomID);
   if (!startRoom) app().log().Error("Ghost: no room with id " + std::to_string(roomID) + " in this scene");
   spawn = spawnPoint;
   if (isRandomProfile) {
     GhostProfileList available = GetAvailableGhosts(false);
+    std::shared_ptr<const GhostProfile> chosen;
     if (profileID >= 0 && profileID < static_cast<int32_t>(available.size()))
-      profile = Asset<GhostProfile>(available[profileID]);
-    else
-      app().log().Error("Ghost: ghost kind " + std::to_string(profileID) +
-                        " is not in this member's list of " + std::to_string(available.size()) +
-                        " kinds; the members' ghost kinds differ");
+      chosen = available[static_cast<size_t>(profileID)];
+    if (!chosen || chosen->name != profileName) {
+      std::string here = chosen
+                             ? "\"" + chosen->name + "\""
+                             : "no kind (this member's list holds " + std::to_string(available.size()) + ")";
+      chosen = nullptr;
+      for (auto& p : LoadGhostProfiles(app()))
+        if (p && p->name == profileName) chosen = p;
+      app().log().Error("Ghost: the master client drew the kind \"" + profileName + "\" as number " +
+                        std::to_string(profileID) + ", but here that number is " + here +
+                        "; the members' lists of ghost kinds differ" +
+                        (chosen ? ", so this member plays \"" + profileName + "\" by its name"
+                                : " and this member has no kind of that name"));
+    }
+    if (chosen) profile = Asset<GhostProfile>(chosen);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Event.h"
@@ -89,7 +90,11 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver {
   // ---- set-up ----
   // Once on every member, after injection and once the players' objects exist.
   void Init();
-  void SyncSetUpGhost(int32_t skinID, int32_t roomID, Vector3 spawn, int32_t profileID);
+  // The kind travels as its index in the list every member builds (GetAvailableGhosts) and, as the proof
+  // that the lists agree, by its name: a member whose list names another kind at that index logs both
+  // and plays the master's kind when it has one of that name.
+  void SyncSetUpGhost(int32_t skinID, int32_t roomID, Vector3 spawn, int32_t profileID,
+                      std::string profileName);
   void SyncFinalInit();
   // The kinds a mission may draw from, by the team's lowest difficulty, sorted by name.
   GhostProfileList GetAvailableGhosts(bool isTutorial) const;

@@ -45,6 +45,13 @@ Difficulty TeamDifficulty(const net::NetworkClient& client) {
   return LowestDifficulty(levels);
 }
 
+bool TeamDifficultyKnown(const net::NetworkClient& client) {
+  if (!client.InTeam()) return true;
+  for (const net::Member& m : client.Members())
+    if (!m.Has("Difficulty")) return false;
+  return true;
+}
+
 GhostProfileList GetAvailableGhosts(App& app, bool isTutorial) {
   return AvailableGhostProfiles(LoadGhostProfiles(app), TeamDifficulty(app.Service<net::NetworkClient>()),
                                 isTutorial);

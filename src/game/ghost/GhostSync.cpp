@@ -11,6 +11,7 @@
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostView.h"
 #include "game/ghost/IdleState.h"
+#include "game/ghost/PreHuntState.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
@@ -259,6 +260,9 @@ Routine GhostSync::IKillGhost(int32_t randomEffectID) {
   if (IsMasterClient()) {
     SetHunt(false);
     if (Ghost* g = ghost.Get()) {
+      // Its pre-hunt's timer goes with it, and that timer is what would have ended the panic.
+      if (auto* pre = dynamic_cast<PreHuntState*>(g->state.get()); pre && pre->panicking())
+        StopPlayersPanic();
       g->SetEMFZoneEnabled(false);
       // Its removal waits for the frame's end; nothing of its logic may run in
       // between.

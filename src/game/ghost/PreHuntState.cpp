@@ -17,6 +17,7 @@ void PreHuntState::Start(Ghost& g) {
   if (GhostSync* sync = g.ghostSync.Get()) {
     sync->SetHunt(true);
     sync->DoPlayersPanic();
+    panicking_ = true;
     int count = static_cast<int>(sync->ghostPreHuntSounds.size());
     if (count > 0) sync->PlayPreHuntSound(g.app().random().RangeInt(0, count - 1));
   }
@@ -31,6 +32,7 @@ void PreHuntState::Stop(Ghost& g) {
 Routine PreHuntState::IWaitForHunt(Ghost& g) {
   co_await WaitForSeconds(g.profile ? g.profile->preHuntDelay : 0);
   if (GhostSync* sync = g.ghostSync.Get()) sync->StopPlayersPanic();
+  panicking_ = false;
   co_await WaitForSecondsRealtime(kHuntStartDelay);
   g.SetState<HuntState>();
 }

@@ -19,12 +19,16 @@ class PreHuntState : public IGhostState {
   // Stops the timer, so that a pre-hunt cut short (the tutorial's scenes switch states themselves) cannot
   // start a hunt later on.
   void Stop(Ghost& ghost) override;
+  // The players were told to panic and not yet to stop: whatever ends this pre-hunt other than its own
+  // timer (the ghost's death) must stop the panic itself.
+  bool panicking() const { return panicking_; }
 
   Ghost* ghost = nullptr;
 
  private:
-  static Routine IWaitForHunt(Ghost& ghost);
+  Routine IWaitForHunt(Ghost& ghost);
   RoutineHandle timer_;
+  bool panicking_ = false;
 };
 
 }  // namespace sv::game

@@ -1,14 +1,25 @@
-// Loot: a carried thing with a weight and a price. The inventory refuses one heavier than the player's
-// carry limit, and the location set-up spawns a few of them at random spawn points and freezes the ones
-// nobody holds once they have settled.
+// Loot: a carried thing with a weight, a price and a name. The inventory refuses one heavier than the
+// player's carry limit; the location set-up spawns a few at random spawn points and freezes the ones
+// nobody holds once they have settled; the cart counts the ones dropped into it and sells them.
 //
-// This is the part of the loot that carrying needs: weight, price, name and the held flags. Impact
-// damage, the forced drop on a hard hit and the cart belong to the loot's own code.
+// Hard knocks cost money. The impact test runs only on the machine that owns the item's view (the master
+// client, for the fixed loot views), so each hit is counted once; the damage then travels to every member
+// as `ApplyDamage`, and a held item hit hard enough is knocked out of the hand with `ForceDrop`.
+//
+// One use flag: the base's `isUsed`. A plain weighted item has no use of its own, so for loot that flag
+// means "held by this machine's player": set by OnTaken on the picker's machine, cleared by the drop on
+// every member. The price tag and the location's freeze read it.
 #pragma once
 
 #include <string>
 
+#include "engine/Ref.h"
 #include "game/tools/ToolItem.h"
+
+namespace sv {
+class Rigidbody;
+struct Collision;
+}  // namespace sv
 
 namespace sv::game {
 
@@ -19,19 +30,21 @@ class WeightedItem : public ToolItem {
   // ---- designer fields ----
   float _weight = 1;  // kg; the body's mass, compared with the inventory's carry limit
   float _initialPrice = 100;
+  float _damageThreshold = 5;      // m/s of impact speed that do no harm
+  float _dropThreshold = 10;       // m/s of impact speed that knock a held item out of the hand
+  float _damageMultiplier = 0.1f;  // dollars lost per m/s above the damage threshold
   std::string _itemName = "Weighted Item";
 
   // ---- state ----
-  float _currentPrice = 100;  // set to the initial price on creation; only ever goes down
-  // Held, as the picker's machine knows it.
+  float _currentPrice = 100;   // set to the initial price on creation; only ever goes down, never below 0
+  Ref<Rigidbody> physicsBody;  // taken or added on creation; the inventory replaces it on every drop
+  // Held, as the picker's machine knows it; cleared again when the item leaves the hand.
   bool isBeingHeld = false;
-  // The item's own "held" flag, apart from the tool flag of the base (ToolItem::isUsed): true from the
-  // pick-up on the picker's machine until a drop clears it on every member.
-  bool isUsed = false;
   Ref<PlayerBehaviour> currentPlayer;  // the holder, as the picker's machine knows it
 
   float Weight() const { return _weight; }
   float CurrentPrice() const { return _currentPrice; }
+  float InitialPrice() const { return _initialPrice; }
   // "$12.50"
   std::string GetPriceText() const;
   // Returns the present price and leaves the item worth nothing.
@@ -39,12 +52,30 @@ class WeightedItem : public ToolItem {
 
   std::string objectName() const override { return _itemName; }
   void OnTaken() override;
+  // Nothing: the flag the base would toggle is the item's held flag.
+  void Use() override;
+
+  // ---- remote-call handlers ----
+  // Every member: the price falls by `damage` (price units), never below 0.
+  void ApplyDamage(float damage);
+  // Every member: the picker's machine, where the item is still held, drops it for everyone.
+  void ForceDrop() override;
 
   void Reflect(Reflector& r) override;
+  void DeclareRpcs(net::RpcTable& table) override;
   void Awake() override;
+  void OnCollisionEnter(const Collision& collision) override;
+  void OnTransformParentChanged() override;
+
+ protected:
+  // What a hit does to the item once its damage is known; the glass vase also shows the damage.
+  virtual void ApplyWeightedItemDamage(float damage);
+  void LowerPrice(float damage);
 };
 
 // Two decimals of the price's exact value, correctly rounded ("12.50").
 std::string FormatPrice(float price);
+// Whole dollars ("10000").
+std::string FormatWholePrice(float price);
 
 }  // namespace sv::game

@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/loot/WeightedItem.h"
 #include "game/tools/ToolItem.h"
+#include "net/NetworkClient.h"
 #include "net/NetworkTransform.h"
 
 namespace sv::game {
@@ -20,10 +21,35 @@ bool Inventory::TryPickUp(ToolItem* toolItem) {
                         "\" has no view id and cannot be taken");
     return false;
   }
-  networkView->RPC("SyncPickUp", net::RemoteTarget::All, toolItem->viewId());
-  // The call to All has already run here, so the hand holds the item when it hears it was taken.
-  toolItem->OnTaken();
+  networkView->RPC("RequestPickUp", net::RemoteTarget::MasterClient, toolItem->viewId());
   return true;
+}
+
+ToolItem* Inventory::FindTool(int32_t toolID) const {
+  for (ToolItem* t : app().FindObjectsOfType<ToolItem>(true))
+    if (t->viewId() == toolID) return t;
+  return nullptr;
+}
+
+void Inventory::RequestPickUp(int32_t toolID) {
+  ToolItem* tool = FindTool(toolID);
+  const char* refusal = nullptr;
+  if (!tool)
+    refusal = "no such item";
+  else if (hasTool())
+    refusal = "the hand is full";
+  else
+    for (Inventory* other : app().FindObjectsOfType<Inventory>(true))
+      if (other->currentTool() == tool) {
+        refusal = "someone holds it";
+        break;
+      }
+  if (refusal) {
+    app().log().Info("Inventory: pick-up of item " + std::to_string(toolID) + " by \"" + gameObject().name() +
+                     "\" refused: " + refusal);
+    return;
+  }
+  networkView->RPC("SyncPickUp", net::RemoteTarget::All, toolID);
 }
 
 bool Inventory::TryDrop() {
@@ -56,12 +82,7 @@ void Inventory::SetWorldParts(ToolItem& tool, bool inWorld) {
 }
 
 void Inventory::SyncPickUp(int32_t toolID) {
-  ToolItem* tool = nullptr;
-  for (ToolItem* t : app().FindObjectsOfType<ToolItem>(true))
-    if (t->viewId() == toolID) {
-      tool = t;
-      break;
-    }
+  ToolItem* tool = FindTool(toolID);
   if (!tool) {
     app().log().Warning("Inventory: pick-up of unknown item " + std::to_string(toolID) + " ignored");
     return;
@@ -74,6 +95,8 @@ void Inventory::SyncPickUp(int32_t toolID) {
     app().Destroy(*body);
   }
   StartRoutine(IPickUpAnimation(Ref<ToolItem>(tool)));
+  // The picker's own machine hears that it got the item.
+  if (networkView->IsMine()) tool->OnTaken();
 }
 
 Routine Inventory::IPickUpAnimation(Ref<ToolItem> tool) {
@@ -92,6 +115,11 @@ Routine Inventory::IPickUpAnimation(Ref<ToolItem> tool) {
 }
 
 void Inventory::SyncTryDrop() {
+  Transform& origin = head ? head->transform() : transform();
+  Release(origin.forward() * kTossSpeed);
+}
+
+void Inventory::Release(Vector3 velocity) {
   StopAllRoutines();
   ToolItem* tool = currentTool();
   if (!tool) return;
@@ -101,7 +129,7 @@ void Inventory::SyncTryDrop() {
   tr.SetPosition(origin.position() - Vector3(0, kDropBelowHead, 0));
   Rigidbody* body = tool->GetComponent<Rigidbody>();
   if (!body) body = &tool->gameObject().AddComponent<Rigidbody>();
-  body->SetVelocity(origin.forward() * kTossSpeed);
+  body->SetVelocity(velocity);
   if (auto* loot = dynamic_cast<WeightedItem*>(tool)) loot->isUsed = false;
   SetWorldParts(*tool, true);
   currentTool_.Reset();
@@ -115,13 +143,31 @@ void Inventory::Reflect(Reflector& r) {
 }
 
 void Inventory::DeclareRpcs(net::RpcTable& table) {
-  // A hand is its owner's: nobody else may fill or empty it.
-  table.Add("SyncPickUp", &Inventory::SyncPickUp, net::Sender::Owner);
+  // Only the owner asks for its hand to be filled or empties it; only the master says who gets a thing.
+  table.Add("RequestPickUp", &Inventory::RequestPickUp, net::Sender::Owner);
+  table.Add("SyncPickUp", &Inventory::SyncPickUp, net::Sender::MasterClient);
   table.Add("SyncTryDrop", &Inventory::SyncTryDrop, net::Sender::Owner);
 }
 
 void Inventory::Awake() {
   networkView = GetComponent<net::NetworkView>();
+  if (auto* client = app().FindService<net::NetworkClient>()) {
+    Ref<Inventory> self(this);
+    leaving_ = client->onMemberLeaving.AddListener([self](const net::Member& m) {
+      if (Inventory* inv = self.Get()) inv->OnMemberLeaving(m.actorNumber);
+    });
+  }
+}
+
+void Inventory::OnDestroy() {
+  if (auto* client = app().FindService<net::NetworkClient>())
+    client->onMemberLeaving.RemoveListener(leaving_);
+}
+
+void Inventory::OnMemberLeaving(int32_t actor) {
+  // Every member runs this for the same departure, so the thing lands on each of them alike; the
+  // position sync of a thing in the world then keeps them together.
+  if (networkView && networkView->ownerActor == actor && hasTool()) Release(Vector3::Zero());
 }
 
 }  // namespace sv::game

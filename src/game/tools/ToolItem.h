@@ -37,6 +37,7 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver {
 
   // ---- state ----
   // The tool's on/used state; every member toggles it from the same start, so it agrees everywhere.
+  // Loot has no use of its own: for a WeightedItem this is its held flag instead (see there).
   bool isUsed = false;
   Ref<AudioSource> audioSource;        // taken on creation and made fully positional
   Ref<GhostPresenter> ghostPresenter;  // the scene's ghost body, found on creation; may be null
@@ -59,8 +60,8 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver {
   // On the picking player's machine only, right after the inventory took the item.
   virtual void OnTaken() {}
   // Takes the item out of the hand of the player holding it, when that player is this machine's own;
-  // elsewhere, and for an item lying in the world, nothing happens.
-  void ForceDrop();
+  // elsewhere, and for an item lying in the world, nothing happens. Loot replaces it with its own drop.
+  virtual void ForceDrop();
   // The player whose hand holds the item, or null when it lies in the world.
   PlayerBehaviour* holder() const;
 

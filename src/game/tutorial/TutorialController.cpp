@@ -231,8 +231,9 @@ Routine TutorialController::IWatch(std::function<bool()> condition, std::functio
 
 void TutorialController::SetObjectBlinding(GameObject* targetObject, bool isMeshChildren, bool isBlinding) {
   if (!targetObject) return;
-  MeshRendererBase* renderer = isMeshChildren ? targetObject->GetComponentInChildren<MeshRendererBase>(true)
-                                              : targetObject->GetComponent<MeshRendererBase>();
+  // An object drawn at its size keeps its look on a child: with none of its own, that one is its own.
+  MeshRendererBase* renderer = isMeshChildren ? nullptr : targetObject->GetComponent<MeshRendererBase>();
+  if (!renderer) renderer = targetObject->GetComponentInChildren<MeshRendererBase>(true);
   if (!renderer) {
     app().log().Warning("TutorialController: \"" + targetObject->name() + "\" has no renderer to highlight");
     return;

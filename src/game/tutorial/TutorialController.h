@@ -103,7 +103,8 @@ class TutorialController : public Component {
   }
 
   // The highlight: the renderer's materials become its first one followed by `highlightedMaterial`, or
-  // only its first one. The renderer is the object's own, or with `isMeshChildren` the first below it.
+  // only its first one. The renderer is the object's own, or with `isMeshChildren` (or when it has none
+  // of its own) the first below it.
   void SetObjectBlinding(GameObject* targetObject, bool isMeshChildren, bool isBlinding);
   // The journal button's handler while the evidence is to be marked: starts the walk-through.
   void FirstDashboardOpen();

@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"UseWhat", "0 0 use EMFReader\n", 1, "use takes no arguments"},
         BadLine{"TossNowhere", "0 0 toss Attic\n", 1, "no object named \"Attic\""},
         BadLine{"TossHalfAPoint", "0 0 toss 1 2\n", 1, "toss expects X Y Z"},
+        BadLine{"TakeWhat", "0 0 take\n", 1, "take expects one object name"},
         BadLine{"Empty", "# nothing but a comment\n\n", 0, "holds no actions"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -101,9 +102,10 @@ TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
   ScriptNames names;
   std::string error;
   ASSERT_TRUE(CollectScriptNames({}, "ShadowVORN", names, error)) << error;
-  for (const char* o :
-       {"TruckPanel", "FrontDoor", "Wardrobe", "WardrobeDoorLeft", "EMFReader", "UVLamp", "Statue", "ghost"})
+  for (const char* o : {"TruckPanel", "FrontDoor", "Wardrobe", "WardrobeDoorLeft", "EMFReader", "UVLamp",
+                        "Statue", "ghost", "ItemCart", "CartSellButton", "Loot100", "Loot117"})
     EXPECT_TRUE(names.objects.count(o)) << o;
+  EXPECT_FALSE(names.objects.count("Loot118")) << "the set-up makes eighteen pieces";
   for (const char* b : {"ActionButton", "UseButton", "DropButton", "FlashLightButton", "SettingsButton",
                         "DashboardButton", "PhraseSwitchButton", "GiveMeASign", "AreYouAngry"})
     EXPECT_TRUE(names.buttons.count(b)) << b;

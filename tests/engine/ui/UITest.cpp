@@ -36,7 +36,12 @@ class UITest : public ::testing::Test {
                                           {"type": "CanvasGroup", "blocksRaycasts": false}],
          "children": [{"name": "Shield", "components": [
            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"}]}]}
-      ]}]})");
+      ]},
+      {"name": "Label", "components": [{"type": "Canvas", "renderMode": "WorldSpace", "sortingOrder": 5},
+                                       {"type": "RectTransform", "sizeDelta": [4000, 2000]}], "children": [
+        {"name": "Plate", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image"}]}]}
+      ]})");
     AppConfig cfg;
     cfg.contentRoot = content.dir();
     cfg.screenWidth = 1000;
@@ -72,6 +77,16 @@ TEST_F(UITest, TheTopmostControlTakesTheTouchAndAGroupThatLetsTouchesThroughDoes
   app->FindObject("Group")->GetComponent<CanvasGroup>()->blocksRaycasts = true;
   EXPECT_EQ(HitTest(*app, {100, 100}), nullptr);  // the shield now covers everything
   EXPECT_NE(HitTestGraphic(*app, {100, 100}), nullptr);
+}
+
+TEST_F(UITest, ALabelInTheWorldNeverTakesATouchMeantForTheScreen) {
+  Canvas* label = app->FindObject("Label")->GetComponent<Canvas>();
+  Rect r = app->FindObject("Plate")->GetComponent<RectTransform>()->ScreenRect();
+  EXPECT_FLOAT_EQ(r.width, 4000);  // laid out in its own pixels, about its object
+  EXPECT_FLOAT_EQ(r.x, -2000);
+  EXPECT_EQ(HitTest(*app, {100, 100}), low);
+  label->renderMode = RenderMode::ScreenSpaceOverlay;
+  EXPECT_EQ(HitTest(*app, {100, 100}), nullptr) << "over the screen, the same plate shields the button";
 }
 
 TEST_F(UITest, TapClicksOnlyWhenLiftedOverTheSameInteractableButton) {

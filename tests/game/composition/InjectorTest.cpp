@@ -5,7 +5,11 @@
 #include <future>
 
 #include "engine/App.h"
+#include "engine/ui/UI.h"
 #include "game/composition/Utils.h"
+#include "net/NetworkClient.h"
+#include "net/NetworkView.h"
+#include "net/Registration.h"
 
 namespace sv::game {
 namespace {
@@ -136,6 +140,82 @@ TEST(UtilsTest, DelayIsTruncatedToWholeMillisecondsAndRunsOffTheMainThread) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_NE(done.get(), Utils::synchronizationContext());
 }
+
+// ---- the injector's error at the engine's callback boundaries ----
+
+enum class Boundary { Awake, OnEnable, Start, Update, RemoteCall, Click };
+
+// Registers a null instance (the injector refuses it with an exception) from the chosen callback.
+class Faulty : public Component, public net::RpcReceiver {
+  SV_COMPONENT(Faulty, Component)
+ public:
+  static inline Boundary where = Boundary::Awake;
+  void Fail(Boundary b) {
+    if (b == where) Injector().Add(static_cast<Other*>(nullptr));
+  }
+  void Awake() override { Fail(Boundary::Awake); }
+  void OnEnable() override { Fail(Boundary::OnEnable); }
+  void Start() override { Fail(Boundary::Start); }
+  void Update() override { Fail(Boundary::Update); }
+  void SyncPoke() { Fail(Boundary::RemoteCall); }
+  void Clicked() { Fail(Boundary::Click); }
+  void DeclareRpcs(net::RpcTable& t) override { t.Add("SyncPoke", &Faulty::SyncPoke, net::Sender::Any); }
+};
+
+// Counts the frames in which it updated: it stands after the faulty object, so it shows the frame went on.
+class Beat : public Component {
+  SV_COMPONENT(Beat, Component)
+ public:
+  int updates = 0;
+  bool started = false;
+  void Start() override { started = true; }
+  void Update() override { ++updates; }
+};
+
+struct BoundaryCase {
+  Boundary where;
+  const char* logged;     // the callback's name as the log gives it
+  const char* component;  // the class whose callback it was: a click is its button's
+};
+
+class CallbackBoundary : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(CallbackBoundary, AnErrorIsLoggedWithObjectAndClassAndTheFrameGoesOn) {
+  Faulty::where = GetParam().where;
+  App app;
+  net::RegisterNetComponents(app.registry());
+  auto& client = app.Service<net::NetworkClient>();
+  client.SetOfflineMode(true);
+  ASSERT_TRUE(client.CreateTeam("ROOM1"));
+
+  GameObject& boom = app.CreateObject("Boom");
+  boom.AddComponent<net::NetworkView>().viewId = 9;
+  auto& faulty = boom.AddComponent<Faulty>();
+  auto& button = boom.AddComponent<Button>();
+  button.onClick.AddListener([&] { faulty.Clicked(); });
+  auto& beat = app.CreateObject("Later").AddComponent<Beat>();
+
+  app.Step();
+  boom.GetComponent<net::NetworkView>()->RPC("SyncPoke", net::RemoteTarget::All);
+  EXPECT_TRUE(button.Press());
+  app.RunFrames(2);
+
+  std::string expected = std::string(GetParam().logged) + " of " + GetParam().component +
+                         " on \"Boom\" failed: Instance reference are null";
+  EXPECT_GE(app.log().Count(expected, LogLevel::Error), 1) << expected;
+  EXPECT_TRUE(beat.started);
+  EXPECT_EQ(beat.updates, 3);
+  EXPECT_FALSE(boom.IsDestroyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoundary, CallbackBoundary,
+                         ::testing::Values(BoundaryCase{Boundary::Awake, "Awake", "Faulty"},
+                                           BoundaryCase{Boundary::OnEnable, "OnEnable", "Faulty"},
+                                           BoundaryCase{Boundary::Start, "Start", "Faulty"},
+                                           BoundaryCase{Boundary::Update, "Update", "Faulty"},
+                                           BoundaryCase{Boundary::RemoteCall, "SyncPoke", "Faulty"},
+                                           BoundaryCase{Boundary::Click, "Click", "Button"}),
+                         [](const auto& info) { return std::string(info.param.logged); });
 
 }  // namespace
 }  // namespace sv::game

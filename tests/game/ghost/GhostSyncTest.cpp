@@ -257,7 +257,8 @@ TEST(GhostSync, CallsFromAMemberThatMayNotSendThemAreDroppedEverywhere) {
       {"SyncSetHandPrint", net::MakeArgs(Vector3{1, 0, 1}, Vector3{}), false},
       {"SyncEndGame", {}, false},
       {"SyncPlayHuntSound", net::MakeArgs(0), false},
-      {"SyncSetUpGhost", net::MakeArgs(0, startRoom == 3 ? 1 : 3, Vector3{6, 0, 0}, 0), true},
+      {"SyncSetUpGhost", net::MakeArgs(0, startRoom == 3 ? 1 : 3, Vector3{6, 0, 0}, 0, std::string("Spirit")),
+       true},
   };
   for (auto& c : cases) view.SendRpc(c.name, net::RemoteTarget::All, c.args);
   t.RunFor(7);  // longer than the end of the game would take

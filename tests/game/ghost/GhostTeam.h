@@ -161,7 +161,7 @@ class CallRecorder : public Component, public net::RpcReceiver {
   }
   static std::string B(bool b) { return b ? "(true)" : "(false)"; }
   static std::string I(int32_t v) { return "(" + std::to_string(v) + ")"; }
-  void SetUp(int32_t, int32_t, Vector3, int32_t) { Add("SyncSetUpGhost"); }
+  void SetUp(int32_t, int32_t, Vector3, int32_t, std::string) { Add("SyncSetUpGhost"); }
   void FinalInit() { Add("SyncFinalInit"); }
   void HuntConditions(bool h) { Add("SetHuntConditions", B(h)); }
   void Fear(int32_t v) { Add("SyncSetFearValue", I(v)); }

@@ -9,6 +9,7 @@
 #include "game/ghost/HuntState.h"
 #include "game/ghost/IdleState.h"
 #include "game/ghost/PreHuntState.h"
+#include "support/TeamFixture.h"
 
 namespace sv::game::test {
 namespace {
@@ -370,6 +371,77 @@ TEST(GhostStateMachine, BurstsLeaveExactlyOneUpdateRoutine) {
   }
   EXPECT_EQ(count(), afterOne);
   EXPECT_TRUE(t.app(0).routines().IsRunning(g.iGhostUpdate.id()));
+}
+
+// Runs the shipped location's set-up to its end on every member of `team`.
+void SetUpTheHouse(sv::test::TeamFixture& team) {
+  ASSERT_TRUE(team.LoadSceneAll("ShadowVORN"));
+  for (int i = 0; i < team.size(); ++i)
+    if (!AudioManager::instance(team.app(i))) team.app(i).Instantiate("Prefabs/AudioManager");
+  ASSERT_TRUE(team.StepUntil([&] { return team.app(0).FindObjectOfType<LocationIniter>()->setupFinished(); },
+                             60 * 30));
+  team.RunFor(0.5);
+}
+
+// Member 2 reads its player data late: its "Difficulty" (Professional, as the others') changes only as the
+// ghost's set-up reaches it, after the master client drew the kind from the list for the Easy that member
+// 2 had said until then. The kind's number now means another kind on member 2; it must say so, naming
+// both, and play the master's kind all the same.
+TEST(GhostKinds, AMemberWhoseListDiffersNamesBothKindsAndPlaysTheMastersKind) {
+  sv::test::TeamFixture team({.members = 3, .hub = {.delay = 0.05}, .prepareApp = [](App& a, int i) {
+                                RegisterGame(a);
+                                if (i < 2)
+                                  a.Service<net::NetworkClient>().SetProperties({{"Difficulty", int32_t{3}}});
+                              }});
+  team.client(2).onRpcTraced.AddListener([&](const net::NetworkClient::RpcTrace& t) {
+    if (!t.sent && t.name == "GhostInit") team.client(2).SetProperties({{"Difficulty", int32_t{3}}});
+  });
+  SetUpTheHouse(team);
+  if (HasFatalFailure()) return;
+
+  auto kindOf = [&](int i) { return team.app(i).FindObjectOfType<GhostSync>()->currentProfile->name; };
+  const std::string drawn = kindOf(0);
+  GhostProfileList all = LoadGhostProfiles(team.app(0));
+  GhostProfileList easy = AvailableGhostProfiles(all, Difficulty::Easy, false);
+  GhostProfileList pro = AvailableGhostProfiles(all, Difficulty::Professional, false);
+  size_t index = 0;
+  while (index < easy.size() && easy[index]->name != drawn) ++index;
+  ASSERT_LT(index, easy.size()) << "the master drew \"" << drawn << "\" from the Easy list";
+  const std::string there = pro[index]->name;
+  ASSERT_NE(there, drawn) << "the two lists must differ at the drawn number for this to show anything";
+
+  for (int i = 0; i < team.size(); ++i) EXPECT_EQ(kindOf(i), drawn) << "member " << i;
+  const std::string error = "the master client drew the kind \"" + drawn + "\" as number " +
+                            std::to_string(index) + ", but here that number is \"" + there + "\"";
+  EXPECT_EQ(team.log(2).Count(error, LogLevel::Error), 1) << error;
+  for (int i : {0, 1}) EXPECT_EQ(team.log(i).Count("lists of ghost kinds differ"), 0) << "member " << i;
+}
+
+// A member that never said its "Difficulty" (a new player with no stored record) leaves the others
+// unable to tell "not set" from "still on its way"; the kind must reach every member only once each
+// of them has every present member's value.
+TEST(GhostKinds, TheKindArrivesOnlyWhenEveryMemberKnowsEveryonesDifficulty) {
+  sv::test::TeamFixture team(
+      {.members = 3, .hub = {.delay = 0.05, .jitter = 0.1, .seed = 5}, .prepareApp = [](App& a, int i) {
+         RegisterGame(a);
+         if (i != 2) a.Service<net::NetworkClient>().SetProperties({{"Difficulty", int32_t{1}}});
+       }});
+  std::vector<int> knownOnArrival(3, -1);
+  for (int i = 0; i < team.size(); ++i)
+    team.client(i).onRpcTraced.AddListener([&, i](const net::NetworkClient::RpcTrace& t) {
+      if (t.name == "SyncSetUpGhost" && (!t.sent || i == 0))
+        knownOnArrival[static_cast<size_t>(i)] = TeamDifficultyKnown(team.client(i)) ? 1 : 0;
+    });
+  SetUpTheHouse(team);
+  if (HasFatalFailure()) return;
+  const std::string drawn = team.app(0).FindObjectOfType<GhostSync>()->currentProfile->name;
+  for (int i = 0; i < team.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(knownOnArrival[static_cast<size_t>(i)], 1);
+    EXPECT_EQ(team.app(i).FindObjectOfType<GhostSync>()->currentProfile->name, drawn);
+    EXPECT_EQ(team.log(i).Count("lists of ghost kinds differ"), 0);
+    EXPECT_EQ(TeamDifficulty(team.client(i)), Difficulty::Easy) << "a missing value still reads as Easy";
+  }
 }
 
 }  // namespace

@@ -99,5 +99,25 @@ TEST(PreHuntState, APreHuntLeftEarlyStartsNoHunt) {
   EXPECT_EQ(t.calls(0).Count("SyncStopPanic"), 0);
 }
 
+// The photo that kills the ghost during its pre-hunt takes the pre-hunt's timer with the ghost; the panic
+// must still end, once, on every member.
+TEST(PreHuntState, AGhostKilledDuringAPreHuntStopsThePanicOnEveryMember) {
+  auto kind = TestKind();
+  kind->huntChance = {100};
+  GhostTeam t(kind, {.members = 3});
+  t.StartPreHunt();
+  t.Step(7);
+  for (int i = 0; i < t.size(); ++i) ASSERT_EQ(t.player(i, i).panics.size(), 1u) << "member " << i;
+  t.sync(2).KillGhost();
+  t.RunFor(kind->preHuntDelay + 2.0);
+  for (int i = 0; i < t.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.calls(i).Count("SyncStopPanic"), 1);
+    EXPECT_EQ(t.player(i, i).panicStops.size(), 1u);
+    EXPECT_LT(t.calls(i).TimeOf("SyncStopPanic") - t.calls(i).TimeOf("SyncKillGhost"), 0.1);
+    EXPECT_EQ(t.calls(i).Count("SyncPlayHuntSound"), 0) << "no hunt after the death";
+  }
+}
+
 }  // namespace
 }  // namespace sv::game::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/composition/WindowsManager.h"
+#include "game/ghost/HouseMission.h"
 #include "game/interactables/HouseFixture.h"
 
 namespace sv::game::test {
@@ -107,6 +108,30 @@ TEST_F(LeaveGameTest, TheBaseLockHoldsThePanel) {
   EXPECT_EQ(panel->useCount, 0);
   EXPECT_TRUE(Plays("Truck_door_panel").empty());
   EXPECT_EQ(togled, 0);
+}
+
+// The truck's panel looks for the windows manager when it wakes; in the shipped location that object
+// comes later in the file than the truck, so it only works when the whole file stands before any Awake.
+TEST(LeaveGameInTheLocation, TheSecondUseOpensTheGalleryOnEveryMember) {
+  HouseMission m(nullptr, {.members = 2});
+  LeaveGame* panel = m.app(0).FindObjectOfType<LeaveGame>();
+  ASSERT_NE(panel, nullptr) << "the shipped location has no truck panel";
+  panel->InformToAct();  // the tap of the member at the panel, sent to every member
+  auto allFree = [&] {
+    for (int i = 0; i < m.size(); ++i)
+      if (m.app(i).FindObjectOfType<LeaveGame>()->cooldown) return false;
+    return true;
+  };
+  ASSERT_TRUE(m.StepUntil(allFree, 60 * 10));
+  panel->InformToAct();
+  for (int i = 0; i < m.size(); ++i) {
+    LeaveGame* copy = m.app(i).FindObjectOfType<LeaveGame>();
+    ASSERT_TRUE(m.StepUntil([&] { return copy->useCount == 2 && !copy->cooldown; }, 60 * 10))
+        << "member " << i;
+    EXPECT_EQ(m.app(i).log().Count("no WindowsManager in the scene"), 0) << "member " << i;
+    auto open = m.Windows(i);
+    EXPECT_NE(std::find(open.begin(), open.end(), "Gallery"), open.end()) << "member " << i;
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class InventoryTest : public ::testing::Test {
 TEST_F(InventoryTest, PickUpPutsTheToolInTheSameHandOnEveryMemberAndDropTossesItForward) {
   ToolItem* emf = team.ToolById(1, kEmf);
   ASSERT_TRUE(Hand(1).TryPickUp(emf));
-  EXPECT_EQ(Hand(1).currentTool(), emf) << "a call to All has already run on the picker";
+  EXPECT_FALSE(Hand(1).hasTool()) << "the master client says who gets it";
   team.Step(2);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("member " + std::to_string(i));
@@ -145,12 +145,87 @@ TEST_F(InventoryTest, ToolInfoNamesWhatIsHeld) {
   EXPECT_EQ(Hand(0).GetWeightedItem(), loot);
 }
 
-TEST_F(InventoryTest, OnlyTheOwnerMayFillOrEmptyAHand) {
-  // Member 2 sends a pick-up on member 1's player view: every receiver drops it.
-  PlayerBehaviour* victim = team.PlayerOf(2, 1);
-  victim->networkView->RPC("SyncPickUp", net::RemoteTarget::All, kEmf);
+TEST_F(InventoryTest, OnlyTheMasterClientFillsAHandAndOnlyTheOwnerAsksForIt) {
+  // Member 2 fills member 1's hand, and member 1 its own without asking: every receiver drops both.
+  team.PlayerOf(2, 1)->networkView->RPC("SyncPickUp", net::RemoteTarget::All, kEmf);
+  team.LocalPlayer(1)->networkView->RPC("SyncPickUp", net::RemoteTarget::All, kRadio);
+  // Member 2 asks on member 1's behalf: the master drops the request.
+  team.PlayerOf(2, 1)->networkView->RPC("RequestPickUp", net::RemoteTarget::MasterClient, kEmf);
   team.Step(3);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(team.PlayerOf(i, 1)->inventory->hasTool()) << "member " << i;
+  EXPECT_TRUE(team.app(0).log().Contains("Inventory.RequestPickUp on view"));
+}
+
+// The actors whose players hold the tool `toolId`, as member i sees them.
+static std::vector<int32_t> HoldersOf(LocationFixture& team, int i, int32_t toolId) {
+  std::vector<int32_t> out;
+  for (PlayerBehaviour* p : team.app(i).FindObjectsOfType<PlayerBehaviour>(true))
+    if (p->inventory && p->inventory->currentTool() &&
+        p->inventory->currentTool() == team.ToolById(i, toolId))
+      out.push_back(p->ownerActor());
+  return out;
+}
+
+TEST(InventoryRace, TwoMembersTakingOneToolInOneFrameEndWithOneHolderEverywhere) {
+  LocationFixture team({.members = 3, .hub = {.delay = 0.01, .jitter = 0.06, .seed = 11}});
+  team.Start();
+  Inventory& a = *team.LocalPlayer(1)->inventory;
+  Inventory& b = *team.LocalPlayer(2)->inventory;
+  ASSERT_TRUE(a.TryPickUp(team.ToolById(1, kEmf)));
+  ASSERT_TRUE(b.TryPickUp(team.ToolById(2, kEmf)));
+  team.RunFor(1.5);
+  std::vector<int32_t> first = HoldersOf(team, 0, kEmf);
+  ASSERT_EQ(first.size(), 1u) << "the master client's view";
+  EXPECT_TRUE(first[0] == team.client(1).LocalActorNumber() || first[0] == team.client(2).LocalActorNumber());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("member " + std::to_string(i));
+    EXPECT_EQ(HoldersOf(team, i, kEmf), first);
+    ToolItem* tool = team.ToolById(i, kEmf);
+    ASSERT_NE(tool->holder(), nullptr);
+    EXPECT_EQ(tool->holder()->ownerActor(), first[0]) << "the tool sits in the holder's hand";
+  }
+  // The one left empty-handed may still take another tool.
+  Inventory& loser = first[0] == team.client(1).LocalActorNumber() ? b : a;
+  EXPECT_FALSE(loser.hasTool());
+  ASSERT_TRUE(loser.TryPickUp(team.ToolById(first[0] == team.client(1).LocalActorNumber() ? 2 : 1, kRadio)));
+  team.RunFor(0.5);
+  EXPECT_TRUE(loser.hasTool());
+}
+
+TEST(InventoryLeave, AToolInTheHandOfAMemberWhoDropsOffIsLeftWhereItsHolderStood) {
+  LocationFixture team({.members = 3});
+  team.Start();
+  ASSERT_TRUE(team.LocalPlayer(1)->inventory->TryPickUp(team.ToolById(1, kEmf)));
+  team.RunFor(1.2);
+  std::vector<Vector3> stood(3);
+  for (int i : {0, 2}) {
+    ASSERT_EQ(HoldersOf(team, i, kEmf), std::vector<int32_t>{team.client(1).LocalActorNumber()});
+    stood[static_cast<size_t>(i)] = team.PlayerOf(i, 1)->inventory->head->transform().position();
+  }
+  int32_t gone = team.client(1).LocalActorNumber();
+  ASSERT_TRUE(team.team().CutOff(1));
+  ASSERT_TRUE(team.team().StepUntil(
+      [&] { return !team.client(0).FindMember(gone) && !team.client(2).FindMember(gone); }, 60 * 20));
+  for (int i : {0, 2}) {
+    SCOPED_TRACE("member " + std::to_string(i));
+    EXPECT_EQ(team.PlayerOf(i, 1), nullptr) << "the player went with its member";
+    ToolItem* tool = team.ToolById(i, kEmf);
+    ASSERT_NE(tool, nullptr) << "the tool went with its holder";
+    EXPECT_EQ(tool->gameObject().parent(), nullptr);
+    EXPECT_EQ(tool->holder(), nullptr);
+    EXPECT_NE(tool->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_TRUE(tool->GetComponent<Collider>()->enabled());
+    EXPECT_TRUE(tool->GetComponent<net::NetworkTransform>()->enabled());
+    EXPECT_LT(Vector3::Distance(tool->transform().position(), stood[static_cast<size_t>(i)]), 0.5f);
+  }
+  EXPECT_LT(Vector3::Distance(team.ToolById(0, kEmf)->transform().position(),
+                              team.ToolById(2, kEmf)->transform().position()),
+            0.5f);
+  // Whoever is left can take it up again.
+  ASSERT_TRUE(team.LocalPlayer(2)->inventory->TryPickUp(team.ToolById(2, kEmf)));
+  team.RunFor(0.5);
+  EXPECT_EQ(HoldersOf(team, 0, kEmf), std::vector<int32_t>{team.client(2).LocalActorNumber()});
+  EXPECT_EQ(HoldersOf(team, 2, kEmf), std::vector<int32_t>{team.client(2).LocalActorNumber()});
 }
 
 }  // namespace

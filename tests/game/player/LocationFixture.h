@@ -42,6 +42,7 @@ struct LocationOptions {
   std::string teamName = "ABC12";
   bool hasGhost =
       false;  // the real ghost, with its kinds and skins; off keeps the set-up to the player's parts
+  net::HubSettings hub;  // delay, jitter and loss between the members
 };
 
 // Where things stand in the location (metres; the house is the room x -5..5, z 0..10).
@@ -138,6 +139,7 @@ class LocationFixture {
       : options_(options),
         team_(sv::test::TeamFixtureOptions{.members = options.members,
                                            .teamName = options.teamName,
+                                           .hub = options.hub,
                                            .prepareApp = [](App& a, int i) { Prepare(a, i); }}) {
     sceneFile_ = content_.Write("Scenes/TestLocation.scene.json", LocationScene(options_));
     calls_.resize(4);

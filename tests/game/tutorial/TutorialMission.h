@@ -101,8 +101,9 @@ class TutorialMission {
     return false;
   }
   bool Highlighted(GameObject& o, bool children) {
-    MeshRendererBase* r =
-        children ? o.GetComponentInChildren<MeshRendererBase>(true) : o.GetComponent<MeshRendererBase>();
+    // An object drawn at its size keeps its look on a child.
+    MeshRendererBase* r = children ? nullptr : o.GetComponent<MeshRendererBase>();
+    if (!r) r = o.GetComponentInChildren<MeshRendererBase>(true);
     return r && !r->overlayMaterials.empty();
   }
 

@@ -1,0 +1,302 @@
+#include "FrontEnd.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <streambuf>
+
+#include "Runner.h"
+#include "Script.h"
+#include "client/GameWindow.h"
+#include "client/LeakSuppressions.h"
+#include "client/OffscreenRendering.h"
+#include "client/Session.h"
+#include "engine/App.h"
+#include "engine/image/Texture.h"
+#include "game/Registration.h"
+#include "net/NetworkClient.h"
+#include "net/Registration.h"
+
+SV_CLIENT_LEAK_SUPPRESSIONS
+
+namespace sv::frontend {
+
+namespace {
+
+constexpr int kLayoutHeight = 1080;  // the UI is laid out for screens this high
+
+AppConfig DeviceConfig(const Options& o, int width, int height) {
+  AppConfig cfg;
+  cfg.name = "shadowvorn";
+  if (!o.content.empty()) cfg.contentRoot = o.content;
+  if (!o.profile.empty()) cfg.storePath = o.profile;
+  cfg.screenHeight = kLayoutHeight;
+  cfg.screenWidth = static_cast<int>(static_cast<double>(kLayoutHeight) * width / height + 0.5);
+  return cfg;
+}
+
+void Register(App& app) {
+  net::RegisterNetComponents(app.registry());
+  game::RegisterGame(app);
+}
+
+// Turns the runner's event log, one JSON object per line, into a few lines a person reads.
+class Account : public std::streambuf {
+ public:
+  explicit Account(std::ostream& out) : out_(out) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    if (c == '\n') {
+      Tell(line_);
+      line_.clear();
+    } else {
+      line_ += static_cast<char>(c);
+    }
+    return c;
+  }
+
+ private:
+  static std::string Who(const nlohmann::json& e) {
+    return e.contains("member") ? "hunter " + std::to_string(e["member"].get<int>() + 1) : "the team";
+  }
+  void Say(const nlohmann::json& e, const std::string& text) {
+    std::ostringstream t;
+    t << std::fixed << std::setprecision(1) << std::setw(6) << e.value("t", 0.0) << " s  " << text;
+    out_ << t.str() << "\n";
+  }
+  void Tell(const std::string& line) {
+    auto e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded() || !e.is_object()) return;
+    std::string ev = e.value("event", "");
+    if (ev == "run_started") {
+      Say(e, std::to_string(e.value("members", 1)) + " hunters drive to " +
+                 e.value("scene", std::string("the house")) + " (team " + e.value("team", std::string("?")) +
+                 ")");
+    } else if (ev == "play_started" && !started_) {
+      started_ = true;
+      Say(e, "the truck's doors open: the hunt for the ghost begins");
+    } else if (ev == "action") {
+      std::string what = e.value("action", "");
+      std::string target =
+          e.contains("target") && e["target"].is_string() ? e["target"].get<std::string>() : "";
+      if (what == "walk" && target.empty() && e.contains("point") && e["point"].is_array() &&
+          e["point"].size() == 3) {
+        std::ostringstream p;
+        p << std::fixed << std::setprecision(1) << "walks to (" << e["point"][0].get<double>() << ", "
+          << e["point"][2].get<double>() << ")";
+        what = p.str();
+      } else if (what == "walk") {
+        what = target.empty() ? "walks on" : "walks to " + target;
+      } else if (what == "open_door") {
+        what = "opens a door on the way";
+      } else if (what == "say") {
+        what = "says \"" + target + "\" to the ghost";
+      } else if (what == "look") {
+        what = "looks at " + target;
+      } else if (what == "key") {
+        what = "presses " + target;
+      } else if (what == "press") {
+        what = "taps " + target;
+      } else if (what == "wait") {
+        what = "waits";
+      } else {
+        return;
+      }
+      if (what == last_[Who(e)]) return;  // repeated calls to the ghost are told once
+      last_[Who(e)] = what;
+      Say(e, Who(e) + " " + what);
+    } else if (ev == "ghost_state") {
+      std::string s = e.value("state", "");
+      if (s == lastState_) return;
+      lastState_ = s;
+      std::string fear = e.contains("fear") ? " (fear " + e["fear"].dump() + ")" : "";
+      Say(e, "the ghost is " +
+                 (s == "Hunt"      ? std::string("HUNTING")
+                  : s == "PreHunt" ? "about to hunt"
+                                   : s) +
+                 fear);
+    } else if (ev == "death") {
+      if (e.value("local", false)) Say(e, Who(e) + " is killed by the ghost");
+    } else if (ev == "summary") {
+      std::string held = e.contains("holding") && e["holding"].is_string()
+                             ? ", holding " + e["holding"].get<std::string>()
+                             : "";
+      Say(e, Who(e) + " (" + e.value("nickName", std::string("?")) + ") ends " +
+                 (e.value("dead", false) ? "dead" : "alive") + held +
+                 (e.value("huntSeen", false) ? ", having lived through a hunt" : ""));
+    } else if (ev == "run_finished") {
+      std::ostringstream t;
+      t << std::fixed << std::setprecision(0) << e.value("playSeconds", 0.0);
+      Say(e, "the mission is over after " + t.str() + " s of play");
+    } else if (ev == "error") {
+      Say(e, "the run stopped: " + e.value("message", std::string("?")));
+    }
+  }
+
+  std::ostream& out_;
+  std::string line_;
+  bool started_ = false;
+  std::string lastState_;
+  std::map<std::string, std::string> last_;
+};
+
+}  // namespace
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  auto x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  try {
+    size_t used = 0;
+    int w = std::stoi(text.substr(0, x), &used);
+    if (used != x) return false;
+    std::string rest = text.substr(x + 1);
+    int h = std::stoi(rest, &used);
+    if (used != rest.size()) return false;
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    width = w;
+    height = h;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+
+bool WritePng(const Texture& picture, const std::string& file, std::string& error) {
+  auto png = picture.EncodeToPNG();
+  std::ofstream f(file, std::ios::binary);
+  if (!f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EnablePictures(runner::RunOptions& run) {
+  run.prepareApp = [](App& app) { client::InstallOffscreenRendering(app); };
+  run.takeScreenshot = [](App& app, const std::string& file, std::string& error) {
+    Texture shot(1280, 720);
+    if (!client::TakeScreenshot(app, shot)) {
+      error = "no OpenGL 3.3 to draw the screenshot with";
+      return false;
+    }
+    return WritePng(shot, file, error);
+  };
+}
+
+int TellExampleMission(const std::string& content, std::ostream& out, std::ostream& err) {
+  runner::RunOptions run;
+  run.members = 2;
+  run.content = content;
+  run.omitCalls = {"SyncSetGhostVisibility"};
+  std::ifstream in(SV_EXAMPLES_DIR "/two-hunters.txt");
+  if (!in) {
+    err << "shadowvorn: the example mission " SV_EXAMPLES_DIR "/two-hunters.txt is missing\n";
+    return runner::kBadInput;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  runner::ScriptNames names;
+  std::string error;
+  if (!runner::CollectScriptNames(content, run.scene, names, error)) {
+    err << "shadowvorn: " << error << "\n";
+    return runner::kBadInput;
+  }
+  runner::Script script;
+  runner::ScriptError scriptError;
+  if (!runner::ParseScript(text.str(), names, run.members, script, scriptError)) {
+    err << "shadowvorn: two-hunters.txt: " << scriptError.ToString() << "\n";
+    return runner::kBadInput;
+  }
+  Account account(out);
+  std::ostream story(&account);
+  std::ostringstream quiet;  // the runner's own error lines also reach the story as "error" events
+  runner::Runner r(run, story, quiet);
+  int code = r.Run(script);
+  story.flush();
+  return code;
+}
+
+int TakeScreenshot(const Options& o, std::ostream& err) {
+  int w = 1280, h = 720;
+  if (!o.size.empty() && !ParseSize(o.size, w, h)) {
+    err << "shadowvorn: --size expects WxH (for example 1280x720), got \"" << o.size << "\"\n";
+    return runner::kBadInput;
+  }
+  App app(DeviceConfig(o, w, h));
+  Register(app);
+  if (!client::InstallOffscreenRendering(app)) {
+    err << "shadowvorn: no OpenGL 3.3 to draw the screenshot with\n";
+    return 5;
+  }
+  std::string error;
+  if (!client::GoToScene(app, o.scene.empty() ? "StartScreen" : o.scene, error)) {
+    err << "shadowvorn: " << error << "\n";
+    return runner::kBadInput;
+  }
+  app.RunFor(o.seconds);
+  Texture shot(w, h);
+  if (!client::TakeScreenshot(app, shot)) {
+    err << "shadowvorn: the screenshot could not be drawn\n";
+    return 5;
+  }
+  if (!WritePng(shot, o.screenshot, error)) {
+    err << "shadowvorn: " << error << "\n";
+    return runner::kBadInput;
+  }
+  return 0;
+}
+
+int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
+  client::WindowOptions wo;
+  wo.fullscreen = o.fullscreen;
+  wo.windowed = o.windowed;
+  if (!o.size.empty() && !ParseSize(o.size, wo.width, wo.height)) {
+    err << "shadowvorn: --size expects WxH (for example 1280x720), got \"" << o.size << "\"\n";
+    return runner::kBadInput;
+  }
+  AppConfig cfg = DeviceConfig(o, 16, 9);
+  cfg.logToStderr = true;
+  if (o.profile.empty()) {
+    // A person's game keeps its player, settings and window size between runs.
+    const char* home = std::getenv("HOME");
+    std::filesystem::path dir = std::filesystem::path(home ? home : ".") / ".local/share/shadowvorn";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!ec) cfg.storePath = dir / "profile.db";
+  }
+  App app(cfg);
+  Register(app);
+  if (!o.relayHost.empty()) {
+    auto& s = app.Service<net::NetworkClient>().settings();
+    s.host = o.relayHost;
+    if (o.relayPort) s.port = o.relayPort;
+  }
+  client::GameWindow window(app);
+  std::string error;
+  if (!window.Open(wo, error)) {
+    err << "shadowvorn: " << error
+        << "; playing the example mission headless instead (--headless plays without a window; "
+           "xvfb-run -a scripts/run.sh gives a virtual display)\n";
+    return TellExampleMission(o.content, out, err);
+  }
+  if (!o.scene.empty() && o.scene != "StartScreen") {
+    if (!client::GoToScene(app, o.scene, error)) {
+      err << "shadowvorn: " << error << "\n";
+      return runner::kBadInput;
+    }
+  } else {
+    client::StartGame(app);
+  }
+  return window.Run();
+}
+
+}  // namespace sv::frontend

@@ -1,0 +1,97 @@
+// Draws one App's scene and UI with OpenGL into whatever frame buffer is bound: the window's, or an
+// off-screen one for an image. Needs a current OpenGL 3.3 core context when made and when used.
+//
+// What is drawn is read from the scene each time: every enabled mesh renderer with its material (colour,
+// main texture, emission when "_EMISSION" is on), the baked light of the Renderer (light maps and probes
+// as the light manager switches them), fog, the enabled Light components, then every canvas in sorting
+// order. Nothing here decides what is visible; the components do.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "client/Font.h"
+#include "engine/App.h"
+#include "engine/camera/Camera.h"
+#include "engine/image/Texture.h"
+#include "engine/render/Renderer.h"
+
+namespace sv {
+class Camera;
+class Graphic;
+class Image;
+}  // namespace sv
+
+namespace sv::client {
+
+class GLDrawer {
+ public:
+  explicit GLDrawer(App& app);
+  ~GLDrawer();
+  GLDrawer(const GLDrawer&) = delete;
+  GLDrawer& operator=(const GLDrawer&) = delete;
+
+  // What a w x h screen shows: every camera of the frame by depth, then the UI scaled to the size.
+  void DrawScreen(const FrameDescription& frame, int width, int height, unsigned framebuffer = 0);
+  // One camera's view; `clear` clears colour as well as depth (the first camera of a screen does).
+  void DrawCamera(const FrameDescription& frame, const Camera& camera, int width, int height, bool clear);
+  // Every canvas of the App, laid out for the App's screen and stretched over width x height.
+  void DrawUI(int width, int height);
+
+  // Draws into an off-screen buffer of the target's size and reads it back: the camera's view, or the
+  // whole screen (cameras and UI) when `camera` is null.
+  bool RenderImage(const FrameDescription& frame, const Camera* camera, Texture& target);
+
+ private:
+  struct GpuMesh {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int count = 0;
+  };
+  struct GpuTexture {
+    unsigned id = 0;
+    uint64_t version = 0;
+    std::weak_ptr<const Texture> owner;
+    bool tracked = false;  // has an owner whose end frees the copy
+  };
+  struct UIVertex {
+    float x, y, u, v, r, g, b, a;
+  };
+
+  const GpuMesh& MeshFor(const std::string& name, const std::string& owner);
+  unsigned TextureFor(const Texture* texture, const std::shared_ptr<const Texture>& owner);
+  void UpdateLighting(const FrameDescription& frame);
+  void DrawParticles(const Camera& camera);
+  void DrawWorldCanvases(const Matrix4x4& viewProjection);
+  // Draws one canvas's tree in its layout's pixels, stretched by sx, sy, through the UI program as set.
+  void DrawCanvasTree(const GameObject& root, float sx, float sy);
+  void DrawGraphic(const Graphic& g, float sx, float sy);
+  void DrawWave(const Image& image, float x0, float y0, float x1, float y1, float scale, Color c);
+  void PushRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
+  void FlushUI(unsigned texture, bool alphaTexture);
+  void DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1, float scale,
+                Color c, bool left);
+  void WarnOnce(const std::string& key, const std::string& text);
+  void ForgetFreedTextures();
+
+  App& app_;
+  unsigned meshProgram_ = 0, uiProgram_ = 0;
+  std::map<std::string, GpuMesh, std::less<>> meshes_;
+  std::unordered_map<const Texture*, GpuTexture> textures_;
+  unsigned white_ = 0, fontTexture_ = 0;
+  unsigned uiVao_ = 0, uiVbo_ = 0;
+  std::vector<UIVertex> uiBatch_;
+  Font font_;
+  uint64_t lightingVersion_ = ~uint64_t{0};
+  Color ambient_{0.55f, 0.55f, 0.55f, 1};
+  std::map<std::string, bool, std::less<>> warned_;
+  unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  int fboW_ = 0, fboH_ = 0;
+  int64_t screens_ = 0;
+  bool drawingWorld_ = false;  // world-space labels take no touches, so they show no pressed look
+};
+
+}  // namespace sv::client

@@ -1,0 +1,360 @@
+#include "client/GameWindow.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "client/OpenALBackend.h"
+#include "client/WindowRenderBackend.h"
+#include "engine/KeyValueStore.h"
+#include "engine/ui/UI.h"
+#include "game/composition/WindowsManager.h"
+#include "game/player/PlayerBehaviour.h"
+
+namespace sv::client {
+
+namespace {
+
+// The UI is laid out for a screen 1080 pixels high; the App's screen keeps that height and takes the
+// window's shape, and the picture is scaled to the window.
+constexpr int kLayoutHeight = 1080;
+constexpr int kDefaultWidth = 1280, kDefaultHeight = 720;
+constexpr int kMouseFinger = 0;
+constexpr int kLookFinger = 1;
+constexpr int kTouchFingerBase = 10;
+constexpr float kMouseLookScale = 1.0f;  // App pixels of look drag per window pixel of mouse motion
+
+const char* kStoreWidth = "Window.Width";
+const char* kStoreHeight = "Window.Height";
+const char* kStoreFullscreen = "Window.Fullscreen";
+
+}  // namespace
+
+GameWindow::GameWindow(App& app) : app_(app) {}
+
+GameWindow::~GameWindow() {
+  if (backend_) Renderer::Of(app_).SetBackend(nullptr);  // back to headless, while the context lives
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  if (window_ || context_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GameWindow::Open(const WindowOptions& options, std::string& error) {
+  // SDL falls back to drawing into memory when there is no display; a person would see nothing, so that
+  // counts as no display unless it was asked for (SDL_VIDEODRIVER=offscreen, as tests and CI do).
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return false;
+  }
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !asked) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display to open a window on (SDL found only its " + driver + " driver)";
+    return false;
+  }
+  KeyValueStore& store = app_.store();
+  int w = options.width > 0 ? options.width : static_cast<int>(store.GetInt(kStoreWidth, kDefaultWidth));
+  int h = options.height > 0 ? options.height : static_cast<int>(store.GetInt(kStoreHeight, kDefaultHeight));
+  w = std::clamp(w, 320, 7680);
+  h = std::clamp(h, 240, 4320);
+  bool fullscreen = options.fullscreen || (!options.windowed && store.GetInt(kStoreFullscreen, 0) != 0);
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Shadowvorn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    error = std::string("the window cannot be opened (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_GLContext ctx = SDL_GL_CreateContext(window_);
+  if (!ctx || epoxy_gl_version() < 33) {
+    error = "this display has no OpenGL 3.3 core profile";
+    if (ctx) SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  context_ = ctx;
+  SDL_GL_MakeCurrent(window_, ctx);
+  SDL_GL_SetSwapInterval(1);
+  auto backend = std::make_unique<WindowRenderBackend>(app_, window_, context_);
+  backend_ = backend.get();
+  Renderer::Of(app_).SetBackend(std::move(backend));
+  InstallAudioOutput(app_);
+  UpdateScreenSize();
+  return true;
+}
+
+int64_t GameWindow::framesDrawn() const {
+  return backend_ ? backend_->framesPresented() : 0;
+}
+
+std::string GameWindow::KeyFor(const std::string& action) const {
+  for (const KeyBinding& b : kKeyBindings)
+    if (action == b.action) return app_.store().GetString("Key." + action, b.defaultKey);
+  return {};
+}
+
+void GameWindow::Rebind(const std::string& action, const std::string& keyName) {
+  if (SDL_GetKeyFromName(keyName.c_str()) == SDLK_UNKNOWN) {
+    app_.log().Warning("No key is called \"" + keyName + "\"; " + action + " keeps " + KeyFor(action));
+    return;
+  }
+  app_.store().SetString("Key." + action, keyName);
+}
+
+void GameWindow::UpdateScreenSize() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  int sw = static_cast<int>(std::lround(static_cast<double>(kLayoutHeight) * w / h));
+  app_.SetScreenSize(sw, kLayoutHeight);
+}
+
+Vector2 GameWindow::ToScreen(float x, float y) const {
+  int w = 1, h = 1;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {x / static_cast<float>(std::max(w, 1)) * static_cast<float>(app_.screenWidth()),
+          (1 - y / static_cast<float>(std::max(h, 1))) * static_cast<float>(app_.screenHeight())};
+}
+
+bool GameWindow::Playing() const {
+  auto* wm = app_.FindObjectOfType<game::WindowsManager>();
+  if (wm && !wm->windows().empty()) return false;
+  for (auto* p : app_.FindObjectsOfType<game::PlayerBehaviour>())
+    if (p->isLocal()) return true;
+  return false;
+}
+
+void GameWindow::UpdateCapture() {
+  bool want = Playing() && !cursorFreed_;
+  if (want == captured_) return;
+  captured_ = want;
+  SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+  if (!want && lookDown_) {
+    app_.input().TouchUp(kLookFinger);
+    lookDown_ = false;
+  }
+}
+
+void GameWindow::UpdateMovement() {
+  auto held = [this](const char* a) {
+    auto it = held_.find(a);
+    return it != held_.end() && it->second;
+  };
+  Vector2 axes{(held("Right") ? 1.f : 0.f) - (held("Left") ? 1.f : 0.f),
+               (held("Forward") ? 1.f : 0.f) - (held("Back") ? 1.f : 0.f)};
+  app_.input().SetJoystick(axes);
+  app_.input().SetKeyHeld(KeyCode::W, held("Forward"));
+  app_.input().SetKeyHeld(KeyCode::S, held("Back"));
+  app_.input().SetKeyHeld(KeyCode::A, held("Left"));
+  app_.input().SetKeyHeld(KeyCode::D, held("Right"));
+}
+
+void GameWindow::PressSettings() {
+  // The settings button of whatever screen is showing (the start screen's or the HUD's).
+  for (Button* b : app_.FindObjectsOfType<Button>())
+    if (b->gameObject().name() == "SettingsButton" && b->IsInteractable() && b->Press()) return;
+}
+
+void GameWindow::OnKey(int keycode, bool down, bool repeat, uint16_t mod) {
+  auto key = static_cast<SDL_Keycode>(keycode);
+  if (InputField* field = typing_.Get(); field && down) {
+    if (key == SDLK_BACKSPACE) {
+      std::string t = field->text();
+      while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+      if (!t.empty()) t.pop_back();
+      field->SetText(t);
+      return;
+    }
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) {
+      field->onEndEdit.Invoke(field->text());
+      typing_ = Ref<InputField>();
+      SDL_StopTextInput();
+      return;
+    }
+    if (key != SDLK_TAB) return;  // letters arrive as text
+  }
+  if (down && !repeat && key == SDLK_RETURN && (mod & KMOD_ALT)) {
+    ToggleFullscreen();
+    return;
+  }
+  std::string name = SDL_GetKeyName(key);
+  for (const KeyBinding& b : kKeyBindings) {
+    if (KeyFor(b.action) != name) continue;
+    std::string action = b.action;
+    held_[action] = down;
+    if (!down || repeat) continue;
+    if (action == "Act") app_.input().PressKey(KeyCode::F);
+    if (action == "Drop") app_.input().PressKey(KeyCode::Q);
+    if (action == "Settings") {
+      app_.input().PressKey(KeyCode::Escape);
+      PressSettings();
+    }
+    if (action == "FreeCursor") cursorFreed_ = !cursorFreed_;
+    if (action == "Fullscreen") ToggleFullscreen();
+  }
+}
+
+void GameWindow::OnPointerDown(int finger, Vector2 p) {
+  app_.input().TouchDown(finger, p);
+  Selectable* hit = HitTest(app_, p);
+  if (auto* field = dynamic_cast<InputField*>(hit); field && field->IsInteractable()) {
+    typing_ = Ref<InputField>(field);
+    SDL_StartTextInput();
+  } else if (typing_) {
+    InputField* f = typing_.Get();
+    f->onEndEdit.Invoke(f->text());
+    typing_ = Ref<InputField>();
+    SDL_StopTextInput();
+  }
+  dragging_ = Ref<Slider>(dynamic_cast<Slider*>(hit));
+  OnPointerMove(finger, p);
+}
+
+void GameWindow::OnPointerMove(int finger, Vector2 p) {
+  app_.input().TouchMove(finger, p);
+  if (Slider* s = dragging_.Get(); s && s->IsInteractable()) {
+    auto* rt = s->gameObject().GetComponent<RectTransform>();
+    Rect r = rt ? rt->ScreenRect() : Rect{};
+    if (r.width > 0)
+      s->SetValue(s->minValue + (s->maxValue - s->minValue) * std::clamp((p.x - r.x) / r.width, 0.f, 1.f));
+  }
+}
+
+void GameWindow::OnPointerUp(int finger) {
+  app_.input().TouchUp(finger);
+  dragging_ = Ref<Slider>();
+}
+
+void GameWindow::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        UpdateScreenSize();
+        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+          app_.store().SetInt(kStoreWidth, e.window.data1);
+          app_.store().SetInt(kStoreHeight, e.window.data2);
+        }
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0, e.key.keysym.mod);
+      break;
+    case SDL_TEXTINPUT:
+      if (InputField* f = typing_.Get()) f->SetText(f->text() + e.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || captured_) break;
+      mouseDown_ = true;
+      OnPointerDown(kMouseFinger, ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      OnPointerUp(kMouseFinger);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (captured_) {
+        // Mouse look is a drag on the look half of the screen, the same input a finger gives.
+        Vector2 centre{static_cast<float>(app_.screenWidth()) * 0.75f,
+                       static_cast<float>(app_.screenHeight()) * 0.5f};
+        if (!lookDown_) {
+          lookAt_ = centre;
+          app_.input().TouchDown(kLookFinger, lookAt_);
+          lookDown_ = true;
+        }
+        lookAt_.x += static_cast<float>(e.motion.xrel) * kMouseLookScale;
+        lookAt_.y -= static_cast<float>(e.motion.yrel) * kMouseLookScale;
+        app_.input().TouchMove(kLookFinger, lookAt_);
+      } else if (mouseDown_) {
+        OnPointerMove(kMouseFinger, ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int finger = kTouchFingerBase + static_cast<int>(e.tfinger.fingerId % 1000);
+      Vector2 p{e.tfinger.x * static_cast<float>(app_.screenWidth()),
+                (1 - e.tfinger.y) * static_cast<float>(app_.screenHeight())};
+      if (e.type == SDL_FINGERDOWN) OnPointerDown(finger, p);
+      if (e.type == SDL_FINGERMOTION) OnPointerMove(finger, p);
+      if (e.type == SDL_FINGERUP) OnPointerUp(finger);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool GameWindow::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  return !quit_;
+}
+
+void GameWindow::ToggleFullscreen() {
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, the kept size again: not every video driver restores it by itself.
+  if (full)
+    SDL_SetWindowSize(window_, static_cast<int>(app_.store().GetInt(kStoreWidth, kDefaultWidth)),
+                      static_cast<int>(app_.store().GetInt(kStoreHeight, kDefaultHeight)));
+  app_.store().SetInt(kStoreFullscreen, full ? 0 : 1);
+  UpdateScreenSize();
+}
+
+void GameWindow::Frame(double realSeconds) {
+  // A field that went away while being typed into (its window closed) takes the keyboard's text with it.
+  if (!typing_ && SDL_IsTextInputActive()) SDL_StopTextInput();
+  UpdateCapture();
+  UpdateMovement();
+  // Keep the look finger inside the screen: lift it and put it down again at the middle of its half.
+  if (lookDown_ && (lookAt_.x < static_cast<float>(app_.screenWidth()) * 0.5f ||
+                    lookAt_.x > static_cast<float>(app_.screenWidth()) || lookAt_.y < 0 ||
+                    lookAt_.y > static_cast<float>(app_.screenHeight()))) {
+    app_.input().TouchUp(kLookFinger);
+    lookDown_ = false;
+  }
+  const double step = app_.time().fixedStep;
+  pending_ = std::min(pending_ + realSeconds, step * 4);
+  int steps = std::max(1, static_cast<int>(pending_ / step));
+  pending_ = std::max(0.0, pending_ - steps * step);
+  for (int i = 0; i < steps; ++i) {
+    backend_->SetPresenting(i == steps - 1);
+    app_.Step(step);
+  }
+}
+
+int GameWindow::Run() {
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  while (PumpEvents()) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    Frame(static_cast<double>(now - last) / freq);
+    last = now;
+  }
+  return 0;
+}
+
+}  // namespace sv::client

@@ -1,0 +1,108 @@
+// The game a person plays at a desk or on a touch screen: an SDL window with an OpenGL 3.3 context, the
+// frame loop driving the same fixed-step App as headless runs, and the mapping of the mouse, keyboard and
+// touch screen onto the App's input.
+//
+// Input as the player meets it:
+//   - a mouse click or a finger on the screen is a touch for the UI (and for the HUD's joystick);
+//   - W A S D move (the joystick's axes), the on-screen joystick too;
+//   - while playing, the cursor is captured and the mouse looks around (a finger on the screen's right
+//     half does the same); Tab frees the cursor to click the HUD, and it is free whenever a window is open;
+//   - F acts, Q drops (as the HUD reads them), Escape opens the settings, F11 or Alt+Enter toggles
+//     fullscreen;
+//   - typing goes into the input field last tapped.
+// Keys are rebindable: the key-value store maps each action ("Key.Forward", "Key.Act", ...) to an SDL key
+// name; the defaults apply where nothing is stored.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/Ref.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace sv {
+class InputField;
+class Slider;
+}  // namespace sv
+
+namespace sv::client {
+
+class WindowRenderBackend;
+
+struct WindowOptions {
+  int width = 0, height = 0;  // 0: the size kept from the last run, else 1280 x 720
+  bool fullscreen = false;
+  bool windowed = false;  // overrides a fullscreen kept from the last run
+};
+
+// Actions a player can bind keys to, with their default keys (SDL key names).
+struct KeyBinding {
+  const char* action;
+  const char* defaultKey;
+};
+inline constexpr KeyBinding kKeyBindings[] = {
+    {"Forward", "W"}, {"Back", "S"},          {"Left", "A"},         {"Right", "D"},        {"Act", "F"},
+    {"Drop", "Q"},    {"Settings", "Escape"}, {"FreeCursor", "Tab"}, {"Fullscreen", "F11"},
+};
+
+class GameWindow {
+ public:
+  explicit GameWindow(App& app);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Opens the window and its context and installs the window's renderer and the speakers. False with a
+  // one-line reason (no display, no OpenGL 3.3); the App is then untouched.
+  bool Open(const WindowOptions& options, std::string& error);
+  // Handles every waiting SDL event; false once the window was asked to close.
+  bool PumpEvents();
+  // Steps the App through `realSeconds` of fixed frames (at most a few, so a stall never snowballs) and
+  // draws the last of them.
+  void Frame(double realSeconds);
+  // Frames until the window closes; returns the exit code.
+  int Run();
+
+  void HandleEvent(const SDL_Event& e);
+  void ToggleFullscreen();
+  bool cursorCaptured() const { return captured_; }
+  SDL_Window* window() const { return window_; }
+  int64_t framesDrawn() const;
+
+  // The SDL key name bound to an action (the stored choice or the default).
+  std::string KeyFor(const std::string& action) const;
+  void Rebind(const std::string& action, const std::string& keyName);
+
+ private:
+  Vector2 ToScreen(float windowX, float windowY) const;
+  void UpdateScreenSize();
+  void UpdateMovement();
+  void UpdateCapture();
+  bool Playing() const;
+  void OnKey(int keycode, bool down, bool repeat, uint16_t mod);
+  void OnPointerDown(int finger, Vector2 p);
+  void OnPointerMove(int finger, Vector2 p);
+  void OnPointerUp(int finger);
+  void PressSettings();
+
+  App& app_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  WindowRenderBackend* backend_ = nullptr;
+  bool quit_ = false;
+  bool captured_ = false;
+  bool cursorFreed_ = false;  // Tab
+  bool lookDown_ = false;     // the mouse's look finger is on the screen
+  Vector2 lookAt_;
+  std::map<std::string, bool> held_;  // actions held
+  Ref<InputField> typing_;
+  Ref<Slider> dragging_;
+  bool mouseDown_ = false;
+  double pending_ = 0;
+};
+
+}  // namespace sv::client

@@ -1,0 +1,180 @@
+#include "game/loot/ItemCart.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "game/ghost/GhostSync.h"
+#include "game/loot/WeightedItem.h"
+#include "game/player/Inventory.h"
+#include "net/NetworkClient.h"
+
+namespace sv::game {
+
+namespace {
+const char* TrueFalse(bool b) {
+  return b ? "True" : "False";
+}
+
+// In a player's hand: the hand sits somewhere under the player's object, which carries the inventory.
+bool IsHeld(const WeightedItem& item) {
+  GameObject* parent = item.gameObject().parent();
+  return parent && parent->GetComponentInParent<Inventory>(true);
+}
+}  // namespace
+
+Color ValueColor(float x) {
+  x = Mathf::Clamp01(x);
+  return {1 - x, x, 0, 1};
+}
+
+void ItemCart::Awake() {
+  networkView = GetComponent<net::NetworkView>();
+  audioSource = GetComponent<AudioSource>();
+  cartCollider = GetComponent<BoxCollider>();
+  if (!cartCollider) {
+    BoxCollider& box = gameObject().AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = kDefaultTriggerSize;
+    cartCollider = &box;
+  }
+  if (GameObject* button = sellButtonObject.Get()) button->SetActive(false);
+  if (!ghostSync) {
+    ghostSync = app().FindObjectOfType<GhostSync>(true);
+    app().log().Info(std::string("Manually found GhostSync: ") + TrueFalse(ghostSync.Get() != nullptr));
+  }
+  UpdateCartValueText();
+}
+
+bool ItemCart::IsCounted(const WeightedItem* item) const {
+  return item && std::any_of(itemsInCart.begin(), itemsInCart.end(),
+                             [item](const Ref<WeightedItem>& r) { return r.Get() == item; });
+}
+
+WeightedItem* ItemCart::FindItem(int32_t viewId) const {
+  for (WeightedItem* item : app().FindObjectsOfType<WeightedItem>(true))
+    if (item->viewId() == viewId && !item->gameObject().IsDestroyed()) return item;
+  return nullptr;
+}
+
+void ItemCart::Send(const char* name, int32_t viewId) {
+  if (networkView)
+    networkView->RPC(name, net::RemoteTarget::All, viewId);
+  else if (std::string_view(name) == "AddItemToCart")
+    AddItemToCart(viewId);
+  else
+    RemoveItemFromCart(viewId);
+}
+
+void ItemCart::PlayClip(const Asset<AudioClip>& clip) {
+  if (audioSource && clip) audioSource->PlayOneShot(clip.shared());
+}
+
+void ItemCart::OnTriggerEnter(Collider& other) {
+  if (sold_) return;
+  auto* item = other.GetComponent<WeightedItem>();
+  if (!item || IsCounted(item) || IsHeld(*item)) return;
+  Send("AddItemToCart", item->viewId());
+}
+
+void ItemCart::OnTriggerExit(Collider& other) {
+  if (sold_) return;
+  auto* item = other.GetComponent<WeightedItem>();
+  if (!item || !IsCounted(item)) return;
+  Send("RemoveItemFromCart", item->viewId());
+}
+
+void ItemCart::AddItemToCart(int32_t itemViewID) {
+  WeightedItem* item = FindItem(itemViewID);
+  // A report that was on its way while a member took the item out again must not count it in a hand.
+  if (!item || sold_ || IsCounted(item) || IsHeld(*item)) return;
+  itemsInCart.emplace_back(item);
+  currentCartValue += item->CurrentPrice();
+  PlayClip(itemAddedSound);
+  UpdateCartValueText();
+  CheckTargetReached();
+}
+
+void ItemCart::RemoveItemFromCart(int32_t itemViewID) {
+  WeightedItem* item = FindItem(itemViewID);
+  if (!item || sold_ || !IsCounted(item)) return;
+  std::erase_if(itemsInCart, [item](const Ref<WeightedItem>& r) { return !r || r.Get() == item; });
+  // Its present price: a knock taken inside the cart stays counted.
+  currentCartValue -= item->CurrentPrice();
+  UpdateCartValueText();
+  if (targetReached && currentCartValue < targetValue) {
+    targetReached = false;
+    if (GameObject* button = sellButtonObject.Get()) button->SetActive(false);
+  }
+}
+
+void ItemCart::CheckTargetReached() {
+  if (targetReached || currentCartValue < targetValue) return;
+  targetReached = true;
+  if (networkView)
+    networkView->RPC("ShowSellButton", net::RemoteTarget::All);
+  else
+    ShowSellButton();
+  PlayClip(targetReachedSound);
+}
+
+void ItemCart::ShowSellButton() {
+  if (GameObject* button = sellButtonObject.Get()) button->SetActive(true);
+}
+
+void ItemCart::UpdateCartValueText() {
+  Text* label = cartValueText.Get();
+  if (!label) return;
+  label->text = "$" + FormatWholePrice(currentCartValue) + "/$" + FormatWholePrice(targetValue);
+  label->color = ValueColor(targetValue > 0 ? currentCartValue / targetValue : 1);
+}
+
+void ItemCart::SellAllItems() {
+  app().log().Info("ItemCart SellAllItems called, sending RPC");
+  if (networkView)
+    networkView->RPC("SyncSellAllItems", net::RemoteTarget::All);
+  else
+    SyncSellAllItems();
+}
+
+void ItemCart::SyncSellAllItems() {
+  // The mission ends once, however often the sale is asked for.
+  if (sold_) return;
+  sold_ = true;
+  app().log().Info(std::string("ItemCart: Starting VictorySequence, ghostSync is null: ") +
+                   TrueFalse(ghostSync.Get() == nullptr));
+  for (auto& ref : itemsInCart)
+    if (WeightedItem* item = ref.Get()) app().Destroy(item->gameObject());
+  itemsInCart.clear();
+  StartRoutine(VictorySequence());
+}
+
+Routine ItemCart::VictorySequence() {
+  app().log().Info("ItemCart: VictorySequence started, will call EndGame after 2 seconds");
+  co_await WaitForSeconds(kVictoryDelay);
+  if (!app().Service<net::NetworkClient>().IsMasterClient()) co_return;
+  if (GhostSync* sync = ghostSync.Get())
+    sync->EndGame();
+  else
+    app().log().Warning("ItemCart: no GhostSync in the scene, so the sale cannot end the mission");
+}
+
+void ItemCart::Reflect(Reflector& r) {
+  Super::Reflect(r);
+  r.Field("ghostSync", ghostSync);
+  r.Field("targetValue", targetValue);
+  r.Field("cartValueText", cartValueText);
+  r.Field("sellButtonObject", sellButtonObject);
+  r.Field("itemAddedSound", itemAddedSound);
+  r.Field("targetReachedSound", targetReachedSound);
+}
+
+void ItemCart::DeclareRpcs(net::RpcTable& table) {
+  // Any member's physics may see an item come or go, and any member may be first to reach the target.
+  table.Add("AddItemToCart", &ItemCart::AddItemToCart, net::Sender::Any);
+  table.Add("RemoveItemFromCart", &ItemCart::RemoveItemFromCart, net::Sender::Any);
+  table.Add("ShowSellButton", &ItemCart::ShowSellButton, net::Sender::Any);
+  // The sale is the master client's to start.
+  table.Add("SyncSellAllItems", &ItemCart::SyncSellAllItems, net::Sender::MasterClient);
+}
+
+}  // namespace sv::game

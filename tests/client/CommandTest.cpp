@@ -1,0 +1,88 @@
+// The game executable run as a person or a script runs it: a screenshot from the command line, the
+// runner's "screenshot" action, and what happens without a display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "ShotCheck.h"
+#include "engine/image/Texture.h"
+#include "support/TempContent.h"
+
+namespace sv::client {
+namespace {
+
+using namespace sv::client::test;
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the game with arguments (already quoted) and no display; returns the exit code.
+int RunGame(const std::string& args, const std::filesystem::path& out, const std::filesystem::path& err) {
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" SV_SHADOWVORN_BIN "' " + args +
+                    " >'" + out.string() + "' 2>'" + err.string() + "'";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Texture ReadPng(const std::filesystem::path& p) {
+  std::string bytes = Slurp(p);
+  Texture t;
+  std::string error;
+  EXPECT_TRUE(t.LoadImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error)) << error;
+  return t;
+}
+
+TEST(CommandTest, ScreenshotsAreDrawnWithoutADisplay) {
+  sv::test::TempContent tmp;
+  auto png = tmp.dir() / "menu.png";
+  ASSERT_EQ(RunGame("--screenshot '" + png.string() + "' --scene CharacterMenu --size 640x360",
+                    tmp.dir() / "o", tmp.dir() / "e"),
+            0)
+      << Slurp(tmp.dir() / "e");
+  Texture t = ReadPng(png);
+  ASSERT_EQ(t.width(), 640);
+  ASSERT_EQ(t.height(), 360);
+  EXPECT_GT(InkPixels(t, {0, 0, 640, 60}), 100) << "the menu's title is drawn";
+
+  EXPECT_EQ(RunGame("--screenshot '" + png.string() + "' --size 640by360", tmp.dir() / "o", tmp.dir() / "e"),
+            1);
+  EXPECT_NE(Slurp(tmp.dir() / "e").find("--size expects WxH"), std::string::npos);
+}
+
+TEST(CommandTest, AScriptTakesScreenshotsOfAMembersView) {
+  sv::test::TempContent tmp;
+  auto shot = tmp.dir() / "truck.png";
+  auto script = tmp.Write("shots.txt",
+                          "0 0 screenshot " + shot.string() + "\n0.5 0 screenshot /no/such/folder/x.png\n");
+  ASSERT_EQ(RunGame("--headless --script '" + script.string() + "'", tmp.dir() / "o", tmp.dir() / "e"), 0)
+      << Slurp(tmp.dir() / "e");
+  std::string log = Slurp(tmp.dir() / "o");
+  EXPECT_NE(log.find("\"event\":\"screenshot\""), std::string::npos);
+  EXPECT_NE(log.find("cannot write /no/such/folder/x.png"), std::string::npos)
+      << "a failed picture is an action_failed";
+  Texture t = ReadPng(shot);
+  ASSERT_EQ(t.width(), 1280);
+  EXPECT_GT(MeanLuma(t, {0, 0, 1280, 720}), 10) << "the member's view inside the truck is drawn";
+}
+
+TEST(CommandTest, WithoutADisplayTheGameSaysSoOnceAndTellsTheExampleMission) {
+  sv::test::TempContent tmp;
+  ASSERT_EQ(RunGame("--profile '" + (tmp.dir() / "p.db").string() + "'", tmp.dir() / "o", tmp.dir() / "e"),
+            0);
+  std::string err = Slurp(tmp.dir() / "e"), out = Slurp(tmp.dir() / "o");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("no display"), std::string::npos);
+  EXPECT_NE(err.find("--headless"), std::string::npos);
+  EXPECT_NE(err.find("xvfb-run"), std::string::npos);
+  EXPECT_NE(out.find("the ghost is HUNTING"), std::string::npos) << out;
+  EXPECT_NE(out.find("the mission is over"), std::string::npos);
+  EXPECT_EQ(out.find("{\""), std::string::npos) << "a person reads lines, not the JSON event log";
+}
+
+}  // namespace
+}  // namespace sv::client

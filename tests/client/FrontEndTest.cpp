@@ -1,0 +1,291 @@
+// The real front end driven through SDL events, as a person at the desk drives it, under SDL's off-screen
+// video driver: the first run's character menu, typing a name, saving, single play, turning round in the
+// truck, opening its door and the house's with F, and walking in with W held.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "client/GameWindow.h"
+#include "client/Session.h"
+#include "engine/App.h"
+#include "engine/KeyValueStore.h"
+#include "engine/ui/UI.h"
+#include "game/Registration.h"
+#include "game/composition/LocationIniter.h"
+#include "game/composition/StartScreenIniter.h"
+#include "game/interactables/Door.h"
+#include "game/journal/SettingsWindow.h"
+#include "game/persistence/SaveManager.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerController.h"
+#include "net/Registration.h"
+
+namespace sv::client {
+namespace {
+
+class FrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    AppConfig cfg;
+    cfg.name = "desk";
+    app = std::make_unique<App>(cfg);
+    net::RegisterNetComponents(app->registry());
+    game::RegisterGame(*app);
+    window = std::make_unique<GameWindow>(*app);
+    std::string error;
+    // Small, so that software drawing keeps the walk quick; the size plays no part in the flow.
+    ASSERT_TRUE(window->Open({.width = 640, .height = 360}, error)) << error;
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (auto& e : app->log().Entries())
+        if (e.level != LogLevel::Info) std::printf("log: %s\n", e.text.c_str());
+    window.reset();
+    app.reset();
+  }
+
+  // One displayed frame at 60 Hz: the SDL events waiting, then the App.
+  void Frame() {
+    ASSERT_TRUE(window->PumpEvents());
+    window->Frame(1.0 / 60);
+  }
+  bool FramesUntil(const std::function<bool()>& done, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+
+  // Window pixels of a point in the App's screen (origin bottom left, 1080 high).
+  SDL_Point ToWindow(Vector2 p) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    return {static_cast<int>(p.x / static_cast<float>(app->screenWidth()) * static_cast<float>(w)),
+            static_cast<int>((1 - p.y / static_cast<float>(app->screenHeight())) * static_cast<float>(h))};
+  }
+  void Push(SDL_Event e) { SDL_PushEvent(&e); }
+  void Click(const GameObject* target) {
+    ASSERT_NE(target, nullptr);
+    auto* rt = target->GetComponent<RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    SDL_Point at = ToWindow(rt->ScreenRect().center());
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = at.x;
+    e.button.y = at.y;
+    Push(e);
+    Frame();
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    Frame();
+  }
+  void Type(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    Push(e);
+    Frame();
+  }
+  void Key(SDL_Keycode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    Push(e);
+  }
+  void Tap(SDL_Keycode key) {
+    Key(key, true);
+    Frame();
+    Key(key, false);
+    Frame();
+  }
+  bool Tappable(const char* name) {
+    GameObject* o = app->FindObject(name);
+    auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    return rt && HitTest(*app, rt->ScreenRect().center()) == o->GetComponent<Selectable>();
+  }
+
+  game::PlayerBehaviour* Player() {
+    for (auto* p : app->FindObjectsOfType<game::PlayerBehaviour>())
+      if (p->isLocal()) return p;
+    return nullptr;
+  }
+  GameObject* Head() {
+    auto* c = Player() ? Player()->GetComponent<game::PlayerController>() : nullptr;
+    return c ? c->head.Get() : nullptr;
+  }
+  static float Wrap(float a) {
+    a = std::fmod(a + 540.f, 360.f) - 180.f;
+    return a;
+  }
+  // Moves the mouse, a little each frame, until the view faces `yaw` and `pitch` (degrees), as a player
+  // turns while watching the screen.
+  void LookTowards(float yaw, float pitch) {
+    game::PlayerBehaviour* p = Player();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(window->cursorCaptured()) << "playing captures the cursor";
+    GameObject* head = Head();
+    ASSERT_NE(head, nullptr);
+    bool done = FramesUntil(
+        [&] {
+          float dy = Wrap(yaw - p->transform().eulerAngles().y);
+          float dp = Wrap(pitch - head->transform().localEulerAngles().x);
+          if (std::abs(dy) < 0.7f && std::abs(dp) < 0.7f) return true;
+          SDL_Event e{};
+          e.type = SDL_MOUSEMOTION;
+          e.motion.xrel = static_cast<int>(std::clamp(dy * 4, -120.f, 120.f));
+          e.motion.yrel = static_cast<int>(std::clamp(dp * 4, -120.f, 120.f));
+          if (e.motion.xrel == 0 && std::abs(dy) >= 0.7f) e.motion.xrel = dy > 0 ? 1 : -1;
+          if (e.motion.yrel == 0 && std::abs(dp) >= 0.7f) e.motion.yrel = dp > 0 ? 1 : -1;
+          Push(e);
+          return false;
+        },
+        20);
+    ASSERT_TRUE(done) << "the view did not turn to " << yaw << ", " << pitch;
+    Frames(20);  // the view settles on its target
+  }
+  // Holds a key (W unless told) until `reached`, or fails after `seconds`.
+  void WalkUntil(const std::function<bool()>& reached, double seconds, SDL_Keycode key = SDLK_w) {
+    Key(key, true);
+    bool ok = FramesUntil(reached, seconds);
+    Key(key, false);
+    Frames(5);
+    Vector3 at = Player()->transform().position();
+    ASSERT_TRUE(ok) << "walking stopped at " << at.x << ", " << at.z;
+  }
+
+  std::unique_ptr<App> app;
+  std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
+  StartGame(*app);
+  ASSERT_TRUE(
+      FramesUntil([&] { return app->scene().name() == "CharacterMenu" && Tappable("SaveButton"); }, 10))
+      << "a first run opens the character menu";
+  EXPECT_GT(window->framesDrawn(), 0);
+
+  Click(app->FindObject("NameField"));
+  Type("Mi");
+  Type("ra");
+  Click(app->FindObject("SaveButton"));
+  game::SaveManager save(*app);
+  ASSERT_TRUE(save.playerDataExists());
+  EXPECT_EQ(save.GetPlayerData().nickName, "Mira");
+
+  ASSERT_TRUE(FramesUntil([&] { return app->scene().name() == "StartScreen"; }, 5));
+  Frames(5);  // the loading panel comes up over the buttons, and a player waits for it to go
+  ASSERT_TRUE(FramesUntil([&] { return Tappable("SinglePlayButton"); }, 15));
+  Click(app->FindObject("SinglePlayButton"));
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        auto* l = app->FindObjectOfType<game::LocationIniter>();
+        return app->scene().name() == "ShadowVORN" && l && l->setupFinished();
+      },
+      30))
+      << "single play did not set the location up; the scene is " << app->scene().name();
+  Frames(30);
+  ASSERT_NE(Player(), nullptr);
+
+  // Open the truck: its panel is on the east wall ahead and to the right, a little below the eyes.
+  GameObject* truckDoor = app->FindObject("TruckDoor");
+  ASSERT_NE(truckDoor, nullptr);
+  float shut = truckDoor->transform().position().x;
+  LookTowards(78, 9);
+  Tap(SDLK_f);
+  ASSERT_TRUE(FramesUntil([&] { return std::abs(truckDoor->transform().position().x - shut) > 1; }, 5))
+      << "F at the truck's panel slides its door open";
+  // Out of the truck, up to the house's front door, and open it.
+  game::Door* front = nullptr;
+  for (auto* d : app->FindObjectsOfType<game::Door>())
+    if (d->isMain) front = d;
+  ASSERT_NE(front, nullptr);
+  ASSERT_FALSE(front->isOpened);
+  LookTowards(0, 0);
+  // Step sideways (D) to the middle of the truck's doorway, then straight out with W.
+  WalkUntil([&] { return Player()->transform().position().x > 9.9f; }, 5, SDLK_d);
+  WalkUntil([&] { return Player()->transform().position().z > -1.6f; }, 20);
+  Tap(SDLK_f);
+  ASSERT_TRUE(FramesUntil([&] { return front->isOpened; }, 2)) << "F on the shut front door opens it";
+  Frames(60);
+  WalkUntil([&] { return Player()->transform().position().z > 1.2f; }, 10);
+  Vector3 in = Player()->transform().position();
+  EXPECT_GT(in.x, 8);
+  EXPECT_LT(in.x, 12);  // in the hall
+
+  // Turn to the open door's leaf and shut it.
+  GameObject* leaf =
+      front->gameObject().transform().childCount() ? &front->transform().GetChild(0).gameObject() : nullptr;
+  ASSERT_NE(leaf, nullptr);
+  Vector3 eye = Head()->transform().position(), d = leaf->transform().position() - eye;
+  constexpr float kDeg = 57.29578f;
+  LookTowards(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDeg);
+  Tap(SDLK_f);
+  EXPECT_TRUE(FramesUntil([&] { return !front->isOpened; }, 2)) << "F on the open door shuts it";
+
+  // A finger dragged on the right half of a touch screen turns the view as the mouse does.
+  float yaw = Player()->transform().eulerAngles().y;
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 7;
+  f.tfinger.x = 0.75f;
+  f.tfinger.y = 0.5f;
+  Push(f);
+  Frame();
+  f.type = SDL_FINGERMOTION;
+  for (int i = 0; i < 20; ++i) {
+    f.tfinger.x = 0.75f + 0.01f * static_cast<float>(i);
+    Push(f);
+    Frame();
+  }
+  f.type = SDL_FINGERUP;
+  Push(f);
+  Frames(10);
+  EXPECT_GT(std::abs(Wrap(Player()->transform().eulerAngles().y - yaw)), 5) << "the drag turned the player";
+
+  // Tab frees the cursor to click the HUD, and captures it again.
+  ASSERT_TRUE(window->cursorCaptured());
+  Tap(SDLK_TAB);
+  EXPECT_FALSE(window->cursorCaptured());
+  Tap(SDLK_TAB);
+  EXPECT_TRUE(window->cursorCaptured());
+
+  // Escape opens the settings; the cursor is free while the window is open.
+  Tap(SDLK_ESCAPE);
+  Frames(5);
+  EXPECT_NE(app->FindObjectOfType<game::SettingsWindow>(), nullptr) << "Escape opens the settings";
+  EXPECT_FALSE(window->cursorCaptured()) << "a window frees the cursor";
+}
+
+TEST_F(FrontEndTest, KeysAreRebindableAndTheWindowSizeIsKept) {
+  EXPECT_EQ(window->KeyFor("Act"), "F");
+  window->Rebind("Act", "E");
+  EXPECT_EQ(window->KeyFor("Act"), "E");
+  window->Rebind("Act", "NoSuchKey");
+  EXPECT_EQ(window->KeyFor("Act"), "E") << "an unknown key name keeps the binding";
+
+  SDL_SetWindowSize(window->window(), 1024, 576);
+  Frames(3);
+  EXPECT_EQ(app->store().GetInt("Window.Width", 0), 1024);
+  EXPECT_EQ(app->store().GetInt("Window.Height", 0), 576);
+  window->ToggleFullscreen();
+  Frames(2);
+  EXPECT_EQ(app->store().GetInt("Window.Fullscreen", 0), 1);
+  window->ToggleFullscreen();
+  Frames(2);
+  EXPECT_EQ(app->store().GetInt("Window.Fullscreen", 1), 0);
+  EXPECT_EQ(app->store().GetInt("Window.Width", 0), 1024) << "the windowed size is kept through fullscreen";
+  // The UI keeps its 1080-pixel-high layout in the window's shape.
+  EXPECT_EQ(app->screenHeight(), 1080);
+  EXPECT_EQ(app->screenWidth(), 1920);
+}
+
+}  // namespace
+}  // namespace sv::client
