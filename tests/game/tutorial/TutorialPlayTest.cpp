@@ -5,6 +5,8 @@
 #include "game/ghost/GhostView.h"
 #include "game/ghost/HuntState.h"
 #include "game/ghost/IdleState.h"
+#include "game/interactables/LightManager.h"
+#include "game/interactables/LightSwitcher.h"
 
 namespace sv::game::test {
 namespace {
@@ -25,6 +27,10 @@ TEST(TutorialPlay, SetUpLeavesOnlyTheReaderFreeAndWaitsForTheWelcome) {
   EXPECT_FALSE(m.ui().dashBoardButton->gameObject().activeSelf());
   EXPECT_FALSE(m.ui().phraseContainer->activeSelf());
   EXPECT_EQ(m.ghost().profile->name, "First Haunt");
+  // The light manager waits for the tutorial's own start, which wires the switch through the injector.
+  EXPECT_TRUE(c.lightManager->initialized());
+  for (LightSwitcher* s : m.app().FindObjectsOfType<LightSwitcher>())
+    EXPECT_EQ(s->lightManager, c.lightManager.Get());
   EXPECT_NE(c.playerUIController.Get(), nullptr);
   EXPECT_NE(m.ui().tutorialCursor.Get(), nullptr);
 }
