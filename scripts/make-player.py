@@ -125,7 +125,8 @@ def hud():
              "phraseContainer": "#phrasePanel", "tutorialBackground": "#tutorialBackground",
              "objectNameText": "#objectName", "playerUI": "#hudRoot", "panicHole": "#panicHole",
              "inventory": "#player", "camera": "#camera", "interactRange": INTERACT_RANGE, "cursor": "#cursor",
-             "cursorBlocked": "#cursorBlocked", "joystick": "#joystick", "playerBehaviour": "#player"},
+             "cursorBlocked": "#cursorBlocked", "joystick": "#joystick", "playerBehaviour": "#player",
+             "tutorialCursor": "#tutorialCursor"},
         ],
         "children": [
             # Under everything else: the vignette never takes a touch.
@@ -135,6 +136,13 @@ def hud():
                             {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}]},
             {"name": "Root", "id": "hudRoot", "components": [rect(None, None, None, stretch=True)],
              "children": root_children},
+            # The tutorial's pointing hand, on the canvas itself: each of its loops brings it in front of
+            # the controls and of the windows opened on the same canvas. It never takes a touch.
+            {"name": "TutorialCursor", "id": "tutorialCursor",
+             "components": [rect((0.5, 0.5), (0, 0), (90, 90)),
+                            {"type": "Image", "color": [1, 0.95, 0.8, 1], "raycastTarget": False},
+                            {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
+                            {"type": "TutorialCursor"}]},
         ],
     }
 

@@ -4,6 +4,7 @@
 #include "LobbyActions.h"
 #include "LootRun.h"
 #include "ToolEvents.h"
+#include "TutorialActions.h"
 
 #include <chrono>
 #include <cmath>
@@ -192,11 +193,14 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   for (auto& o : s["objects"]) {
     CollectNodeNames(o, root, out.objects, 0);
     if (o.contains("components") && o["components"].is_array())
-      for (auto& c : o["components"])
-        if (c.is_object() && c.value("type", "") == "LocationIniter") {
+      for (auto& c : o["components"]) {
+        if (c.is_object() && c.value("type", "") == "TutorialController") {
+          playerTemplate = c.value("playerTemplate", "");
+        } else if (c.is_object() && c.value("type", "") == "LocationIniter") {
           playerTemplate = c.value("playerTemplate", "");
           AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
         }
+      }
   }
   for (auto& entry : std::filesystem::directory_iterator(
            root / "ToolItemsSkins", std::filesystem::directory_options::skip_permission_denied)) {
@@ -206,7 +210,8 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   }
   out.objects.insert("ghost");
   if (playerTemplate.empty()) {
-    error = "scene \"" + scene + "\" has no LocationIniter with a player template: it is not a location";
+    error = "scene \"" + scene +
+            "\" has no LocationIniter or TutorialController with a player template: it is not a location";
     return false;
   }
   std::ifstream p(root / (playerTemplate + ".prefab.json"));
@@ -231,7 +236,8 @@ struct Runner::Impl {
     net::NetworkClient* client = nullptr;
     std::vector<const Action*> lines;
     size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say, Toss } busy = Busy::None;
+    enum class Busy { None, Walk, Wait, Say, Toss, Until } busy = Busy::None;
+    std::function<bool()> until;  // Busy::Until: run once per frame, true when done
     const Action* current = nullptr;
     double busyUntil = 0;
     NavMeshPath path;
@@ -255,6 +261,7 @@ struct Runner::Impl {
     LootWatch loot;
     JournalWatch journal;
     LobbyWatch lobby;
+    TutorialWatch tutorial;
   };
 
   RunOptions options;
@@ -508,6 +515,9 @@ struct Runner::Impl {
       ObserveLoot(app, m.loot,
                   [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
     m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    m.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    // The tutorial has no set-up calls: its set-up is over when its welcome waits.
+    if (!m.setupDone && TutorialWatch::SetUpDone(app)) m.setupDone = true;
     if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
@@ -568,7 +578,8 @@ struct Runner::Impl {
     auto failed = [&](const std::string& why) {
       Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
     };
-    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Screenshot)
+    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal &&
+        a.kind != ActionKind::Screenshot && a.kind != ActionKind::Tutorial)
       return failed("this member has no player");
     switch (a.kind) {
       case ActionKind::Walk: {
@@ -668,6 +679,13 @@ struct Runner::Impl {
         Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
         return;
       }
+      case ActionKind::Tutorial: {
+        std::string why;
+        m.until = StartTutorialAction(*m.app, a, why);
+        if (!why.empty()) return failed(why);
+        if (m.until) m.busy = Member::Busy::Until;
+        return;
+      }
     }
   }
 
@@ -685,6 +703,9 @@ struct Runner::Impl {
     switch (m.busy) {
       case Member::Busy::None:
         return false;
+      case Member::Busy::Until:
+        if (!m.until || m.until()) break;
+        return true;
       case Member::Busy::Wait:
         if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
         return true;
@@ -750,6 +771,7 @@ struct Runner::Impl {
       }
     }
     m.busy = Member::Busy::None;
+    m.until = nullptr;
     m.current = nullptr;
     return false;
   }

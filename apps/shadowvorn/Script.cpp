@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "JournalActions.h"
+#include "TutorialActions.h"
 
 #include <charconv>
 #include <cmath>
@@ -81,6 +82,8 @@ const char* ToString(ActionKind kind) {
       return "journal";
     case ActionKind::Screenshot:
       return "screenshot";
+    case ActionKind::Tutorial:
+      return "tutorial";
   }
   return "?";
 }
@@ -195,10 +198,12 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       a.target = args[0];
     } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
       if (!why.empty()) return fail(why);
+    } else if (std::string why; ParseTutorialAction(verb, args, a, why) != TutorialParse::NotTutorial) {
+      if (!why.empty()) return fail(why);
     } else {
       return fail("unknown action \"" + verb +
                   "\"; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
-                  "camera, gallery, results, screenshot");
+                  "camera, gallery, results, screenshot, tutorial");
     }
     out.actions.push_back(std::move(a));
   }

@@ -26,7 +26,21 @@
 
 namespace sv::runner {
 
-enum class ActionKind { Walk, Look, Press, Key, Say, Wait, Use, Drop, Take, Toss, Journal, Screenshot };
+enum class ActionKind {
+  Walk,
+  Look,
+  Press,
+  Key,
+  Say,
+  Wait,
+  Use,
+  Drop,
+  Take,
+  Toss,
+  Journal,
+  Screenshot,
+  Tutorial
+};
 
 struct Action {
   int line = 0;     // 1-based line of the script file

@@ -139,6 +139,19 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (!c->destroyRequested_) c->OnTransformParentChanged();
 }
 
+void Transform::SetAsLastSibling() {
+  GameObject& self = owner_;
+  auto move = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &self; });
+    if (it != list.end()) std::rotate(it, it + 1, list.end());
+  };
+  if (self.parent_)
+    move(self.parent_->children_);
+  else if (self.scene_)
+    move(self.scene_->roots_);
+  self.app_.StructureChanged();
+}
+
 // ---- GameObject ----
 
 GameObject::GameObject(App& app, std::string name)

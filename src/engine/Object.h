@@ -100,6 +100,8 @@ class Transform {
   // Re-parents this object. With worldPositionStays the world pose is kept, otherwise the local one.
   // Null makes it a root object of its scene.
   void SetParent(Transform* parent, bool worldPositionStays = true);
+  // Moves this object behind its siblings, so that UI drawn in tree order puts it in front of them.
+  void SetAsLastSibling();
 
  private:
   void UpdateWorld() const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Object.h"
 #include "engine/Reflect.h"
@@ -18,10 +19,13 @@ class MeshRendererBase : public Component {
   // A built-in primitive ("Cube", "Quad", "Plane", "Capsule", "Sphere") or a mesh resource path.
   std::string mesh = "Cube";
   Asset<Material> material;
+  // Drawn over the mesh after `material`, in order (a highlight's glow): the renderer's further materials.
+  std::vector<Asset<Material>> overlayMaterials;
 
   void Reflect(Reflector& r) override {
     r.Field("mesh", mesh);
     r.Field("material", material);
+    r.Field("overlayMaterials", overlayMaterials);
   }
   // Seen when enabled on an active object.
   bool isVisible() const { return isActiveAndEnabled(); }

@@ -9,7 +9,7 @@ namespace sv::game {
 
 const std::vector<std::string>& SceneLoader::BuildList() {
   static const std::vector<std::string> kList = {kStartScreenScene, kCharacterMenuScene, kMultiplayerHubScene,
-                                                 kLocationScene};
+                                                 kLocationScene, kTutorialScene};
   return kList;
 }
 

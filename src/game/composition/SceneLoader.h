@@ -15,6 +15,7 @@ inline constexpr const char* kStartScreenScene = "StartScreen";
 inline constexpr const char* kCharacterMenuScene = "CharacterMenu";
 inline constexpr const char* kMultiplayerHubScene = "MultiplayerHub";
 inline constexpr const char* kLocationScene = "ShadowVORN";
+inline constexpr const char* kTutorialScene = "Tutorial";
 
 // How scenes that are not built in get loaded. The remote content loader installs `load` once the
 // scenes bundle is on the device; until then there is none, and such a scene cannot load.

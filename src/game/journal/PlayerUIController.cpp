@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "game/player/PlayerUI.h"
+#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game {
 
@@ -34,6 +35,8 @@ void PlayerUIController::Init() {
     promptFader_ = prompt->GetComponent<CanvasGroup>();
     if (!promptFader_) promptFader_ = &prompt->gameObject().AddComponent<CanvasGroup>();
   }
+  tutorialCursor_ = ui->tutorialCursor;
+  if (TutorialCursor* cursor = tutorialCursor_.Get()) cursor->Init();
   if (ui->flashLightButton) ui->flashLightButton->gameObject().SetActive(false);
   if (ui->settingsButton) ui->settingsButton->gameObject().SetActive(false);
 }
@@ -41,6 +44,11 @@ void PlayerUIController::Init() {
 void PlayerUIController::UpdateTask(const std::string& task) {
   StopRoutine(taskAnimation_);
   taskAnimation_ = StartRoutine(IUpdateTask(task));
+}
+
+void PlayerUIController::HideTask() {
+  StopRoutine(taskAnimation_);
+  if (taskFader_) taskFader_->alpha = 0;
 }
 
 void PlayerUIController::SetPrompt(const std::string& promptText, Color textColor) {

@@ -14,6 +14,7 @@
 namespace sv::game {
 
 class PlayerUI;
+class TutorialCursor;
 
 class PlayerUIController : public Component {
   SV_COMPONENT(PlayerUIController, Component)
@@ -28,9 +29,12 @@ class PlayerUIController : public Component {
   void UpdateTask(const std::string& task);
   // Cuts off a running prompt animation: the old prompt fades out from where it is, then this one runs.
   void SetPrompt(const std::string& promptText, Color textColor);
+  // Makes the task line fully transparent, cutting off its animation, until the next task.
+  void HideTask();
 
   Text* taskView() const { return taskView_.Get(); }
   PlayerUI* playerUI() const { return playerUI_.Get(); }
+  TutorialCursor* tutorialCursor() const { return tutorialCursor_.Get(); }
   Text* extraPrompts() const { return extraPrompts_.Get(); }
   CanvasGroup* taskFader() const { return taskFader_.Get(); }
   CanvasGroup* promptFader() const { return promptFader_.Get(); }
@@ -48,6 +52,7 @@ class PlayerUIController : public Component {
   Vector2 taskViewPosition_;
   Ref<CanvasGroup> taskFader_;
   Ref<CanvasGroup> promptFader_;
+  Ref<TutorialCursor> tutorialCursor_;
   RoutineHandle taskAnimation_;
   RoutineHandle promptAnimation_;
 };

@@ -9,6 +9,7 @@
 #include "game/player/PlayerBehaviour.h"
 #include "game/tools/Note.h"
 #include "game/tools/ToolItem.h"
+#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game {
 
@@ -207,6 +208,7 @@ void PlayerUI::Reflect(Reflector& r) {
   r.Field("dropButton", dropButton);
   r.Field("phraseContainer", phraseContainer);
   r.Field("tutorialBackground", tutorialBackground);
+  r.Field("tutorialCursor", tutorialCursor);
   r.Field("objectNameText", objectNameText);
   r.Field("playerUI", playerUI);
   r.Field("panicHole", panicHole);

@@ -20,6 +20,7 @@ class Inventory;
 class InteractableObject;
 class PlayerBehaviour;
 class ToolItem;
+class TutorialCursor;
 
 class PlayerUI : public Component, public Injectable {
   SV_COMPONENT(PlayerUI, Component)
@@ -48,6 +49,7 @@ class PlayerUI : public Component, public Injectable {
   Ref<Button> dropButton;
   Ref<GameObject> phraseContainer;
   Ref<GameObject> tutorialBackground;
+  Ref<TutorialCursor> tutorialCursor;  // the tutorial's pointing hand
   Ref<Text> objectNameText;
   Ref<GameObject> playerUI;  // the HUD's root object
   Ref<GameObject> panicHole;

@@ -1,10 +1,21 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
+#include "game/tutorial/Cinematic.h"
+#include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialCursor.h"
+#include "game/tutorial/TutorialRevive.h"
+#include "game/tutorial/TutorialStarter.h"
 
 namespace sv::game {
 
 void RegisterTutorialComponents(ComponentRegistry& r) {
-  (void)r;
+  r.Add<Cinematic>();
+  r.Add<HidingCinematic>();
+  r.Add<TakePictureCinematic>();
+  r.Add<TutorialController>();
+  r.Add<TutorialCursor>();
+  r.Add<TutorialRevive>();
+  r.Add<TutorialStarter>();
 }
 
 }  // namespace sv::game

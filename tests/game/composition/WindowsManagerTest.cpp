@@ -104,10 +104,26 @@ TEST(WindowsCloseAll, EmptiesTheListWithoutCallingClose) {
   EXPECT_EQ(app.FindObjectOfType<CountingWindow>(), nullptr);
 }
 
-TEST_F(WindowsTest, MissingTemplateOpensNothing) {
-  EXPECT_EQ(manager->Open(WindowType::TutorialRevive), nullptr);
-  EXPECT_TRUE(manager->windows().empty());
-  EXPECT_TRUE(app.log().Contains("Windows/TutorialRevive"));
+TEST(Windows, MissingTemplateOpensNothing) {
+  // Every window kind ships a template: a content folder without one stands for a damaged install.
+  sv::test::TempContent content;
+  std::filesystem::copy(SV_CONTENT_DIR, content.dir(), std::filesystem::copy_options::recursive);
+  std::filesystem::remove(content.dir() / "Windows/LeaveWindow.prefab.json");
+  AppConfig cfg;
+  cfg.contentRoot = content.dir();
+  App app(cfg);
+  App::Scope scope{app};
+  RegisterGame(app);
+  Canvas& canvas = app.CreateObject("Canvas").AddComponent<Canvas>();
+  WindowsManager& manager = app.CreateObject("Windows").AddComponent<WindowsManager>();
+  Injector injector;
+  injector.Add(&injector);
+  injector.Add(&manager);
+  injector.Add(&canvas);
+  injector.Inject(&manager);
+  EXPECT_EQ(manager.Open(WindowType::LeaveWindow), nullptr);
+  EXPECT_TRUE(manager.windows().empty());
+  EXPECT_TRUE(app.log().Contains("Windows/LeaveWindow"));
 }
 
 TEST_F(WindowsTest, LoadingDotsAdvanceEveryPointFourRealSecondsEvenWhenPaused) {

@@ -72,9 +72,6 @@ std::unique_ptr<App> DeviceOn(const fs::path& content) {
 }
 
 TEST(WindowContent, EveryWindowTheCodeOpensHasACompleteTemplateThatFitsEachScreen) {
-  // Windows whose issues have not landed yet: each is opened by code that is built, and its template
-  // comes with its issue. Once a template lands, this list must lose it, so the check then covers it.
-  const std::set<std::string> awaiting = {"TutorialRevive"};
   std::set<std::string> opened = KindsOpenedByCode();
   ASSERT_TRUE(opened.count("Gallery") && opened.count("Dashboard")) << "the source scan found nothing";
   std::set<std::string> shipped = ShippedWindowTemplates(SV_CONTENT_DIR);
@@ -85,10 +82,6 @@ TEST(WindowContent, EveryWindowTheCodeOpensHasACompleteTemplateThatFitsEachScree
     SCOPED_TRACE(name);
     std::optional<WindowType> kind = KindNamed(name);
     ASSERT_TRUE(kind) << "Windows/" << name << " names no window kind";
-    if (awaiting.count(name)) {
-      EXPECT_FALSE(shipped.count(name)) << name << " is shipped now: take it off the awaiting list";
-      continue;
-    }
     EXPECT_TRUE(shipped.count(name)) << "the code opens " << name << " but no template ships";
     EXPECT_EQ(Joined(WindowTemplateProblems(*app, *kind)), "");
   }
@@ -117,6 +110,7 @@ TEST(WindowContent, TheCheckNamesAMissingPartABrokenPartTemplateAndAnOffScreenLa
       if (child["name"] == "Panel") child["components"][0]["anchorMin"][0] = -0.3;
     content.Write("Windows/CameraConfig.prefab.json", tree.dump(1));
   }
+  fs::remove(content.dir() / "Windows/TutorialRevive.prefab.json");  // a window whose template is missing
   auto app = DeviceOn(content.dir());
   EXPECT_NE(Joined(WindowTemplateProblems(*app, WindowType::Dashboard)).find("\"tasksManager\" is missing"),
             std::string::npos);

@@ -1,0 +1,188 @@
+#include "TutorialActions.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/ui/UI.h"
+#include "game/composition/WindowsManager.h"
+#include "game/ghost/GhostPresenter.h"
+#include "game/ghost/GhostSync.h"
+#include "game/ghost/GhostView.h"
+#include "game/journal/PlayerUIController.h"
+#include "game/player/Inventory.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerUI.h"
+#include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialCursor.h"
+
+namespace sv::runner {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kWindows[] = {"Welcome", "Hide", "TakeThePicture", "TutorialRevive"};
+constexpr float kPictureReach = 5;  // metres: nearer than the camera's limit, so the picture counts
+
+game::TutorialController* Controller(App& app) {
+  return app.FindObjectOfType<game::TutorialController>();
+}
+
+// Taps in the next frame's input phase, as a finger does.
+void TapNextFrame(App& app, Button* b) {
+  auto handle = std::make_shared<ListenerHandle>();
+  Ref<Button> target(b);
+  App* device = &app;
+  *handle = app.AddPhaseHook(FramePhase::Input, [device, target, handle] {
+    device->RemovePhaseHook(FramePhase::Input, *handle);
+    if (Button* button = target.Get()) button->Press();
+  });
+}
+
+// Turns the player's body and head towards `point`, as a drag would.
+void Face(game::PlayerBehaviour& p, Vector3 point) {
+  game::PlayerController* c = p.currentPlayer.Get();
+  GameObject* cam = p.camera.Get();
+  Vector3 eye = cam ? cam->transform().position() : p.transform().position();
+  Vector3 d = point - eye;
+  float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  float yaw = std::atan2(d.x, d.z) * Mathf::kRad2Deg;
+  float pitch = -std::atan2(d.y, std::max(flat, 1e-4f)) * Mathf::kRad2Deg;
+  if (c) {
+    c->Xrotation = c->targetXrotation = yaw;
+    c->Yrotation = c->targetYrotation = pitch;
+    if (c->head) c->head->transform().SetLocalEulerAngles({pitch, 0, 0});
+  }
+  p.transform().SetEulerAngles({0, yaw, 0});
+}
+
+}  // namespace
+
+TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
+                                  std::string& error) {
+  if (verb != "tutorial") return TutorialParse::NotTutorial;
+  a.kind = ActionKind::Tutorial;
+  auto fail = [&](std::string why) {
+    error = std::move(why);
+    return TutorialParse::Error;
+  };
+  const char* usage = "tutorial expects close WINDOW, stage N or photograph";
+  if (args.empty()) return fail(usage);
+  a.target = "tutorial " + args[0];
+  if (args[0] == "close") {
+    if (args.size() != 2)
+      return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
+    for (const char* w : kWindows)
+      if (args[1] == w) {
+        a.argument = args[1];
+        return TutorialParse::Ok;
+      }
+    return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
+  }
+  if (args[0] == "stage") {
+    int n = -1;
+    if (args.size() != 2 ||
+        std::from_chars(args[1].data(), args[1].data() + args[1].size(), n).ec != std::errc() || n < 0 ||
+        n > 19)
+      return fail("tutorial stage expects a stage number from 0 to 19");
+    a.argument = args[1];
+    a.seconds = n;
+    return TutorialParse::Ok;
+  }
+  if (args[0] == "photograph" && args.size() == 1) return TutorialParse::Ok;
+  return fail(usage);
+}
+
+std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string& error) {
+  game::TutorialController* c = Controller(app);
+  if (!c) {
+    error = "this location is not the tutorial";
+    return {};
+  }
+  Ref<game::TutorialController> controller(c);
+  if (a.target == "tutorial close") {
+    // Waits for the window (it may still be on its way, after a cinematic), then taps its close button.
+    App* device = &app;
+    std::string name = a.argument;
+    bool tapped = false;
+    return [device, name, tapped]() mutable {
+      if (tapped) return true;
+      auto* wm = device->FindObjectOfType<game::WindowsManager>();
+      if (!wm) return false;
+      for (game::Window* w : wm->windows()) {
+        if (w->gameObject().name() != name) continue;
+        for (Button* b : w->gameObject().GetComponentsInChildren<Button>())
+          if (b->gameObject().name() == "CloseButton" && b->IsInteractable()) {
+            TapNextFrame(*device, b);
+            tapped = true;
+          }
+      }
+      return false;
+    };
+  }
+  if (a.target == "tutorial stage") {
+    int stage = static_cast<int>(a.seconds);
+    return [controller, stage] { return !controller || controller->stage() >= stage; };
+  }
+  // tutorial photograph
+  App* device = &app;
+  return [controller, device] {
+    game::GhostSync* sync = device->FindObjectOfType<game::GhostSync>();
+    game::GhostPresenter* body = device->FindObjectOfType<game::GhostPresenter>();
+    game::PlayerBehaviour* p = controller ? controller->player.Get() : nullptr;
+    if (!sync || !body || !p || sync->isDead()) return true;
+    Vector3 aim = body->transform().position() + Vector3{0, 1, 0};
+    Face(*p, aim);
+    game::PlayerUI* ui = p->playerUI();
+    bool seen = body->ghostView && body->ghostView->visibility();
+    float distance = p->camera ? (aim - p->camera->transform().position()).Magnitude() : 1e9f;
+    if (seen && distance < kPictureReach && ui && ui->useButton &&
+        ui->useButton->gameObject().activeInHierarchy() && p->inventory)
+      p->inventory->UseTool();
+    return false;
+  };
+}
+
+bool TutorialWatch::SetUpDone(App& app) {
+  game::TutorialController* c = Controller(app);
+  return c && c->setupFinished();
+}
+
+void TutorialWatch::Observe(App& app, const EmitFn& emit) {
+  game::TutorialController* c = Controller(app);
+  if (!c) return;
+  if (c->stage() != stage_ && c->tutorialQueue && c->tutorialQueue->current()) {
+    stage_ = c->stage();
+    const game::TutorialItem& item = *c->tutorialQueue->current();
+    json f = {{"stage", stage_}};
+    if (c->tutorialQueue->ended())
+      f["ended"] = true;
+    else if (item.isStep())
+      f["task"] = item.step->task();
+    else
+      f["wait"] = item.waitSeconds;
+    emit("tutorial_stage", f);
+  }
+  game::PlayerUIController* prompts = c->playerUIController.Get();
+  if (!prompts) return;
+  if (Text* t = prompts->taskView(); t && t->text != task_) {
+    task_ = t->text;
+    emit("tutorial_task", {{"text", task_}});
+  }
+  if (Text* t = prompts->extraPrompts(); t && t->text != prompt_) {
+    prompt_ = t->text;
+    emit("tutorial_prompt",
+         {{"text", prompt_}, {"color", json::array({t->color.r, t->color.g, t->color.b, t->color.a})}});
+  }
+  if (game::TutorialCursor* cursor = prompts->tutorialCursor()) {
+    GameObject* target = cursor->target();
+    uint64_t id = target ? target->instanceId() : 0;
+    if (id != cursor_) {
+      cursor_ = id;
+      emit("tutorial_cursor", {{"target", target ? json(target->name()) : json(nullptr)}});
+    }
+  }
+}
+
+}  // namespace sv::runner
