@@ -73,7 +73,8 @@ class SaveManager {
 
  private:
   bool HasPhoto(const std::string& ghostName) const;
-  void KeepDamaged(const char* key, const std::string& text, const std::string& why) const;
+  // Copies the stored value of `key` to the first free "<key>.damaged.<n>" and logs why.
+  void KeepDamaged(const char* key, const std::string& why) const;
 
   App& app_;
 };
