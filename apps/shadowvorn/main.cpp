@@ -3,6 +3,8 @@
 //   shadowvorn --headless --script FILE     plays a location for a team driven by a script, printing the
 //                                           event log (one JSON object per line; see the README)
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,27 +14,40 @@
 #include "Runner.h"
 #include "Script.h"
 #include "engine/App.h"
+#include "engine/KeyValueStore.h"
 #include "game/Registration.h"
 #include "net/Registration.h"
 #include "net/core/Types.h"
+#include "net/core/Wire.h"
 
 namespace {
 
-int RunScene(const std::string& scene, double seconds, const std::string& content,
-             const std::string& profile) {
+int RunScene(const std::string& scene, double seconds, const std::string& content, const std::string& profile,
+             const std::string& logFile) {
   sv::AppConfig cfg;
   cfg.name = "shadowvorn";
   cfg.logToStderr = false;
   if (!content.empty()) cfg.contentRoot = content;
   if (!profile.empty()) cfg.storePath = profile;
+  cfg.logFile = logFile;
   sv::App app(cfg);
+  // Errors also go to standard error, so a damaged profile found while the device starts is seen even
+  // when standard output is not read.
   app.log().AddSink([](const sv::LogEntry& e) {
     if (e.level == sv::LogLevel::Info)
       std::printf("%s\n", e.text.c_str());
     else
       std::printf("%s: %s\n", sv::ToString(e.level), e.text.c_str());
     std::fflush(stdout);
+    if (e.level == sv::LogLevel::Error) std::fprintf(stderr, "shadowvorn: %s\n", e.text.c_str());
   });
+  if (!profile.empty() && app.store().file().empty()) {
+    // The log above says why; playing on would lose everything the player does.
+    std::fprintf(stderr,
+                 "shadowvorn: the profile %s cannot be opened; stopping rather than playing unsaved\n",
+                 sv::runner::Quoted(profile, 200).c_str());
+    return sv::runner::kBadInput;
+  }
   sv::net::RegisterNetComponents(app.registry());
   sv::game::RegisterGame(app);
   if (!app.LoadScene(scene)) return 1;
@@ -42,20 +57,41 @@ int RunScene(const std::string& scene, double seconds, const std::string& conten
   return 0;
 }
 
-// "127.0.0.1:47500" or "127.0.0.1" (the default port).
+// "127.0.0.1:47500" or "127.0.0.1" (the default port). Host names and addresses are plain ASCII.
 bool ParseRelay(const std::string& text, std::string& host, uint16_t& port) {
   auto colon = text.rfind(':');
   host = text.substr(0, colon);
   port = sv::net::kDefaultPort;
-  if (colon == std::string::npos) return !host.empty();
-  try {
-    int p = std::stoi(text.substr(colon + 1));
-    if (p <= 0 || p > 65535) return false;
-    port = static_cast<uint16_t>(p);
-  } catch (...) {
-    return false;
-  }
-  return !host.empty();
+  if (host.empty() || host.size() > 253) return false;
+  for (unsigned char c : host)
+    if (c <= 0x20 || c >= 0x7F) return false;
+  if (colon == std::string::npos) return true;
+  const char* begin = text.data() + colon + 1;
+  const char* end = text.data() + text.size();
+  int p = 0;
+  auto [stop, ec] = std::from_chars(begin, end, p);
+  if (ec != std::errc() || stop != end || p <= 0 || p > 65535) return false;
+  port = static_cast<uint16_t>(p);
+  return true;
+}
+
+// A name that ends up in the event log and on the network: UTF-8, no control characters, bounded.
+bool PlainName(const std::string& s, size_t maxBytes) {
+  if (s.empty() || s.size() > maxBytes || !sv::net::IsValidUtf8(s)) return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// Seconds from the command line: finite and bounded, so that every run and every wait ends.
+constexpr double kMaxOptionSeconds = 1e6;
+bool Seconds(double s, bool zeroAllowed) {
+  return std::isfinite(s) && (zeroAllowed ? s >= 0 : s > 0) && s <= kMaxOptionSeconds;
+}
+
+int BadInput(const std::string& message) {
+  std::cerr << "shadowvorn: " << message << "\n";
+  return sv::runner::kBadInput;
 }
 
 }  // namespace
@@ -66,6 +102,7 @@ int main(int argc, char** argv) {
   double seconds = 10;
   std::string content;
   std::string profile;
+  std::string logFile;
   bool headless = true;
   std::string scriptPath, relay, difficulty = "Easy";
   sv::runner::RunOptions run;
@@ -74,6 +111,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seconds", seconds, "Game seconds to run a plain scene")->capture_default_str();
   cli.add_option("--content", content, "Content folder (default: the one the build was made from)");
   cli.add_option("--profile", profile, "Key-value store file of the player profile (default: in memory)");
+  cli.add_option("--log-file", logFile, "Also append every log line to this file");
   cli.add_flag("--headless", headless, "Run without a window (the only mode of this build)");
   cli.add_option("--script", scriptPath, "Play a location driven by this script (see the README)");
   cli.add_option("--members", run.members, "Members of the team (1 to 4)")->capture_default_str();
@@ -89,9 +127,31 @@ int main(int argc, char** argv) {
   cli.add_option("--difficulty", difficulty, "The bots' difficulty: Easy, Normal, Hard or Professional")
       ->capture_default_str();
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help prints and ends well; any other problem with the command line is bad input.
+    int code = cli.exit(e);
+    return code == 0 ? 0 : sv::runner::kBadInput;
+  }
 
-  if (scriptPath.empty()) return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile);
+  auto secondsText = [](double s) {
+    std::ostringstream t;
+    t << s;
+    return t.str();
+  };
+  if (!scene.empty() && !PlainName(scene, sv::net::kMaxPathBytes))
+    return BadInput("--scene expects a scene name of plain UTF-8 text, got " + sv::runner::Quoted(scene));
+  if (scriptPath.empty()) {
+    if (!Seconds(seconds, true))
+      return BadInput("--seconds expects a finite number of seconds from 0 to " +
+                      secondsText(kMaxOptionSeconds) + ", got " + secondsText(seconds));
+    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, logFile);
+  }
+  if (!profile.empty())
+    return BadInput("--profile is not used with --script: every bot plays with a fresh profile of its own");
+  if (!logFile.empty())
+    return BadInput("--log-file is not used with --script: every member's log lines are in the event log");
 
   if (!scene.empty()) run.scene = scene;
   run.content = content;
@@ -100,14 +160,25 @@ int main(int argc, char** argv) {
     std::cerr << "shadowvorn: --members must be 1 to 4\n";
     return sv::runner::kBadInput;
   }
-  if (!sv::EnumFromName(difficulty, run.difficulty)) {
-    std::cerr << "shadowvorn: unknown --difficulty \"" << difficulty << "\"\n";
-    return sv::runner::kBadInput;
-  }
-  if (!relay.empty() && !ParseRelay(relay, run.relayHost, run.relayPort)) {
-    std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
-    return sv::runner::kBadInput;
-  }
+  if (!sv::EnumFromName(difficulty, run.difficulty))
+    return BadInput("unknown --difficulty " + sv::runner::Quoted(difficulty) +
+                    "; expected Easy, Normal, Hard or Professional");
+  if (!PlainName(run.teamName, sv::net::kMaxNameBytes))
+    return BadInput("--team expects 1 to " + std::to_string(sv::net::kMaxNameBytes) +
+                    " bytes of UTF-8 text without control characters, got " +
+                    sv::runner::Quoted(run.teamName));
+  for (auto& call : omit)
+    if (!PlainName(call, sv::net::kMaxNameBytes))
+      return BadInput("--omit expects the name of a remote call, got " + sv::runner::Quoted(call));
+  if (!Seconds(run.maxSeconds, false))
+    return BadInput("--max-seconds expects a finite number of seconds above 0 and at most " +
+                    secondsText(kMaxOptionSeconds) + ", got " + secondsText(run.maxSeconds));
+  if (!Seconds(run.connectTimeout, false))
+    return BadInput("--connect-timeout expects a finite number of seconds above 0 and at most " +
+                    secondsText(kMaxOptionSeconds) + ", got " + secondsText(run.connectTimeout));
+  // Given but empty is a mistake, not a request for the in-process hub.
+  if (cli.count("--relay") && !ParseRelay(relay, run.relayHost, run.relayPort))
+    return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
   if (!relay.empty() && (run.as < 0 || run.as >= run.members)) {
     std::cerr << "shadowvorn: --as must name a member of the team (0 to " << run.members - 1 << ")\n";
     return sv::runner::kBadInput;
@@ -115,7 +186,7 @@ int main(int argc, char** argv) {
 
   std::ifstream in(scriptPath);
   if (!in) {
-    std::cerr << "shadowvorn: cannot read the script " << scriptPath << "\n";
+    std::cerr << "shadowvorn: cannot read the script " << sv::runner::Quoted(scriptPath, 200) << "\n";
     return sv::runner::kBadInput;
   }
   std::stringstream text;

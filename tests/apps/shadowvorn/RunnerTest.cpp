@@ -12,13 +12,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Runner.h"
+#include "Script.h"
 #include "support/TempContent.h"
 
 namespace {
@@ -350,6 +354,112 @@ TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
   EXPECT_GT(master, left);
   EXPECT_EQ((*sb)["master"], true);
   EXPECT_EQ((*sb)["players"], 1);
+}
+
+// Every option is checked before anything runs: a clear message naming the option, exit code 1, and
+// nothing on standard output.
+TEST(Runner, BadCommandLinesStopWithAClearMessage) {
+  sv::test::TempContent dir;
+  std::string script = dir.Write("s.txt", "0 0 wait 1\n").string();
+  std::string longText(100000, 'L');
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"team not UTF-8", {"--team", "R\xFF\xFEN"}, "--team expects 1 to 64 bytes of UTF-8"},
+      {"team with a control byte",
+       {"--team",
+        "A\x1b"
+        "B"},
+       "--team expects"},
+      {"team too long", {"--team", std::string(65, 'T')}, "--team expects"},
+      {"max seconds NaN", {"--max-seconds", "nan"}, "--max-seconds expects a finite number"},
+      {"max seconds infinite", {"--max-seconds", "inf"}, "--max-seconds expects a finite number"},
+      {"max seconds zero", {"--max-seconds", "0"}, "--max-seconds expects"},
+      {"connect time-out NaN", {"--connect-timeout", "nan"}, "--connect-timeout expects a finite number"},
+      {"connect time-out negative", {"--connect-timeout", "-3"}, "--connect-timeout expects"},
+      {"relay empty", {"--relay", ""}, "--relay expects HOST or HOST:PORT"},
+      {"relay port not a number", {"--relay", "127.0.0.1:12ab"}, "--relay expects HOST or HOST:PORT"},
+      {"relay port zero", {"--relay", "127.0.0.1:0"}, "--relay expects"},
+      {"relay host empty", {"--relay", ":47500"}, "--relay expects"},
+      {"members out of range", {"--members", "5"}, "--members must be 1 to 4"},
+      {"members not a number", {"--members", "two"}, "--members"},
+      {"unknown difficulty", {"--difficulty", "Insane"}, "unknown --difficulty \"Insane\""},
+      {"difficulty echoed short", {"--difficulty", longText}, "unknown --difficulty \"LLLL"},
+      {"omit not UTF-8", {"--omit", "\xC0"}, "--omit expects"},
+      {"scene not UTF-8", {"--scene", "Shadow\xFF"}, "--scene expects"},
+      {"profile with a script",
+       {"--profile", (dir.dir() / "p.db").string()},
+       "--profile is not used with --script"},
+      {"log file with a script", {"--log-file", (dir.dir() / "l.log").string()}, "--log-file is not used"},
+      {"unknown option", {"--bogus"}, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--headless", "--script", script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child run(SV_SHADOWVORN_BIN, args);
+    EXPECT_EQ(run.Wait(60), 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err.substr(0, 500);
+    EXPECT_LT(run.err.size(), 2000u) << "a long value is not echoed whole";
+    EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 500);
+  }
+  // The plain scene mode checks its own options.
+  for (const char* seconds : {"nan", "inf", "-1", "1e300"}) {
+    SCOPED_TRACE(seconds);
+    Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", seconds});
+    EXPECT_EQ(run.Wait(60), 1) << run.err;
+    EXPECT_NE(run.err.find("--seconds expects a finite number of seconds"), std::string::npos) << run.err;
+  }
+}
+
+// A team name that reaches the event log without the command line's check (the runner used as a
+// library) still gives valid JSON lines: the writer replaces what is not UTF-8.
+TEST(Runner, TheEventLogWriterNeverThrowsOnTextThatIsNotUtf8) {
+  sv::runner::RunOptions options;
+  options.teamName = "T\xFF\xFE";
+  sv::runner::ScriptNames names;
+  std::string error;
+  ASSERT_TRUE(sv::runner::CollectScriptNames({}, options.scene, names, error)) << error;
+  sv::runner::Script script;
+  sv::runner::ScriptError scriptError;
+  ASSERT_TRUE(sv::runner::ParseScript("0 0 wait 0.1\n", names, 1, script, scriptError));
+  std::ostringstream log, errors;
+  sv::runner::Runner runner(options, log, errors);
+  sv::runner::RunResult result = sv::runner::kFinished;
+  ASSERT_NO_THROW(result = runner.Run(script));
+  EXPECT_EQ(result, sv::runner::kNoConnection) << "the hub refuses such a team name";
+  auto ev = Events(log.str());
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.front()["team"], "T\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(ev.back()["event"], "error");
+}
+
+// A damaged profile is said on the console (standard error) and in the log file, though both outputs
+// exist only after the store was opened; a profile that cannot be opened stops the game.
+TEST(Runner, ADamagedProfileIsReportedAndOneThatCannotBeOpenedStopsTheGame) {
+  sv::test::TempContent dir;
+  auto profile = dir.Write("profile.db", "not a database " + std::string(4096, 'z'));
+  auto logFile = dir.dir() / "game.log";
+  {
+    Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", "0.1", "--profile", profile.string(),
+                                  "--log-file", logFile.string()});
+    ASSERT_EQ(run.Wait(60), 0) << run.err;
+    EXPECT_NE(run.err.find("could not be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("moved it to " + profile.string() + ".damaged-"), std::string::npos) << run.err;
+    std::ifstream in(logFile);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("moved it to " + profile.string() + ".damaged-"), std::string::npos) << text;
+  }
+  {
+    Child run(SV_SHADOWVORN_BIN,
+              {"--scene", "StartScreen", "--seconds", "0.1", "--profile", dir.dir().string()});
+    EXPECT_EQ(run.Wait(60), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot be opened; stopping rather than playing unsaved"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.dir())) << "the folder stays where it is";
+  }
 }
 
 TEST(Runner, ThePlainSceneModeStillLoadsAndSteps) {
