@@ -11,7 +11,25 @@ endif()
 if(SV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(SV_BUILD_FUZZ)
+    # One build serves the sanitizer tests and the fuzz targets: every library also carries libFuzzer's
+    # coverage hooks (the sanitizer runtime answers them where libFuzzer is not linked). UBSan's
+    # "function" check is left out: with coverage it makes clang 14 fail on coroutines ("Cannot represent
+    # a difference across sections").
+    add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
+  endif()
 endif()
+
+# Nearly every file reads the engine's headers, and through them the JSON library and the same standard
+# headers: precompiled once per target they cost one compile instead of one per file. Off for tools that
+# read the compile commands without the compiler's own precompiled format (clang-tidy over a gcc build).
+option(SV_PCH "Precompile the standard and JSON headers most files read" ON)
+set(SV_PCH_HEADERS <algorithm> <cstdint> <functional> <map> <memory> <string> <vector> <nlohmann/json.hpp>)
+function(sv_precompile target)
+  if(SV_PCH)
+    target_precompile_headers(${target} PRIVATE ${SV_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
 
 # sv_library(name SOURCES ... DEPS ...): a static library whose headers are included as "folder/File.h"
 # relative to src/.
@@ -20,6 +38,7 @@ function(sv_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE sv_warnings)
+  sv_precompile(${name})
 endfunction()
 
 # sv_test(name SOURCES ... DEPS ... [LABELS ...]): a GoogleTest binary registered test by test with CTest.
@@ -30,6 +49,7 @@ function(sv_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main sv_warnings)
   target_compile_definitions(${name} PRIVATE SV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content"
                                              SV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  sv_precompile(${name} <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${A_LABELS}")
 endfunction()
 
