@@ -169,8 +169,10 @@ void CollectButtons(const json& node, std::set<std::string>& buttons) {
 
 }  // namespace
 
-bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
-                        std::string& error) {
+namespace {
+
+bool CollectNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
+                  std::string& error) {
   std::filesystem::path root = contentRoot.empty() ? std::filesystem::path(SV_CONTENT_DIR) : contentRoot;
   std::ifstream in(root / "Scenes" / (scene + ".scene.json"));
   if (!in) {
@@ -212,6 +214,20 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   out.buttons.insert("GiveMeASign");
   out.buttons.insert("AreYouAngry");
   return true;
+}
+
+}  // namespace
+
+bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
+                        std::string& error) {
+  // A content folder given on the command line may hold anything: a field of another type than the game
+  // writes, a missing folder. That is a bad input, not a crash.
+  try {
+    return CollectNames(contentRoot, scene, out, error);
+  } catch (const std::exception& e) {
+    error = "the content for scene \"" + scene + "\" cannot be read (" + e.what() + ")";
+    return false;
+  }
 }
 
 // ---- the run ----

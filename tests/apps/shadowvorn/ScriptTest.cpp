@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runner.h"
+#include "support/TempContent.h"
 
 namespace sv::runner {
 namespace {
@@ -128,6 +129,13 @@ TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
   EXPECT_NE(error.find("no scene \"NoSuchPlace\""), std::string::npos);
   EXPECT_FALSE(CollectScriptNames({}, "StartScreen", names, error));
   EXPECT_NE(error.find("not a location"), std::string::npos);
+
+  // Content from --content that is not as the game writes it: a bad input, not a crash.
+  test::TempContent other;
+  other.Write("Scenes/Odd.scene.json", R"({"objects": [{"name": "A", "components": [{"type": 5}]}]})");
+  error.clear();
+  EXPECT_FALSE(CollectScriptNames(other.dir(), "Odd", names, error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 }
 
 }  // namespace
