@@ -789,15 +789,17 @@ struct Runner::Impl {
   int Run(const Script& script) {
     wallStart = std::chrono::steady_clock::now();
     if (!relay()) hub = std::make_unique<net::Hub>();
+    // First, so that what a member's device says while it starts (its log is replayed to the event log)
+    // follows it.
+    EmitRun("run_started", {{"scene", options.scene},
+                            {"members", options.members},
+                            {"team", options.teamName},
+                            {"mode", relay() ? "relay" : "hub"}});
     int count = relay() ? 1 : options.members;
     for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
     for (auto& a : script.actions)
       for (auto& m : members)
         if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
-    EmitRun("run_started", {{"scene", options.scene},
-                            {"members", options.members},
-                            {"team", options.teamName},
-                            {"mode", relay() ? "relay" : "hub"}});
     if (int r = Connect()) return r;
     if (int r = JoinTeam()) return r;
     if (int r = LoadLocation()) return r;
