@@ -414,19 +414,27 @@ struct Runner::Impl {
       // start before it exists, so a join that finds no team is asked again until the team gathers.
       bool creator = m->index == 0;
       bool exists = false, missing = false;
-      auto created = m->client->onCreateTeamFailed.AddListener([&](int16_t code, const std::string&) {
-        if (code == net::ErrorCode::TeamExists) exists = true;
+      std::string refused;  // any other answer ends the attempt at once
+      auto created = m->client->onCreateTeamFailed.AddListener([&](int16_t code, const std::string& why) {
+        if (code == net::ErrorCode::TeamExists)
+          exists = true;
+        else
+          refused = why;
       });
-      auto joined = m->client->onJoinTeamFailed.AddListener([&](int16_t code, const std::string&) {
-        if (code == net::ErrorCode::TeamNotFound) missing = true;
+      auto joined = m->client->onJoinTeamFailed.AddListener([&](int16_t code, const std::string& why) {
+        if (code == net::ErrorCode::TeamNotFound)
+          missing = true;
+        else
+          refused = why;
       });
+      auto answered = [&] { return m->client->InTeam() || exists || missing || !refused.empty(); };
       if (creator)
         m->client->CreateTeam(options.teamName);
       else
         m->client->JoinTeam(options.teamName);
       double until = Now() + options.gatherTimeout;
-      bool ok = StepUntil([&] { return m->client->InTeam() || exists || missing; }, options.gatherTimeout);
-      while (ok && !m->client->InTeam()) {
+      bool ok = StepUntil(answered, options.gatherTimeout);
+      while (ok && !m->client->InTeam() && refused.empty()) {
         if (exists) {
           // A team of that name outlived an earlier run, or someone else made it: join it instead.
           exists = false;
@@ -437,14 +445,14 @@ struct Runner::Impl {
           StepUntil([&] { return Now() >= retryAt; }, kJoinRetry + 1);
           m->client->JoinTeam(options.teamName);
         }
-        ok = Now() < until &&
-             StepUntil([&] { return m->client->InTeam() || exists || missing; }, until - Now());
+        ok = Now() < until && StepUntil(answered, until - Now());
       }
       m->client->onCreateTeamFailed.RemoveListener(created);
       m->client->onJoinTeamFailed.RemoveListener(joined);
       if (!ok || !m->client->InTeam())
         return Fail(kNoConnection, "member " + std::to_string(m->index) + " could not enter team \"" +
-                                       options.teamName + "\"");
+                                       options.teamName + "\"" +
+                                       (refused.empty() ? "" : " (" + refused + ")"));
       Emit(*m, "team_joined", {{"team", options.teamName}, {"actor", m->client->LocalActorNumber()}});
     }
     bool gathered = StepUntil(
