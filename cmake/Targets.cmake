@@ -4,8 +4,10 @@ add_library(sv_warnings INTERFACE)
 target_compile_options(sv_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false positives from inlined std::vector/std::string code at -O2.
-  # -O3 adds -Wrestrict false positives inside std::string (GCC bug 105329).
-  target_compile_options(sv_warnings INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-dangling-reference -Wno-restrict)
+  # -O3 adds -Wrestrict false positives inside std::string (GCC bug 105329). With precompiled headers it
+  # also sees out-of-bounds copies in std::string concatenation, depending on a path literal's length;
+  # real out-of-bounds access is the AddressSanitizer build's to catch.
+  target_compile_options(sv_warnings INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-dangling-reference -Wno-restrict -Wno-array-bounds)
 endif()
 
 if(SV_SANITIZE)
