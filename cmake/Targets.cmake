@@ -23,9 +23,16 @@ if(SV_SANITIZE)
 endif()
 
 # Nearly every file reads the engine's headers, and through them the JSON library and the same standard
-# headers: precompiled once per target they cost one compile instead of one per file. Off for tools that
-# read the compile commands without the compiler's own precompiled format (clang-tidy over a gcc build).
-option(SV_PCH "Precompile the standard and JSON headers most files read" ON)
+# headers: precompiled once per target they cost one compile instead of one per file. That pays with
+# clang (the sanitizer build on 2 cores: 146 s instead of 207 s) but not with g++, whose large .gch files
+# cost about what they save and hold back each target's first files (326 s without, 388 s with), so it
+# is on for clang only.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(sv_pch_default ON)
+else()
+  set(sv_pch_default OFF)
+endif()
+option(SV_PCH "Precompile the standard and JSON headers most files read" ${sv_pch_default})
 set(SV_PCH_HEADERS <algorithm> <cstdint> <functional> <map> <memory> <string> <vector> <nlohmann/json.hpp>)
 function(sv_precompile target)
   if(SV_PCH)
