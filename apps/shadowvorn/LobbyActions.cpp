@@ -95,9 +95,7 @@ std::string EnterTeam(App& app, const LobbyPlan& plan) {
 void LobbyWatch::Attach(App& app, EmitFn emit) {
   emit_ = std::move(emit);
   app.sceneLoaded().AddListener([this](Scene& s) { emit_("scene_loaded", {{"scene", s.name()}}); });
-  app.Service<net::NetworkClient>().onMemberLeft.AddListener([this](const net::Member& m) {
-    emit_("member_left", {{"actor", m.actorNumber}, {"nickName", m.nickName}});
-  });
+  // Members leaving are in the runner's own log lines ("member_left"), for every mode alike.
 }
 
 void LobbyWatch::Observe(App& app) {

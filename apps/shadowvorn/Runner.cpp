@@ -25,6 +25,7 @@
 #include "game/Registration.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/GameIniter.h"
+#include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
@@ -46,6 +47,7 @@
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
 #include "net/NetworkClient.h"
+#include "net/NetworkView.h"
 #include "net/Registration.h"
 #include "net/core/Hub.h"
 #include "net/core/Types.h"
@@ -59,6 +61,7 @@ namespace {
 
 constexpr const char* kSetupDoneCall = "DestroyWeightedItemRigidBodies";
 constexpr double kSayEvery = 2.0;        // seconds between phrases of "say ... until hunt"
+constexpr double kJoinRetry = 0.25;      // seconds between joins of a team not made yet
 constexpr float kArrived = 0.25f;        // metres from a path corner that count as reaching it
 constexpr double kStuckAfter = 1.5;      // seconds without progress that end a walk
 constexpr float kProgress = 0.05f;       // metres that count as progress
@@ -74,6 +77,12 @@ constexpr double kDoorAnswerWait = 1.0;
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
+}
+
+// One line of the event log. Texts come from the command line, the content and the game's own log, so
+// bytes that are not UTF-8 are written as U+FFFD instead of stopping the run.
+std::string Line(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 json ToJson(Vector3 v) {
@@ -176,8 +185,10 @@ void CollectButtons(const json& node, std::set<std::string>& buttons) {
 
 }  // namespace
 
-bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
-                        std::string& error) {
+namespace {
+
+bool CollectNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
+                  std::string& error) {
   std::filesystem::path root = contentRoot.empty() ? std::filesystem::path(SV_CONTENT_DIR) : contentRoot;
   std::ifstream in(root / "Scenes" / (scene + ".scene.json"));
   if (!in) {
@@ -227,6 +238,20 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   return true;
 }
 
+}  // namespace
+
+bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
+                        std::string& error) {
+  // A content folder given on the command line may hold anything: a field of another type than the game
+  // writes, a missing folder. That is a bad input, not a crash.
+  try {
+    return CollectNames(contentRoot, scene, out, error);
+  } catch (const std::exception& e) {
+    error = "the content for scene \"" + scene + "\" cannot be read (" + e.what() + ")";
+    return false;
+  }
+}
+
 // ---- the run ----
 
 struct Runner::Impl {
@@ -262,6 +287,7 @@ struct Runner::Impl {
     JournalWatch journal;
     LobbyWatch lobby;
     TutorialWatch tutorial;
+    std::set<uint64_t> placedSeen;  // tools and loot already reported as placed
   };
 
   RunOptions options;
@@ -286,14 +312,14 @@ struct Runner::Impl {
     if (closing) return;
     json j = {{"t", Round(m.app->time().realtimeSinceStartup)}, {"member", m.index}, {"event", event}};
     for (auto& [k, v] : fields.items()) j[k] = v;
-    log << j.dump() << '\n';
+    log << Line(j) << '\n';
     // Against the relay others read the log live (a team code to join by): each line as it happens.
     if (relay()) log.flush();
   }
   void EmitRun(const std::string& event, json fields = json::object()) {
     json j = {{"t", Round(members.empty() ? 0 : Now())}, {"event", event}};
     for (auto& [k, v] : fields.items()) j[k] = v;
-    log << j.dump() << '\n';
+    log << Line(j) << '\n';
     log.flush();
   }
   int Fail(RunResult code, const std::string& message) {
@@ -329,6 +355,15 @@ struct Runner::Impl {
     m->client = &app.Service<net::NetworkClient>();
     m->client->onRpcTraced.AddListener(
         [this, self](const net::NetworkClient::RpcTrace& t) { OnCall(*self, t); });
+    app.AddPhaseHook(FramePhase::Input, [this, self] {
+      if (playStart < 0) ReportPlaced(*self);
+    });
+    m->client->onMemberLeft.AddListener([this, self](const net::Member& gone) {
+      Emit(*self, "member_left", {{"actor", gone.actorNumber}, {"nickName", gone.nickName}});
+    });
+    m->client->onMasterClientChanged.AddListener([this, self](const net::Member& master) {
+      Emit(*self, "master_changed", {{"actor", master.actorNumber}, {"local", master.isLocal}});
+    });
     game::PlayerData record;
     record.nickName = "Bot" + std::to_string(index);
     record.skinID = kBotSkins[index % 4];
@@ -411,24 +446,49 @@ struct Runner::Impl {
 
   int JoinTeam() {
     for (auto& m : members) {
-      bool exists = false;
-      auto h = m->client->onCreateTeamFailed.AddListener([&](int16_t code, const std::string&) {
-        if (code == net::ErrorCode::TeamExists) exists = true;
+      // Member 0 creates the team and is its master client; the others join it. On the relay they may
+      // start before it exists, so a join that finds no team is asked again until the team gathers.
+      bool creator = m->index == 0;
+      bool exists = false, missing = false;
+      std::string refused;  // any other answer ends the attempt at once
+      auto created = m->client->onCreateTeamFailed.AddListener([&](int16_t code, const std::string& why) {
+        if (code == net::ErrorCode::TeamExists)
+          exists = true;
+        else
+          refused = why;
       });
-      bool creator = relay() || m->index == 0;
+      auto joined = m->client->onJoinTeamFailed.AddListener([&](int16_t code, const std::string& why) {
+        if (code == net::ErrorCode::TeamNotFound)
+          missing = true;
+        else
+          refused = why;
+      });
+      auto answered = [&] { return m->client->InTeam() || exists || missing || !refused.empty(); };
       if (creator)
         m->client->CreateTeam(options.teamName);
       else
         m->client->JoinTeam(options.teamName);
-      bool ok = StepUntil([&] { return m->client->InTeam() || exists; }, 10);
-      m->client->onCreateTeamFailed.RemoveListener(h);
-      if (exists) {
-        m->client->JoinTeam(options.teamName);
-        ok = StepUntil([&] { return m->client->InTeam(); }, 10);
+      double until = Now() + options.gatherTimeout;
+      bool ok = StepUntil(answered, options.gatherTimeout);
+      while (ok && !m->client->InTeam() && refused.empty()) {
+        if (exists) {
+          // A team of that name outlived an earlier run, or someone else made it: join it instead.
+          exists = false;
+          m->client->JoinTeam(options.teamName);
+        } else if (missing) {
+          missing = false;
+          double retryAt = Now() + kJoinRetry;
+          StepUntil([&] { return Now() >= retryAt; }, kJoinRetry + 1);
+          m->client->JoinTeam(options.teamName);
+        }
+        ok = Now() < until && StepUntil(answered, until - Now());
       }
+      m->client->onCreateTeamFailed.RemoveListener(created);
+      m->client->onJoinTeamFailed.RemoveListener(joined);
       if (!ok || !m->client->InTeam())
         return Fail(kNoConnection, "member " + std::to_string(m->index) + " could not enter team \"" +
-                                       options.teamName + "\"");
+                                       options.teamName + "\"" +
+                                       (refused.empty() ? "" : " (" + refused + ")"));
       Emit(*m, "team_joined", {{"team", options.teamName}, {"actor", m->client->LocalActorNumber()}});
     }
     bool gathered = StepUntil(
@@ -472,6 +532,41 @@ struct Runner::Impl {
   }
 
   // ---- observing ----
+
+  // Where the set-up put each tool and each loot item, once: members compare by view id, and the same
+  // team name must give the same places everywhere. Read between the frame's delivery of the placing
+  // call and its physics step, before anything has fallen or settled.
+  void ReportPlaced(Member& m) {
+    auto* initer = m.app->FindObjectOfType<game::LocationIniter>(true);
+    if (!initer) return;
+    auto report = [&](const char* kind, GameObject& item, const std::string& from) {
+      if (!m.placedSeen.insert(item.instanceId()).second) return;
+      auto* view = item.GetComponent<net::NetworkView>();
+      Emit(m, "placed",
+           {{"kind", kind},
+            {"view", view ? json(view->viewId) : json(nullptr)},
+            {"template", from},
+            {"name", item.name()},
+            {"position", ToJson(item.transform().position())}});
+    };
+    for (auto& ref : initer->spawnedToolItems) {
+      GameObject* tool = ref.Get();
+      if (!tool) continue;
+      // Tools take their view ids in the order of their templates.
+      auto* view = tool->GetComponent<net::NetworkView>();
+      size_t i = view ? static_cast<size_t>(view->viewId - game::LocationIniter::kFirstToolViewId) : SIZE_MAX;
+      report("tool", *tool, i < initer->toolItems.size() ? initer->toolItems[i]->path() : tool->name());
+    }
+    for (auto& ref : initer->spawnedWeightedItems) {
+      GameObject* item = ref.Get();
+      if (!item) continue;
+      // An instance is named as its template's root, which is how the loot's template is told apart.
+      std::string from = item->name();
+      for (auto& t : initer->weightedItemTemplates)
+        if (t && t->root.is_object() && t->root.value("name", "") == item->name()) from = t->path();
+      report("loot", *item, from);
+    }
+  }
 
   void Observe(Member& m) {
     App& app = *m.app;
@@ -948,15 +1043,17 @@ struct Runner::Impl {
   int Run(const Script& script) {
     wallStart = std::chrono::steady_clock::now();
     if (!relay()) hub = std::make_unique<net::Hub>();
+    // First, so that what a member's device says while it starts (its log is replayed to the event log)
+    // follows it.
+    EmitRun("run_started", {{"scene", options.scene},
+                            {"members", options.members},
+                            {"team", options.teamName},
+                            {"mode", relay() ? "relay" : "hub"}});
     int count = relay() ? 1 : options.members;
     for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
     for (auto& a : script.actions)
       for (auto& m : members)
         if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
-    EmitRun("run_started", {{"scene", options.scene},
-                            {"members", options.members},
-                            {"team", options.teamName},
-                            {"mode", relay() ? "relay" : "hub"}});
     if (!options.lobby.empty()) return RunLobby();
     if (int r = Connect()) return r;
     if (int r = JoinTeam()) return r;

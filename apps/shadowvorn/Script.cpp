@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 namespace sv::runner {
@@ -32,6 +33,15 @@ bool Integer(const std::string& s, int& out) {
   return ec == std::errc() && p == end;
 }
 
+// A coordinate must survive becoming a float: beyond its range it would be an infinity, and a walk to
+// an infinity "arrives" at once.
+bool Coordinate(const std::string& s, float& out) {
+  double d = 0;
+  if (!Number(s, d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return std::isfinite(out);
+}
+
 std::string Seconds(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", s);
@@ -45,6 +55,21 @@ std::string Join(const std::set<std::string>& names) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text, size_t limit) {
+  std::string out = "\"";
+  size_t n = text.size();
+  if (n > limit) {
+    n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // not inside a character
+  }
+  for (size_t i = 0; i < n; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  if (n < text.size()) out += "...";
+  return out + "\"";
+}
 
 std::string ScriptError::ToString() const {
   return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
@@ -104,20 +129,20 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     ++lineNo;
     std::vector<std::string> w = Words(raw);
     if (w.empty()) continue;
-    if (w.size() < 3) return fail("expected TIME WHO ACTION [ARGUMENTS], got \"" + raw + "\"");
+    if (w.size() < 3) return fail("expected TIME WHO ACTION [ARGUMENTS], got " + Quoted(raw));
     Action a;
     a.line = lineNo;
     if (!Number(w[0], a.time) || a.time < 0)
-      return fail("expected a time in seconds (0 or more) first, got \"" + w[0] + "\"");
+      return fail("expected a time in seconds (0 or more) first, got " + Quoted(w[0]));
     if (a.time < lastTime)
-      return fail("time " + w[0] + " is earlier than " + Seconds(lastTime) + " on line " +
+      return fail("time " + Quoted(w[0]) + " is earlier than " + Seconds(lastTime) + " on line " +
                   std::to_string(lastTimeLine) + "; times must not go backwards");
     lastTime = a.time;
     lastTimeLine = lineNo;
     if (w[1] == "all") {
       a.member = -1;
     } else if (!Integer(w[1], a.member) || a.member < 0) {
-      return fail("expected a member index (0, 1, ...) or \"all\", got \"" + w[1] + "\"");
+      return fail("expected a member index (0, 1, ...) or \"all\", got " + Quoted(w[1]));
     } else if (a.member >= members) {
       return fail("member " + w[1] + " is not in a team of " + std::to_string(members) +
                   " (members are numbered from 0)");
@@ -126,16 +151,16 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     std::vector<std::string> args(w.begin() + 3, w.end());
     auto object = [&](const std::string& name) -> bool {
       if (names.objects.count(name)) return true;
-      fail("no object named \"" + name + "\" in the location");
+      fail("no object named " + Quoted(name) + " in the location");
       return false;
     };
     if (verb == "walk") {
       a.kind = ActionKind::Walk;
       if (args.size() == 3) {
-        double x, y, z;
-        if (!Number(args[0], x) || !Number(args[1], y) || !Number(args[2], z))
-          return fail("walk expects X Y Z (three numbers) or an object name");
-        a.point = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        float x, y, z;
+        if (!Coordinate(args[0], x) || !Coordinate(args[1], y) || !Coordinate(args[2], z))
+          return fail("walk expects X Y Z (three numbers a float can hold) or an object name");
+        a.point = Vector3(x, y, z);
       } else if (args.size() == 1) {
         if (!object(args[0])) return false;
         a.target = args[0];
@@ -151,7 +176,7 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       a.kind = ActionKind::Press;
       if (args.size() != 1) return fail("press expects one HUD button name");
       if (!names.buttons.count(args[0]))
-        return fail("no HUD button named \"" + args[0] + "\"; expected one of " + Join(names.buttons));
+        return fail("no HUD button named " + Quoted(args[0]) + "; expected one of " + Join(names.buttons));
       a.target = args[0];
     } else if (verb == "key") {
       a.kind = ActionKind::Key;
@@ -172,7 +197,7 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       if (args[0] == "hunt")
         a.untilHunt = true;
       else if (!Number(args[0], a.seconds) || a.seconds < 0)
-        return fail("wait expects a number of seconds (0 or more) or \"hunt\", got \"" + args[0] + "\"");
+        return fail("wait expects a number of seconds (0 or more) or \"hunt\", got " + Quoted(args[0]));
     } else if (verb == "use" || verb == "drop") {
       a.kind = verb == "use" ? ActionKind::Use : ActionKind::Drop;
       if (!args.empty()) return fail(verb + " takes no arguments: it acts on the held tool");
@@ -201,8 +226,8 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     } else if (std::string why; ParseTutorialAction(verb, args, a, why) != TutorialParse::NotTutorial) {
       if (!why.empty()) return fail(why);
     } else {
-      return fail("unknown action \"" + verb +
-                  "\"; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
+      return fail("unknown action " + Quoted(verb) +
+                  "; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
                   "camera, gallery, results, screenshot, tutorial");
     }
     out.actions.push_back(std::move(a));

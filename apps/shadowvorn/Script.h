@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
@@ -79,5 +80,10 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
                  ScriptError& error);
 
 const char* ToString(ActionKind kind);
+
+// A text from a script or the command line, quoted for an error message: at most `limit` bytes (cut at a
+// character boundary, with "..." after), control bytes shown as '?', so a huge or binary line cannot
+// flood the message.
+std::string Quoted(std::string_view text, size_t limit = 60);
 
 }  // namespace sv::runner

@@ -7,6 +7,7 @@
 //   shadowvorn --screenshot FILE.png [--scene NAME] [--seconds S] [--size WxH]
 //                                           writes what a window would show, drawn off-screen
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,28 +20,41 @@
 #include "Runner.h"
 #include "Script.h"
 #include "engine/App.h"
+#include "engine/KeyValueStore.h"
 #include "game/Registration.h"
 #include "game/lobby/RelayAddress.h"
 #include "net/Registration.h"
 #include "net/core/Types.h"
+#include "net/core/Wire.h"
 
 namespace {
 
 int RunScene(const std::string& scene, double seconds, const std::string& content, const std::string& profile,
-             const std::string& relay) {
+             const std::string& logFile, const std::string& relay) {
   sv::AppConfig cfg;
   cfg.name = "shadowvorn";
   cfg.logToStderr = false;
   if (!content.empty()) cfg.contentRoot = content;
   if (!profile.empty()) cfg.storePath = profile;
+  cfg.logFile = logFile;
   sv::App app(cfg);
+  // Errors also go to standard error, so a damaged profile found while the device starts is seen even
+  // when standard output is not read.
   app.log().AddSink([](const sv::LogEntry& e) {
     if (e.level == sv::LogLevel::Info)
       std::printf("%s\n", e.text.c_str());
     else
       std::printf("%s: %s\n", sv::ToString(e.level), e.text.c_str());
     std::fflush(stdout);
+    if (e.level == sv::LogLevel::Error) std::fprintf(stderr, "shadowvorn: %s\n", e.text.c_str());
   });
+  if (!profile.empty() && app.store().file().empty()) {
+    // The log above says why; playing on would lose everything the player does.
+    std::fprintf(stderr,
+                 "shadowvorn: the profile %s cannot be opened; stopping rather than playing unsaved\n",
+                 sv::runner::Quoted(profile, 200).c_str());
+    return sv::runner::kBadInput;
+  }
   sv::net::RegisterNetComponents(app.registry());
   sv::game::RegisterGame(app);
   // The lobby connects here instead of to the stored address, for this run only.
@@ -52,6 +66,25 @@ int RunScene(const std::string& scene, double seconds, const std::string& conten
   return 0;
 }
 
+// A name that ends up in the event log and on the network: UTF-8, no control characters, bounded.
+bool PlainName(const std::string& s, size_t maxBytes) {
+  if (s.empty() || s.size() > maxBytes || !sv::net::IsValidUtf8(s)) return false;
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// Seconds from the command line: finite and bounded, so that every run and every wait ends.
+constexpr double kMaxOptionSeconds = 1e6;
+bool Seconds(double s, bool zeroAllowed) {
+  return std::isfinite(s) && (zeroAllowed ? s >= 0 : s > 0) && s <= kMaxOptionSeconds;
+}
+
+int BadInput(const std::string& message) {
+  std::cerr << "shadowvorn: " << message << "\n";
+  return sv::runner::kBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +93,7 @@ int main(int argc, char** argv) {
   double seconds = 10;
   std::string content;
   std::string profile;
+  std::string logFile;
   bool headless = false;
   std::string scriptPath, relay, difficulty = "Easy";
   sv::runner::RunOptions run;
@@ -68,6 +102,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seconds", seconds, "Game seconds to run a plain scene")->capture_default_str();
   cli.add_option("--content", content, "Content folder (default: the one the build was made from)");
   cli.add_option("--profile", profile, "Key-value store file of the player profile (default: in memory)");
+  cli.add_option("--log-file", logFile, "Also append every log line to this file");
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--script", scriptPath, "Play a location driven by this script (see the README)");
   cli.add_option("--members", run.members, "Members of the team (1 to 4)")->capture_default_str();
@@ -101,8 +136,21 @@ int main(int argc, char** argv) {
   cli.add_option("--start-delay", run.startDelay,
                  "With --lobby: seconds the leader waits once the team has gathered")
       ->capture_default_str();
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help prints and ends well; any other problem with the command line is bad input.
+    int code = cli.exit(e);
+    return code == 0 ? 0 : sv::runner::kBadInput;
+  }
 
+  auto secondsText = [](double s) {
+    std::ostringstream t;
+    t << s;
+    return t.str();
+  };
+  if (!scene.empty() && !PlainName(scene, sv::net::kMaxPathBytes))
+    return BadInput("--scene expects a scene name of plain UTF-8 text, got " + sv::runner::Quoted(scene));
 #ifdef SV_HAS_CLIENT
   bool windowAsked = window.windowed || window.fullscreen || !window.size.empty();
   if (scriptPath.empty() && (!window.screenshot.empty() || (!headless && (scene.empty() || windowAsked)))) {
@@ -110,24 +158,27 @@ int main(int argc, char** argv) {
     window.content = content;
     window.profile = profile;
     if (cli.count("--seconds")) window.seconds = seconds;
-    if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, window.relayHost, window.relayPort)) {
-      std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
-      return sv::runner::kBadInput;
-    }
+    if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, window.relayHost, window.relayPort))
+      return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
     if (!window.screenshot.empty()) return sv::frontend::TakeScreenshot(window, std::cerr);
     return sv::frontend::PlayInWindow(window, std::cout, std::cerr);
   }
 #endif
 
   if (scriptPath.empty()) {
+    if (!Seconds(seconds, true))
+      return BadInput("--seconds expects a finite number of seconds from 0 to " +
+                      secondsText(kMaxOptionSeconds) + ", got " + secondsText(seconds));
     std::string host;
     uint16_t port = 0;
-    if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, host, port)) {
-      std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
-      return sv::runner::kBadInput;
-    }
-    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, relay);
+    if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, host, port))
+      return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
+    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, logFile, relay);
   }
+  if (!profile.empty())
+    return BadInput("--profile is not used with --script: every bot plays with a fresh profile of its own");
+  if (!logFile.empty())
+    return BadInput("--log-file is not used with --script: every member's log lines are in the event log");
 
   if (!scene.empty()) run.scene = scene;
   run.content = content;
@@ -136,14 +187,25 @@ int main(int argc, char** argv) {
     std::cerr << "shadowvorn: --members must be 1 to 4\n";
     return sv::runner::kBadInput;
   }
-  if (!sv::EnumFromName(difficulty, run.difficulty)) {
-    std::cerr << "shadowvorn: unknown --difficulty \"" << difficulty << "\"\n";
-    return sv::runner::kBadInput;
-  }
-  if (!relay.empty() && !sv::game::RelayAddress::Parse(relay, run.relayHost, run.relayPort)) {
-    std::cerr << "shadowvorn: --relay expects HOST or HOST:PORT, got \"" << relay << "\"\n";
-    return sv::runner::kBadInput;
-  }
+  if (!sv::EnumFromName(difficulty, run.difficulty))
+    return BadInput("unknown --difficulty " + sv::runner::Quoted(difficulty) +
+                    "; expected Easy, Normal, Hard or Professional");
+  if (!PlainName(run.teamName, sv::net::kMaxNameBytes))
+    return BadInput("--team expects 1 to " + std::to_string(sv::net::kMaxNameBytes) +
+                    " bytes of UTF-8 text without control characters, got " +
+                    sv::runner::Quoted(run.teamName));
+  for (auto& call : omit)
+    if (!PlainName(call, sv::net::kMaxNameBytes))
+      return BadInput("--omit expects the name of a remote call, got " + sv::runner::Quoted(call));
+  if (!Seconds(run.maxSeconds, false))
+    return BadInput("--max-seconds expects a finite number of seconds above 0 and at most " +
+                    secondsText(kMaxOptionSeconds) + ", got " + secondsText(run.maxSeconds));
+  if (!Seconds(run.connectTimeout, false))
+    return BadInput("--connect-timeout expects a finite number of seconds above 0 and at most " +
+                    secondsText(kMaxOptionSeconds) + ", got " + secondsText(run.connectTimeout));
+  // Given but empty is a mistake, not a request for the in-process hub.
+  if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, run.relayHost, run.relayPort))
+    return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
   if (!relay.empty() && (run.as < 0 || run.as >= run.members)) {
     std::cerr << "shadowvorn: --as must name a member of the team (0 to " << run.members - 1 << ")\n";
     return sv::runner::kBadInput;
@@ -151,7 +213,7 @@ int main(int argc, char** argv) {
 
   std::ifstream in(scriptPath);
   if (!in) {
-    std::cerr << "shadowvorn: cannot read the script " << scriptPath << "\n";
+    std::cerr << "shadowvorn: cannot read the script " << sv::runner::Quoted(scriptPath, 200) << "\n";
     return sv::runner::kBadInput;
   }
   std::stringstream text;

@@ -46,6 +46,13 @@ App::App(AppConfig config)
       screenHeight_(config_.screenHeight) {
   Scope scope(*this);
   if (config_.logToStderr) log_.AddSink(Log::StderrSink("[" + config_.name + "] "));
+  if (!config_.logFile.empty()) {
+    std::string why;
+    if (auto sink = Log::FileSink(config_.logFile.string(), why))
+      log_.AddSink(std::move(sink));
+    else
+      log_.Error("The log file " + config_.logFile.string() + " cannot be written (" + why + ")");
+  }
   RegisterEngineComponents(*registry_);
   std::filesystem::path root =
       config_.contentRoot.empty() ? std::filesystem::path(SV_DEFAULT_CONTENT_DIR) : config_.contentRoot;

@@ -51,6 +51,7 @@ struct AppConfig {
   int screenWidth = 1920;
   int screenHeight = 1080;
   bool logToStderr = false;
+  std::filesystem::path logFile;  // non-empty: every log line is also appended there, from the first one
   std::vector<std::string> builtInScenes;  // scene names in build order (see BuiltInScenes())
 };
 

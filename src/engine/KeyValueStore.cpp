@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -25,6 +31,19 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
   if (it == values_.end() || !std::holds_alternative<std::string>(it->second)) return fallback;
   return std::get<std::string>(it->second);
 }
+KeyValueStore::Type KeyValueStore::TypeOf(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return Type::None;
+  if (std::holds_alternative<int64_t>(it->second)) return Type::Int;
+  if (std::holds_alternative<double>(it->second)) return Type::Float;
+  return Type::Text;
+}
+bool KeyValueStore::CopyKey(const std::string& from, const std::string& to) {
+  auto it = values_.find(from);
+  if (it == values_.end() || values_.count(to)) return false;
+  Put(to, it->second);
+  return true;
+}
 void KeyValueStore::Put(const std::string& key, Value v) {
   Write(key, v);
   values_[key] = std::move(v);
@@ -45,6 +64,7 @@ enum Kind : int { kInt = 0, kFloat = 1, kText = 2 };
 
 class SqliteStore final : public KeyValueStore {
  public:
+  using KeyValueStore::file_;
   SqliteStore(sqlite3* db, Log& log) : db_(db), log_(log) {}
   ~SqliteStore() override {
     sqlite3_finalize(put_);
@@ -68,16 +88,22 @@ class SqliteStore final : public KeyValueStore {
       return sqlite3_errmsg(db_);
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-      std::string key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      const unsigned char* k = sqlite3_column_text(q, 0);
+      std::string key(k ? reinterpret_cast<const char*>(k) : "",
+                      static_cast<size_t>(sqlite3_column_bytes(q, 0)));
       int kind = sqlite3_column_int(q, 1);
-      if (kind == kInt)
+      // The value is read as SQLite stored it, not as its kind says: a row whose value has another type
+      // than its kind (written by hand, or damaged) keeps its bytes, and a reader of the expected type
+      // sees it as missing or unreadable instead of as a converted 0 or "".
+      int stored = sqlite3_column_type(q, 2);
+      if (stored == SQLITE_INTEGER || (stored == SQLITE_NULL && kind == kInt)) {
         values_[key] = static_cast<int64_t>(sqlite3_column_int64(q, 2));
-      else if (kind == kFloat)
+      } else if (stored == SQLITE_FLOAT || (stored == SQLITE_NULL && kind == kFloat)) {
         values_[key] = sqlite3_column_double(q, 2);
-      else {
-        const unsigned char* t = sqlite3_column_text(q, 2);
+      } else {
+        const void* b = sqlite3_column_blob(q, 2);
         int n = sqlite3_column_bytes(q, 2);
-        values_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "", static_cast<size_t>(n));
+        values_[key] = std::string(b ? static_cast<const char*>(b) : "", static_cast<size_t>(n));
       }
     }
     sqlite3_finalize(q);
@@ -129,8 +155,10 @@ class SqliteStore final : public KeyValueStore {
   sqlite3_stmt* del_ = nullptr;
 };
 
-// Opens and checks one file; returns null with `error` set when it is not a usable store.
-std::unique_ptr<SqliteStore> TryOpen(const std::string& path, Log& log, std::string& error) {
+// Opens and checks one file; returns null with `error` set when it is not a usable store, and `damaged`
+// set when the file is there but is not a sound store (rather than a path that cannot be opened at all).
+std::unique_ptr<SqliteStore> TryOpen(const std::string& path, Log& log, std::string& error, bool& damaged) {
+  damaged = false;
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -140,11 +168,16 @@ std::unique_ptr<SqliteStore> TryOpen(const std::string& path, Log& log, std::str
   }
   sqlite3_busy_timeout(db, 2000);
   auto store = std::make_unique<SqliteStore>(db, log);
+  auto noteDamage = [&] {
+    int code = sqlite3_errcode(db) & 0xFF;
+    damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+  };
   auto exec = [&](const char* sql) -> bool {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
       error = err ? err : sqlite3_errmsg(db);
       sqlite3_free(err);
+      noteDamage();
       return false;
     }
     return true;
@@ -154,16 +187,23 @@ std::unique_ptr<SqliteStore> TryOpen(const std::string& path, Log& log, std::str
     sqlite3_stmt* q = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr) != SQLITE_OK) {
       error = sqlite3_errmsg(db);
+      noteDamage();
       return nullptr;
     }
-    bool ok = sqlite3_step(q) == SQLITE_ROW &&
+    bool ok = sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0) &&
               std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) == "ok";
-    if (!ok) error = "integrity check failed";
+    if (!ok) {
+      error = "integrity check failed";
+      damaged = true;
+    }
     sqlite3_finalize(q);
     if (!ok) return nullptr;
   }
   error = store->Prepare();
-  if (!error.empty()) return nullptr;
+  if (!error.empty()) {
+    noteDamage();
+    return nullptr;
+  }
   return store;
 }
 
@@ -177,33 +217,79 @@ std::string UtcStamp() {
   return buf;
 }
 
+// Renames without ever replacing what is at `to`; 0 or the errno.
+int MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a hard link also refuses an existing name.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+// Moves the damaged file and its journal files to the first free "<path>.damaged-<stamp>[-N]"; the name
+// taken, or empty (with `error`) when the file cannot be moved.
+std::string MoveAside(const std::filesystem::path& path, std::string& error) {
+  std::string stamp = path.string() + ".damaged-" + UtcStamp();
+  for (int n = 1; n < 1000; ++n) {
+    std::string aside = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+    std::error_code ec;
+    if (std::filesystem::exists(aside + "-wal", ec) || std::filesystem::exists(aside + "-shm", ec)) continue;
+    int rc = MoveNoReplace(path, aside);
+    if (rc == EEXIST) continue;
+    if (rc != 0) {
+      error = std::strerror(rc);
+      return {};
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::filesystem::path side = path.string() + suffix;
+      if (std::filesystem::exists(side, ec)) MoveNoReplace(side, aside + suffix);
+    }
+    return aside;
+  }
+  error = "no free name beside it";
+  return {};
+}
+
+std::unique_ptr<KeyValueStore> InMemory(Log& log) {
+  std::string error;
+  bool damaged = false;
+  auto s = TryOpen(":memory:", log, error, damaged);
+  if (!s) throw std::runtime_error("in-memory key-value store failed: " + error);
+  return s;
+}
+
 }  // namespace
 
 std::unique_ptr<KeyValueStore> OpenKeyValueStore(const std::filesystem::path& path, Log& log) {
+  if (path.empty()) return InMemory(log);
   std::string error;
-  if (path.empty()) {
-    auto s = TryOpen(":memory:", log, error);
-    if (!s) throw std::runtime_error("in-memory key-value store failed: " + error);
-    return s;
-  }
+  bool damaged = false;
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (auto s = TryOpen(path.string(), log, error)) return s;
+  auto opened = [&](std::unique_ptr<SqliteStore> s) {
+    s->file_ = path;
+    return s;
+  };
+  if (auto s = TryOpen(path.string(), log, error, damaged)) return opened(std::move(s));
+  if (!damaged || !std::filesystem::is_regular_file(path, ec)) {
+    log.Error("Key-value store " + path.string() + " cannot be opened (" + error +
+              "); nothing is saved this session");
+    return InMemory(log);
+  }
   // Keep the damaged file (and its journal) for inspection; never delete a player's data.
-  std::string aside = path.string() + ".damaged-" + UtcStamp();
-  std::filesystem::rename(path, aside, ec);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    std::filesystem::path side = path.string() + suffix;
-    if (std::filesystem::exists(side)) std::filesystem::rename(side, aside + suffix, ec);
+  std::string moveError;
+  std::string aside = MoveAside(path, moveError);
+  if (aside.empty()) {
+    log.Error("Key-value store " + path.string() + " is damaged (" + error + ") and cannot be moved aside (" +
+              moveError + "); nothing is saved this session");
+    return InMemory(log);
   }
   log.Error("Key-value store " + path.string() + " could not be opened (" + error + "); moved it to " +
             aside + " and started a fresh store");
-  if (auto s = TryOpen(path.string(), log, error)) return s;
+  if (auto s = TryOpen(path.string(), log, error, damaged)) return opened(std::move(s));
   log.Error("Key-value store " + path.string() + " still cannot be opened (" + error +
-            "); using memory only");
-  auto s = TryOpen(":memory:", log, error);
-  if (!s) throw std::runtime_error("in-memory key-value store failed: " + error);
-  return s;
+            "); nothing is saved this session");
+  return InMemory(log);
 }
 
 }  // namespace sv

@@ -28,9 +28,16 @@ class KeyValueStore {
   double GetFloat(const std::string& key, double fallback = 0) const;
   std::string GetString(const std::string& key, const std::string& fallback = {}) const;
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  enum class Type { None, Int, Float, Text };
+  Type TypeOf(const std::string& key) const;
+  // Copies a value to a new key as it is, whatever its type; false (and nothing written) when `from` is
+  // missing or `to` already exists, so a copy never overwrites.
+  bool CopyKey(const std::string& from, const std::string& to);
   void DeleteKey(const std::string& key);
   void DeleteAll();
   size_t size() const { return values_.size(); }
+  // The file behind the store; empty when it lives in memory only.
+  const std::filesystem::path& file() const { return file_; }
 
  protected:
   using Value = std::variant<int64_t, double, std::string>;
@@ -38,13 +45,17 @@ class KeyValueStore {
   virtual void Erase(const std::string& key) = 0;
   virtual void EraseAll() = 0;
   std::map<std::string, Value> values_;
+  std::filesystem::path file_;
 
  private:
   void Put(const std::string& key, Value v);
 };
 
-// Opens the store at `path`, or an in-memory one when `path` is empty. A damaged file is moved aside as
-// "<path>.damaged-<UTC timestamp>" with an error naming both paths, and a fresh store is used instead.
+// Opens the store at `path`, or an in-memory one when `path` is empty. A damaged file (not a database, or
+// failing its integrity check) is moved aside as "<path>.damaged-<UTC timestamp>" (with "-2", "-3", ...
+// when that name is taken; a move never replaces a file) with an error naming both paths, and a fresh
+// store is used instead. A path that cannot be opened at all (a folder, no permission) is left alone and
+// the store lives in memory, with an error; file() then is empty.
 std::unique_ptr<KeyValueStore> OpenKeyValueStore(const std::filesystem::path& path, Log& log);
 
 }  // namespace sv

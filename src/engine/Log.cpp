@@ -1,6 +1,9 @@
 #include "engine/Log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace sv {
 
@@ -24,6 +27,11 @@ void Log::Write(LogLevel level, std::string text) {
   for (auto& sink : sinks_) sink(entries_.back());
 }
 
+void Log::AddSink(Sink sink) {
+  for (auto& e : entries_) sink(e);
+  sinks_.push_back(std::move(sink));
+}
+
 int Log::Count(std::string_view fragment, LogLevel level) const {
   int n = 0;
   for (auto& e : entries_) n += (e.level == level && e.text.find(fragment) != std::string::npos);
@@ -42,6 +50,23 @@ Log::Sink Log::StderrSink(std::string prefix) {
       std::fprintf(stderr, "%s%s\n", prefix.c_str(), e.text.c_str());
     else
       std::fprintf(stderr, "%s%s: %s\n", prefix.c_str(), ToString(e.level), e.text.c_str());
+  };
+}
+
+Log::Sink Log::FileSink(const std::string& path, std::string& error) {
+  std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "a"), [](std::FILE* f) {
+    if (f) std::fclose(f);
+  });
+  if (!file) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  return [file](const LogEntry& e) {
+    if (e.level == LogLevel::Info)
+      std::fprintf(file.get(), "%s\n", e.text.c_str());
+    else
+      std::fprintf(file.get(), "%s: %s\n", ToString(e.level), e.text.c_str());
+    std::fflush(file.get());
   };
 }
 

@@ -26,8 +26,10 @@ class Log {
   void Error(std::string text) { Write(LogLevel::Error, std::move(text)); }
   void Write(LogLevel level, std::string text);
 
-  // Sinks run synchronously inside Write, on the writing thread; the entry is transient.
-  void AddSink(Sink sink) { sinks_.push_back(std::move(sink)); }
+  // Sinks run synchronously inside Write, on the writing thread; the entry is transient. A sink added
+  // later first receives the entries kept so far, so that what the device said while it started (a
+  // damaged store moved aside) reaches every output that is added once it exists.
+  void AddSink(Sink sink);
 
   const std::vector<LogEntry>& Entries() const { return entries_; }
   // Number of entries of `level` whose text contains `fragment`.
@@ -40,6 +42,9 @@ class Log {
   void SetCapacity(size_t maxEntries) { capacity_ = maxEntries; }
 
   static Sink StderrSink(std::string prefix = {});
+  // Appends each entry as one line to the file (made if missing), flushed at once; null with `error`
+  // set when the file cannot be opened for writing.
+  static Sink FileSink(const std::string& path, std::string& error);
 
  private:
   std::vector<LogEntry> entries_;

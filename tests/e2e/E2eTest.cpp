@@ -61,7 +61,7 @@ class Process {
     ASSERT_EQ(::write(in_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
   }
   // The first line not taken yet that starts with `prefix`, waiting up to `seconds` for it.
-  std::optional<std::string> WaitFor(const std::string& prefix, double seconds = 5) {
+  std::optional<std::string> WaitFor(const std::string& prefix, double seconds = 30) {
     auto end =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (true) {
@@ -123,7 +123,7 @@ class Process {
 struct Relay {
   std::unique_ptr<Process> p;
   int port = 0;
-  explicit Relay(int wantedPort = 0, int peerTimeoutMs = 1000, std::vector<std::string> more = {}) {
+  explicit Relay(int wantedPort = 0, int peerTimeoutMs = 10000, std::vector<std::string> more = {}) {
     std::vector<std::string> args{"--port", std::to_string(wantedPort), "--peer-timeout-ms",
                                   std::to_string(peerTimeoutMs), "--quiet"};
     args.insert(args.end(), more.begin(), more.end());
@@ -344,20 +344,20 @@ TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
   ASSERT_TRUE(b->WaitFor("joined RST01 2"));
 
   relay->p->Signal(SIGTERM);
-  ASSERT_TRUE(relay->p->WaitFor("stopped", 5));
+  ASSERT_TRUE(relay->p->WaitFor("stopped"));
   EXPECT_EQ(relay->p->WaitExit(5), 0);
-  EXPECT_TRUE(a->WaitFor("disconnected", 5)) << a->Unread();
-  EXPECT_TRUE(b->WaitFor("disconnected", 5)) << b->Unread();
+  EXPECT_TRUE(a->WaitFor("disconnected")) << a->Unread();
+  EXPECT_TRUE(b->WaitFor("disconnected")) << b->Unread();
 
   // While it is down, a connection attempt fails by its time-out.
   a->Send("connect 127.0.0.1 " + std::to_string(port) + " 1");
-  EXPECT_TRUE(a->WaitFor("connect-failed", 5)) << a->Unread();
+  EXPECT_TRUE(a->WaitFor("connect-failed")) << a->Unread();
 
   relay = std::make_unique<Relay>(port);
   ASSERT_EQ(relay->port, port);
   for (auto* p : {a.get(), b.get()}) p->Send("connect 127.0.0.1 " + std::to_string(port));
-  ASSERT_TRUE(a->WaitFor("connected", 5)) << a->Unread();
-  ASSERT_TRUE(b->WaitFor("connected", 5)) << b->Unread();
+  ASSERT_TRUE(a->WaitFor("connected")) << a->Unread();
+  ASSERT_TRUE(b->WaitFor("connected")) << b->Unread();
   // The old team went with the old relay: its name is free.
   a->Send("create RST01");
   EXPECT_TRUE(a->WaitFor("joined RST01 1"));

@@ -1,6 +1,10 @@
 #include "net/NetworkClient.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "NetTestSupport.h"
 #include "net/core/Enet.h"
@@ -221,12 +225,21 @@ TEST(Connection, FailuresAreReportedAsEvents) {
   EXPECT_FALSE(c.Connect(s));
   ASSERT_EQ(failed.size(), 1u);
 
-  // Nobody listens on this loopback port: the time-out ends the attempt.
-  net::EnetRelayServer probe;
-  std::string error;
-  ASSERT_TRUE(probe.Start({.port = 0}, &error)) << error;
-  uint16_t port = probe.port();
-  probe.Stop();
+  // Nobody answers on this loopback port: the time-out ends the attempt. The port stays bound, silent,
+  // so that no other process's server can take it meanwhile.
+  int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  uint16_t port = ntohs(a.sin_port);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{silent};
   s.carrier = net::Carrier::Enet;
   s.port = port;
   s.timeoutSeconds = 0.5;

@@ -48,15 +48,15 @@ bool ParseGhostSaves(const std::string& text, std::map<std::string, GhostParams>
 
 }  // namespace
 
-void SaveManager::KeepDamaged(const char* key, const std::string& text, const std::string& why) const {
+void SaveManager::KeepDamaged(const char* key, const std::string& why) const {
   KeyValueStore& store = app_.store();
   std::string backup;
-  // Never overwrite an earlier backup: each one may be the only copy of something the player made.
+  // Never overwrite an earlier backup: each one may be the only copy of something the player made. The
+  // value is copied as it is stored, whatever its type, so the backup holds the original bytes.
   for (int n = 1;; ++n) {
     backup = std::string(key) + ".damaged." + std::to_string(n);
-    if (!store.HasKey(backup)) break;
+    if (store.CopyKey(key, backup)) break;
   }
-  store.SetString(backup, text);
   app_.log().Error("The stored \"" + std::string(key) + "\" cannot be read (" + why +
                    "); it is kept under \"" + backup + "\" and the game goes on without it");
 }
@@ -78,11 +78,12 @@ void SaveManager::StoreFormat(const char* key, int current) const {
 bool SaveManager::playerDataExists() const {
   KeyValueStore& store = app_.store();
   if (!store.HasKey(playerDataKey)) return false;
-  std::string text = store.GetString(playerDataKey);
   PlayerData probe;
-  std::string why;
-  if (PlayerDataFromJson(text, probe, &why)) return true;
-  KeepDamaged(playerDataKey, text, why);
+  std::string why = "stored as a number, not a text";
+  if (store.TypeOf(playerDataKey) == KeyValueStore::Type::Text &&
+      PlayerDataFromJson(store.GetString(playerDataKey), probe, &why))
+    return true;
+  KeepDamaged(playerDataKey, why);
   store.DeleteKey(playerDataKey);
   return false;
 }
@@ -140,7 +141,7 @@ void SaveManager::LoadGhosts() {
   std::string bad, why;
   auto& map = app_.Service<GhostPhotoMap>().photos;
   if (!ParseGhostSaves(text, photos, bad, why)) {
-    KeepDamaged(GhostSaveKey, text, why);
+    KeepDamaged(GhostSaveKey, why);
     store.DeleteKey(GhostSaveKey);
     map.clear();
     return;
@@ -148,7 +149,7 @@ void SaveManager::LoadGhosts() {
   // The readable photos stay; the whole original text is kept, so the unreadable ones are not lost.
   map = std::move(photos);
   if (!bad.empty()) {
-    KeepDamaged(GhostSaveKey, text, "unreadable photos of " + bad);
+    KeepDamaged(GhostSaveKey, "unreadable photos of " + bad);
     SaveGhost();  // so the next start does not find, and back up, the same damage again
   }
 }

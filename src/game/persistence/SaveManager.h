@@ -80,7 +80,8 @@ class SaveManager {
 
  private:
   bool HasPhoto(const std::string& ghostName) const;
-  void KeepDamaged(const char* key, const std::string& text, const std::string& why) const;
+  // Copies the stored value of `key` to the first free "<key>.damaged.<n>" and logs why.
+  void KeepDamaged(const char* key, const std::string& why) const;
   // The stored record's format version (0 for one from before versions), with a log line when it is
   // newer than `current`.
   int StoredFormat(const char* key, int current) const;

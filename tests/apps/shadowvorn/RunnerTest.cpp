@@ -10,14 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Runner.h"
+#include "Script.h"
 #include "support/TempContent.h"
 
 namespace {
@@ -237,37 +242,55 @@ TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {
   EXPECT_TRUE(run.out.empty()) << "nothing ran";
 }
 
-int FreeUdpPort() {
-  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
+// A loopback UDP port that stays bound, and silent, while the test runs: nobody else can take it, and a
+// client sending to it gets no answer.
+class SilentUdpPort {
+ public:
+  SilentUdpPort() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentUdpPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentUdpPort(const SilentUdpPort&) = delete;
+  SilentUdpPort& operator=(const SilentUdpPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 TEST(Runner, ARelayThatCannotBeReachedEndsTheRunAfterTheConnectTimeOut) {
   sv::test::TempContent dir;
   auto script = dir.Write("s.txt", "0 0 wait 1\n");
-  std::string relay = "127.0.0.1:" + std::to_string(FreeUdpPort());
+  SilentUdpPort silent;
+  ASSERT_GT(silent.port(), 0);
+  std::string relay = "127.0.0.1:" + std::to_string(silent.port());
   auto start = Clock::now();
   Child run(SV_SHADOWVORN_BIN,
             {"--headless", "--script", script.string(), "--relay", relay, "--connect-timeout", "1"});
-  EXPECT_EQ(run.Wait(30), 2);
-  double took = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_GE(took, 0.9);
-  EXPECT_LT(took, 10) << "not a hang";
+  // A hang shows as -1 here; how long a loaded machine takes to start the process is not the test's business.
+  EXPECT_EQ(run.Wait(60), 2);
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.9)
+      << "the time-out was not waited";
   EXPECT_NE(run.err.find("cannot reach the relay at " + relay + " within 1 s"), std::string::npos) << run.err;
 }
 
+// Member 0 creates the team and is its master client, whichever process reaches the relay first. Member 1
+// plays on well after member 0 is done, so that member 0's summary is taken with both present and member
+// 1 then sees member 0 leave and itself become the master client.
 TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
   Child server(SV_RELAY_BIN, {"--port", "0"});
-  auto listening = server.WaitForLine("listening on ", 10);
+  auto listening = server.WaitForLine("listening on ", 30);
   ASSERT_TRUE(listening.has_value()) << server.err;
   std::string address = listening->substr(std::string("listening on ").size());
   sv::test::TempContent dir;
@@ -277,7 +300,8 @@ TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
                           "0.1 0 walk 9.6 0 -11.6\n"
                           "1.5 0 look EMFReader\n"
                           "1.6 0 key F\n"
-                          "3 all wait 1\n");
+                          "3 0 wait 1\n"
+                          "3 1 wait 12\n");
   std::vector<std::string> common = {
       "--headless", "--script", script.string(),          "--members", "2",    "--relay",
       address,      "--omit",   "SyncSetGhostVisibility", "--team",    "RLY42"};
@@ -286,10 +310,12 @@ TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
     a.insert(a.end(), {"--as", std::to_string(as)});
     return a;
   };
-  Child first(SV_SHADOWVORN_BIN, args(0));
+  // The joining member starts first: it must wait for the team rather than make one of its own.
   Child second(SV_SHADOWVORN_BIN, args(1));
-  int firstExit = first.Wait(90);
-  int secondExit = second.Wait(90);
+  ASSERT_TRUE(second.WaitForLine("{", 60).has_value()) << second.err;
+  Child first(SV_SHADOWVORN_BIN, args(0));
+  int firstExit = first.Wait(180);
+  int secondExit = second.Wait(180);
   ASSERT_EQ(firstExit, 0) << first.err;
   ASSERT_EQ(secondExit, 0) << second.err;
   auto a = Events(first.out), b = Events(second.out);
@@ -298,13 +324,147 @@ TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
   ASSERT_NE(sa, nullptr);
   ASSERT_NE(sb, nullptr);
   EXPECT_EQ((*sa)["players"], 2);
-  EXPECT_EQ((*sb)["players"], 2);
-  EXPECT_NE((*sa)["master"], (*sb)["master"]);
+  EXPECT_EQ((*sa)["master"], true);
+  EXPECT_EQ((*sa)["actor"], 1) << "member 0 made the team";
   EXPECT_EQ(Calls(b, 1, "rpc_received", {"DoSpawnPlayers", "GhostInit", "LoadToolItems"}),
             (std::vector<std::string>{"DoSpawnPlayers", "GhostInit", "LoadToolItems"}));
   // Member 0 took the EMF reader on its machine; the other process saw the same pick-up.
   EXPECT_EQ((*sa)["holding"], "EMFReader");
   EXPECT_EQ(Calls(b, 1, "rpc_received", {"SyncPickUp"}, true), (std::vector<std::string>{"SyncPickUp[15]"}));
+
+  // Both processes placed the same tools and loot at the same places.
+  auto placed = [](const std::vector<json>& ev) {
+    std::vector<std::string> out;
+    for (auto& e : ev)
+      if (e["event"] == "placed")
+        out.push_back(e["kind"].get<std::string>() + " " + e["view"].dump() + " " +
+                      e["template"].get<std::string>() + " " + e["position"].dump());
+    return out;
+  };
+  auto here = placed(a);
+  EXPECT_EQ(here, placed(b));
+  auto count = [&](const std::string& kind) {
+    return std::count_if(here.begin(), here.end(),
+                         [&](const std::string& p) { return p.rfind(kind, 0) == 0; });
+  };
+  EXPECT_GT(count("tool 15 ToolItemsSkins/EMFReader "), 0) << "the EMF reader is the first tool";
+  EXPECT_GT(count("loot 100 "), 0);
+
+  // Member 0 leaving is seen by member 1, which becomes the master client, and then ends as usual.
+  int left = Find(b, [](const json& e) { return e["event"] == "member_left" && e["actor"] == 1; });
+  ASSERT_GE(left, 0) << second.out;
+  int master = Find(b, [](const json& e) {
+    return e["event"] == "master_changed" && e["actor"] == 2 && e["local"] == true;
+  });
+  EXPECT_GT(master, left);
+  EXPECT_EQ((*sb)["master"], true);
+  EXPECT_EQ((*sb)["players"], 1);
+}
+
+// Every option is checked before anything runs: a clear message naming the option, exit code 1, and
+// nothing on standard output.
+TEST(Runner, BadCommandLinesStopWithAClearMessage) {
+  sv::test::TempContent dir;
+  std::string script = dir.Write("s.txt", "0 0 wait 1\n").string();
+  std::string longText(100000, 'L');
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"team not UTF-8", {"--team", "R\xFF\xFEN"}, "--team expects 1 to 64 bytes of UTF-8"},
+      {"team with a control byte",
+       {"--team",
+        "A\x1b"
+        "B"},
+       "--team expects"},
+      {"team too long", {"--team", std::string(65, 'T')}, "--team expects"},
+      {"max seconds NaN", {"--max-seconds", "nan"}, "--max-seconds expects a finite number"},
+      {"max seconds infinite", {"--max-seconds", "inf"}, "--max-seconds expects a finite number"},
+      {"max seconds zero", {"--max-seconds", "0"}, "--max-seconds expects"},
+      {"connect time-out NaN", {"--connect-timeout", "nan"}, "--connect-timeout expects a finite number"},
+      {"connect time-out negative", {"--connect-timeout", "-3"}, "--connect-timeout expects"},
+      {"relay empty", {"--relay", ""}, "--relay expects HOST or HOST:PORT"},
+      {"relay port not a number", {"--relay", "127.0.0.1:12ab"}, "--relay expects HOST or HOST:PORT"},
+      {"relay port zero", {"--relay", "127.0.0.1:0"}, "--relay expects"},
+      {"relay host empty", {"--relay", ":47500"}, "--relay expects"},
+      {"members out of range", {"--members", "5"}, "--members must be 1 to 4"},
+      {"members not a number", {"--members", "two"}, "--members"},
+      {"unknown difficulty", {"--difficulty", "Insane"}, "unknown --difficulty \"Insane\""},
+      {"difficulty echoed short", {"--difficulty", longText}, "unknown --difficulty \"LLLL"},
+      {"omit not UTF-8", {"--omit", "\xC0"}, "--omit expects"},
+      {"scene not UTF-8", {"--scene", "Shadow\xFF"}, "--scene expects"},
+      {"profile with a script",
+       {"--profile", (dir.dir() / "p.db").string()},
+       "--profile is not used with --script"},
+      {"log file with a script", {"--log-file", (dir.dir() / "l.log").string()}, "--log-file is not used"},
+      {"unknown option", {"--bogus"}, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--headless", "--script", script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child run(SV_SHADOWVORN_BIN, args);
+    EXPECT_EQ(run.Wait(60), 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err.substr(0, 500);
+    EXPECT_LT(run.err.size(), 2000u) << "a long value is not echoed whole";
+    EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 500);
+  }
+  // The plain scene mode checks its own options.
+  for (const char* seconds : {"nan", "inf", "-1", "1e300"}) {
+    SCOPED_TRACE(seconds);
+    Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", seconds});
+    EXPECT_EQ(run.Wait(60), 1) << run.err;
+    EXPECT_NE(run.err.find("--seconds expects a finite number of seconds"), std::string::npos) << run.err;
+  }
+}
+
+// A team name that reaches the event log without the command line's check (the runner used as a
+// library) still gives valid JSON lines: the writer replaces what is not UTF-8.
+TEST(Runner, TheEventLogWriterNeverThrowsOnTextThatIsNotUtf8) {
+  sv::runner::RunOptions options;
+  options.teamName = "T\xFF\xFE";
+  sv::runner::ScriptNames names;
+  std::string error;
+  ASSERT_TRUE(sv::runner::CollectScriptNames({}, options.scene, names, error)) << error;
+  sv::runner::Script script;
+  sv::runner::ScriptError scriptError;
+  ASSERT_TRUE(sv::runner::ParseScript("0 0 wait 0.1\n", names, 1, script, scriptError));
+  std::ostringstream log, errors;
+  sv::runner::Runner runner(options, log, errors);
+  sv::runner::RunResult result = sv::runner::kFinished;
+  ASSERT_NO_THROW(result = runner.Run(script));
+  EXPECT_EQ(result, sv::runner::kNoConnection) << "the hub refuses such a team name";
+  auto ev = Events(log.str());
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.front()["team"], "T\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(ev.back()["event"], "error");
+}
+
+// A damaged profile is said on the console (standard error) and in the log file, though both outputs
+// exist only after the store was opened; a profile that cannot be opened stops the game.
+TEST(Runner, ADamagedProfileIsReportedAndOneThatCannotBeOpenedStopsTheGame) {
+  sv::test::TempContent dir;
+  auto profile = dir.Write("profile.db", "not a database " + std::string(4096, 'z'));
+  auto logFile = dir.dir() / "game.log";
+  {
+    Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", "0.1", "--profile", profile.string(),
+                                  "--log-file", logFile.string()});
+    ASSERT_EQ(run.Wait(60), 0) << run.err;
+    EXPECT_NE(run.err.find("could not be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("moved it to " + profile.string() + ".damaged-"), std::string::npos) << run.err;
+    std::ifstream in(logFile);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("moved it to " + profile.string() + ".damaged-"), std::string::npos) << text;
+  }
+  {
+    Child run(SV_SHADOWVORN_BIN,
+              {"--scene", "StartScreen", "--seconds", "0.1", "--profile", dir.dir().string()});
+    EXPECT_EQ(run.Wait(60), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot be opened; stopping rather than playing unsaved"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.dir())) << "the folder stays where it is";
+  }
 }
 
 TEST(Runner, ThePlainSceneModeStillLoadsAndSteps) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runner.h"
+#include "support/TempContent.h"
 
 namespace sv::runner {
 namespace {
@@ -95,8 +96,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"TossNowhere", "0 0 toss Attic\n", 1, "no object named \"Attic\""},
         BadLine{"TossHalfAPoint", "0 0 toss 1 2\n", 1, "toss expects X Y Z"},
         BadLine{"TakeWhat", "0 0 take\n", 1, "take expects one object name"},
+        BadLine{"WalkBeyondAFloat", "0 0 walk 1e39 0 0\n", 1, "three numbers a float can hold"},
+        BadLine{"WalkToInfinity", "0 0 walk 0 -inf 0\n", 1, "three numbers a float can hold"},
+        BadLine{"WalkToNaN", "0 0 walk 0 0 nan\n", 1, "three numbers a float can hold"},
+        BadLine{"TimeNaN", "nan 0 key F\n", 1, "expected a time in seconds"},
+        BadLine{"WaitForever", "0 0 wait inf\n", 1, "wait expects a number of seconds"},
+        BadLine{"ControlBytesShownPlainly", "0 0 jump\x01\x1b[2J\n", 1, "unknown action \"jump??[2J\""},
         BadLine{"Empty", "# nothing but a comment\n\n", 0, "holds no actions"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A huge line is cut in the message at a character's boundary, not echoed whole.
+TEST(ScriptErrors, AVeryLongLineIsQuotedShort) {
+  std::string word = "\xC3\xA9" + std::string(200000, 'x');  // starts with a two-byte character
+  for (const std::string& text : {"0 0 " + word + "\n", word + "\n", "0 0 walk " + word + "\n"}) {
+    Script s;
+    ScriptError e;
+    ASSERT_FALSE(ParseScript(text, Names(), 2, s, e));
+    EXPECT_LT(e.message.size(), 300u) << e.message.substr(0, 300);
+  }
+  EXPECT_EQ(Quoted("\xC3\xA9\xC3\xA9", 3), "\"\xC3\xA9...\"") << "never half a character";
+  EXPECT_EQ(Quoted("short"), "\"short\"");
+}
 
 TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
   ScriptNames names;
@@ -114,6 +134,13 @@ TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
   EXPECT_NE(error.find("no scene \"NoSuchPlace\""), std::string::npos);
   EXPECT_FALSE(CollectScriptNames({}, "StartScreen", names, error));
   EXPECT_NE(error.find("not a location"), std::string::npos);
+
+  // Content from --content that is not as the game writes it: a bad input, not a crash.
+  test::TempContent other;
+  other.Write("Scenes/Odd.scene.json", R"({"objects": [{"name": "A", "components": [{"type": 5}]}]})");
+  error.clear();
+  EXPECT_FALSE(CollectScriptNames(other.dir(), "Odd", names, error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 }
 
 }  // namespace

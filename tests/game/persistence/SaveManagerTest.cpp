@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -254,6 +255,50 @@ TEST(SaveManager, RecordsFromBeforeFormatVersionsStillLoadAndNewerOnesReadAsFarA
   EXPECT_EQ(d.save->GetPlayerData().nickName, "New");
   EXPECT_EQ(d.app->log().Count("\"PlayerData\" has format 2 from a newer build", LogLevel::Warning), 1);
   EXPECT_FALSE(d.app->store().HasKey("PlayerData.damaged.1"));
+}
+
+// "PlayerData" as SQLite holds it when it is not a text of JSON: the backup holds the same bytes, of
+// whatever SQL type, and the player starts anew.
+TEST(SaveManager, APlayerRecordOfTheWrongSqlTypeIsBackedUpWithItsOriginalBytes) {
+  struct Case {
+    const char* name;
+    const char* row;  // kind, value
+  } cases[] = {
+      {"integer", "0, 4242"},
+      {"float", "1, 2.5"},
+      {"blob", "2, X'7B00FF22'"},
+      {"integer under a text kind", "2, 77"},
+      {"text under an integer kind", "0, 'Anna'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempContent tmp;
+    auto store = tmp.dir() / "profile.db";
+    { Device made(SV_CONTENT_DIR, store); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    std::string insert = std::string("INSERT INTO kv VALUES ('PlayerData', ") + c.row + ");";
+    ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    auto hexOf = [&](const char* key) {
+      sqlite3_stmt* q = nullptr;
+      std::string sql = std::string("SELECT hex(value) FROM kv WHERE key = '") + key + "'";
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
+      std::string hex = sqlite3_step(q) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0))
+                            : "(missing)";
+      sqlite3_finalize(q);
+      return hex;
+    };
+    std::string original = hexOf("PlayerData");
+    {
+      Device d(SV_CONTENT_DIR, store);
+      EXPECT_FALSE(d.save->playerDataExists());
+      EXPECT_EQ(d.app->log().Count("it is kept under \"PlayerData.damaged.1\"", LogLevel::Error), 1);
+    }
+    EXPECT_EQ(hexOf("PlayerData.damaged.1"), original);
+    EXPECT_EQ(hexOf("PlayerData"), "(missing)");
+    sqlite3_close(db);
+  }
 }
 
 TEST(SaveManager, DamagedPhotoMapsKeepTheTextAsideAndShowNoUnreadablePhoto) {
