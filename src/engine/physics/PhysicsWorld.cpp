@@ -94,6 +94,10 @@ struct PhysicsEntry {
   float mass = 0, drag = 0, angularDrag = 0;
   bool kinematic = false, gravity = true, freezeRotation = false;
   Vector3 preLinear, preAngular;  // dynamic bodies: velocity as the step began
+  // Character movers: a centre known to touch nothing at the world version beside it, so that a mover
+  // standing still in a still world skips its push-out checks.
+  btVector3 clearAt{0, 0, 0};
+  uint64_t clearVersion = ~uint64_t{0};
 
   btRigidBody* rigid() const {
     return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr;
@@ -509,8 +513,18 @@ void PhysicsWorld::AddToWorld(PhysicsEntry& e) {
     if (!e.gravity || e.kinematic) e.rigid()->setGravity(btVector3(0, 0, 0));
   } else {
     bt_->world.addCollisionObject(e.object.get(), e.group, e.mask);
+    // Fixed geometry gets one bounds update here (adding gives a box without the contact margin that
+    // the update adds) and from then on only when moved (SyncPose): asleep, Bullet's per-step bounds
+    // pass skips it. Sleeping does not hide it from pairs, which need one awake side, and a body moving
+    // near it is awake. Triggers stay awake: their boxes' place in the broadphase tree orders the pairs
+    // that bodies make, and with them the solver's order.
+    if (e.kind == PhysicsEntry::Kind::Static) {
+      bt_->world.updateSingleAabb(e.object.get());
+      e.object->setActivationState(ISLAND_SLEEPING);
+    }
   }
   e.inWorld = true;
+  ++worldVersion_;
 }
 
 void PhysicsWorld::RemoveFromWorld(PhysicsEntry& e) {
@@ -519,6 +533,7 @@ void PhysicsWorld::RemoveFromWorld(PhysicsEntry& e) {
   else
     bt_->world.removeCollisionObject(e.object.get());
   e.inWorld = false;
+  ++worldVersion_;
 }
 
 void PhysicsWorld::LogShapeError(Collider& c, const std::string& why) {
@@ -783,6 +798,7 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
     e.object->setWorldTransform(btTransform(ToBt(r), ToBt(pos + offset)));
   }
   bt_->world.updateSingleAabb(e.object.get());
+  ++worldVersion_;
 }
 
 void PhysicsWorld::Flush(bool checkShapes) {
@@ -849,7 +865,16 @@ void PhysicsWorld::Step(float seconds) {
       rb->applyCentralForce(ToBt(f));
     }
   }
-  bt_->world.stepSimulation(seconds, 0, seconds);
+  if (NeedsSimulation()) {
+    bt_->world.stepSimulation(seconds, 0, seconds);
+    ++worldVersion_;
+  } else {
+    // Nothing can move or be pushed this step, so Bullet would only confirm the poses it has. Kinematic
+    // bodies still take their pose as this step's, as the step would, so a later push is not measured
+    // from a stale pose.
+    for (auto& e : entries_)
+      if (e->kind == PhysicsEntry::Kind::Body && e->kinematic) e->rigid()->saveKinematicState(seconds);
+  }
   WriteBack();
   DetectContacts();
   DetectTriggers();
@@ -861,6 +886,22 @@ void PhysicsWorld::Step(float seconds) {
                    });
   App& app = scene_.app();
   querySyncFrame_ = app.time().frameCount * 2 + (app.inFrame() ? 1 : 0);
+}
+
+bool PhysicsWorld::NeedsSimulation() const {
+  for (auto& e : entries_)
+    if (e->dynamic() && e->rigid()->isActive()) return true;
+  // Every body is asleep (or there is none). A kinematic body or a mover touching a sleeping body's box
+  // would wake it in the step; such a touch is an overlapping pair with an awake side. Pairs of two
+  // sleepers do nothing.
+  btOverlappingPairCache* pairs = bt_->broadphase.getOverlappingPairCache();
+  const btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+  for (int i = 0; i < all.size(); ++i) {
+    auto* a = static_cast<const btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
+    if (a->isActive() || b->isActive()) return true;
+  }
+  return false;
 }
 
 void PhysicsWorld::WriteBack() {
@@ -1134,12 +1175,19 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     hitPoint = probe.point;
     return true;
   };
+  // Pushes the capsule out of what it overlaps. A centre already found clear in an unchanged world is
+  // clear still; the version moves with every pose, shape and step.
   auto recover = [&](btVector3& p) {
+    if (p == e->clearAt && e->clearVersion == worldVersion_) return;
     for (int i = 0; i < 4; ++i) {
       self->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
       PenetrationProbe probe(self);
       bt_->world.contactTest(self, probe);
-      if (probe.deepest >= 0) return;
+      if (probe.deepest >= 0) {
+        e->clearAt = p;
+        e->clearVersion = worldVersion_;
+        return;
+      }
       p += probe.push * 1.001f;
     }
   };
@@ -1218,6 +1266,10 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
   e->rotation = t.rotation();
   self->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
   bt_->world.updateSingleAabb(self);
+  // Others see this mover somewhere new; its own probes never see itself.
+  bool clear = e->clearAt == p && e->clearVersion == worldVersion_;
+  ++worldVersion_;
+  if (clear) e->clearVersion = worldVersion_;
   float dt = scene_.app().time().deltaTime;
   cc.velocity_ = dt > 0 ? (end - start) / dt : Vector3::Zero();
   cc.flags_ = flags;

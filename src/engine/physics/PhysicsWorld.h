@@ -110,6 +110,7 @@ class PhysicsWorld : public SceneService {
   void RemoveFromWorld(PhysicsEntry& e);
   void DestroyEntry(PhysicsEntry* e);
   void ApplyBodySettings(PhysicsEntry& e);
+  bool NeedsSimulation() const;
   void WriteBack();
   void DetectContacts();
   void DetectTriggers();
@@ -129,6 +130,7 @@ class PhysicsWorld : public SceneService {
   int64_t stepCount_ = 0;
   uint64_t nextSerial_ = 0;
   bool structureDirty_ = false;
+  uint64_t worldVersion_ = 0;    // moves whenever anything in the Bullet world may have moved or changed
   int64_t querySyncFrame_ = -1;  // frame index of the last query-time sync; -1 after a step
 
   std::vector<Collider*> colliders_;  // registration order
