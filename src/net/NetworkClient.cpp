@@ -589,21 +589,32 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
     onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
   GameObject& obj = view.gameObject();
   bool declared = false;
-  // By index, and through handles: a handler may add or remove components.
-  std::vector<Ref<Component>> targets;
+  // Through handles: a handler may add or remove components. An object has a few receivers, so the
+  // handles sit on the stack; a call builds no text unless it is logged.
+  constexpr size_t kInline = 8;
+  Ref<Component> inlineTargets[kInline];
+  std::vector<Ref<Component>> moreTargets;
+  size_t count = 0;
   for (auto& c : obj.components())
-    if (dynamic_cast<RpcReceiver*>(c.get())) targets.emplace_back(c.get());
-  for (auto& ref : targets) {
-    Component* c = ref.Get();
+    if (dynamic_cast<RpcReceiver*>(c.get())) {
+      if (count < kInline)
+        inlineTargets[count] = c.get();
+      else
+        moreTargets.emplace_back(c.get());
+      ++count;
+    }
+  for (size_t k = 0; k < count; ++k) {
+    Component* c = (k < kInline ? inlineTargets[k] : moreTargets[k - kInline]).Get();
     if (!c) continue;
     auto* receiver = dynamic_cast<RpcReceiver*>(c);
     const RpcTable::Entry* e = receiver->Rpcs().Find(name);
     if (!e) continue;
     declared = true;
-    std::string where =
-        std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+    auto where = [&] {
+      return std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+    };
     if (!Allowed(view, e->allowed, info.senderActor)) {
-      app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+      app_.log().Warning(std::string(kPrefix) + "call " + where() + " from actor " +
                          std::to_string(info.senderActor) + " dropped: only " + ToString(e->allowed) +
                          " may send it");
       continue;
@@ -611,14 +622,14 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
     bool match = args.size() == e->signature.size();
     for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e->signature[i];
     if (!match) {
-      app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
+      app_.log().Warning(std::string(kPrefix) + "call " + where() + " from actor " +
                          std::to_string(info.senderActor) + " dropped: expected " +
                          DescribeSignature(e->signature) + ", got " + DescribeArgs(args));
       continue;
     }
     // Each receiver gets its own copy when several declare the call, since handlers may move from it.
     // A handler that throws ends that handler alone; the other receivers and the frame go on.
-    if (targets.size() > 1) {
+    if (count > 1) {
       std::vector<RpcArg> copy = args;
       app_.Guarded(*c, name, [&] { e->invoke(copy, info); });
     } else {
