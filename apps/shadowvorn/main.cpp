@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
+  cli.add_option("--cache", run.cacheFolder,
+                 "Keep built navigation meshes in this folder, so the next run loads them");
   CLI11_PARSE(cli, argc, argv);
 
   if (scriptPath.empty()) return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile);
