@@ -98,6 +98,17 @@ struct PhysicsEntry {
   // standing still in a still world skips its push-out checks.
   btVector3 clearAt{0, 0, 0};
   uint64_t clearVersion = ~uint64_t{0};
+  // Character movers: the last moves, by where they started and what they asked. A player's controller
+  // asks the same of a mover standing still frame after frame.
+  struct Move {
+    uint64_t version = ~uint64_t{0};  // the world version the move was made in (after its own change)
+    btVector3 from{0, 0, 0}, to{0, 0, 0};
+    Vector3 motion;
+    float skin = 0, stepOffset = 0, minWalkableY = 0;
+    uint8_t flags = 0;
+  };
+  Move moves[2];
+  uint8_t nextMove = 0;
 
   btRigidBody* rigid() const {
     return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr;
@@ -798,7 +809,8 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
     e.object->setWorldTransform(btTransform(ToBt(r), ToBt(pos + offset)));
   }
   bt_->world.updateSingleAabb(e.object.get());
-  ++worldVersion_;
+  // Movers neither stop at nor push out of triggers, so a moving trigger changes nothing they see.
+  if (e.kind != PhysicsEntry::Kind::Trigger) ++worldVersion_;
 }
 
 void PhysicsWorld::Flush(bool checkShapes) {
@@ -872,8 +884,17 @@ void PhysicsWorld::Step(float seconds) {
     // Nothing can move or be pushed this step, so Bullet would only confirm the poses it has. Kinematic
     // bodies still take their pose as this step's, as the step would, so a later push is not measured
     // from a stale pose.
-    for (auto& e : entries_)
-      if (e->kind == PhysicsEntry::Kind::Body && e->kinematic) e->rigid()->saveKinematicState(seconds);
+    for (auto& e : entries_) {
+      if (e->kind != PhysicsEntry::Kind::Body || !e->kinematic) continue;
+      btRigidBody* rb = e->rigid();
+      // Still since the last step: saving would compute the zero velocities it already has.
+      const btVector3 zero(0, 0, 0);
+      if (rb->getWorldTransform() == rb->getInterpolationWorldTransform() &&
+          rb->getLinearVelocity() == zero && rb->getAngularVelocity() == zero &&
+          rb->getInterpolationLinearVelocity() == zero && rb->getInterpolationAngularVelocity() == zero)
+        continue;
+      rb->saveKinematicState(seconds);
+    }
   }
   WriteBack();
   DetectContacts();
@@ -1149,19 +1170,13 @@ Collider* PhysicsWorld::ColliderOf(const PhysicsEntry& e, int childIndex) const 
 
 // ---- character mover ----
 
-uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
-  SyncForQuery();
-  PhysicsEntry* e = cc.entry_;
-  if (!e || e->kind != PhysicsEntry::Kind::Character || !Finite(motion)) return kCollidedNone;
-  Transform& t = cc.transform();
-  Vector3 offset = t.rotation() * Vector3::Scale(t.lossyScale(), cc.center);
-  Vector3 start = t.position() + offset;
+// The mover's walk from its shape's centre p: out of what it overlaps, up a step, along the floor sliding
+// on walls, down by the step and the asked fall, and out again. Returns where the centre ends.
+btVector3 PhysicsWorld::Solve(const CharacterController& cc, PhysicsEntry& entry, btVector3 p, Vector3 motion,
+                              float skin, float minWalkableY, uint8_t& flags) {
+  PhysicsEntry* e = &entry;
   auto* shape = static_cast<btConvexShape*>(e->shape.get());
   btCollisionObject* self = e->object.get();
-  const float skin = std::max(cc.skinWidth, 0.001f);
-  const float minWalkableY = std::cos(Mathf::Clamp(cc.slopeLimit, 0.0f, 90.0f) * Mathf::kDeg2Rad);
-  uint8_t flags = kCollidedNone;
-
   btVector3 hitPoint;
   auto sweep = [&](const btVector3& from, const btVector3& to, float& fraction, btVector3& normal) {
     btVector3 d = to - from;
@@ -1192,7 +1207,6 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     }
   };
 
-  btVector3 p = ToBt(start);
   recover(p);
   auto* capsule = static_cast<btCapsuleShape*>(e->shape.get());
   const float feet = p.y() - capsule->getHalfHeight() - capsule->getRadius();
@@ -1259,6 +1273,36 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     if (fall.y() >= 0) break;
   }
   recover(p);
+  return p;
+}
+
+uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
+  SyncForQuery();
+  PhysicsEntry* e = cc.entry_;
+  if (!e || e->kind != PhysicsEntry::Kind::Character || !Finite(motion)) return kCollidedNone;
+  Transform& t = cc.transform();
+  Vector3 offset = t.rotation() * Vector3::Scale(t.lossyScale(), cc.center);
+  Vector3 start = t.position() + offset;
+  btCollisionObject* self = e->object.get();
+  const float skin = std::max(cc.skinWidth, 0.001f);
+  const float minWalkableY = std::cos(Mathf::Clamp(cc.slopeLimit, 0.0f, 90.0f) * Mathf::kDeg2Rad);
+  uint8_t flags = kCollidedNone;
+
+  const btVector3 wasAt = self->getWorldTransform().getOrigin();
+  const btVector3 from = ToBt(start);
+  // The same move from the very same spot in a world unchanged since ends where it ended.
+  const PhysicsEntry::Move* known = nullptr;
+  for (const auto& m : e->moves)
+    if (m.version == worldVersion_ && m.from == from && m.motion == motion && m.skin == skin &&
+        m.stepOffset == cc.stepOffset && m.minWalkableY == minWalkableY)
+      known = &m;
+  btVector3 p = from;
+  if (known) {
+    p = known->to;
+    flags = known->flags;
+  } else {
+    p = Solve(cc, *e, p, motion, skin, minWalkableY, flags);
+  }
 
   Vector3 end = FromBt(p);
   t.SetPosition(end - offset);
@@ -1266,10 +1310,19 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
   e->rotation = t.rotation();
   self->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
   bt_->world.updateSingleAabb(self);
-  // Others see this mover somewhere new; its own probes never see itself.
-  bool clear = e->clearAt == p && e->clearVersion == worldVersion_;
-  ++worldVersion_;
-  if (clear) e->clearVersion = worldVersion_;
+  // Others see this mover somewhere new; its own probes and moves never see itself.
+  if (!(p == wasAt)) {
+    bool clear = e->clearAt == p && e->clearVersion == worldVersion_;
+    for (auto& m : e->moves)
+      if (m.version == worldVersion_) m.version = worldVersion_ + 1;
+    ++worldVersion_;
+    if (clear) e->clearVersion = worldVersion_;
+  }
+  if (!known) {
+    PhysicsEntry::Move& m = e->moves[e->nextMove];
+    e->nextMove = static_cast<uint8_t>((e->nextMove + 1) % std::size(e->moves));
+    m = {worldVersion_, from, p, motion, skin, cc.stepOffset, minWalkableY, flags};
+  }
   float dt = scene_.app().time().deltaTime;
   cc.velocity_ = dt > 0 ? (end - start) / dt : Vector3::Zero();
   cc.flags_ = flags;

@@ -26,6 +26,8 @@
 #include "engine/Scene.h"
 #include "engine/physics/Physics.h"
 
+class btVector3;
+
 namespace sv {
 
 class Collider;
@@ -111,6 +113,8 @@ class PhysicsWorld : public SceneService {
   void DestroyEntry(PhysicsEntry* e);
   void ApplyBodySettings(PhysicsEntry& e);
   bool NeedsSimulation() const;
+  btVector3 Solve(const CharacterController& cc, PhysicsEntry& e, btVector3 p, Vector3 motion, float skin,
+                  float minWalkableY, uint8_t& flags);
   void WriteBack();
   void DetectContacts();
   void DetectTriggers();
