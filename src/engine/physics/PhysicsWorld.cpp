@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "engine/App.h"
 #include "engine/physics/CharacterController.h"
@@ -81,6 +83,10 @@ struct PhysicsEntry {
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for bodies; goes before its shapes
   std::vector<Collider*> colliders;           // compound child order for bodies; one otherwise
   std::vector<uint64_t> shapeHashes;          // per collider, to notice edited fields
+  // Most of a house is single boxes: their two fields are compared as they are, which is cheaper than
+  // the digest, in the check that runs for every collider every step.
+  const BoxCollider* box = nullptr;
+  Vector3 boxCenter, boxSize;
   Rigidbody* body = nullptr;
   GameObject* source = nullptr;  // whose transform places the object
   Vector3 position;              // last pose read from or written to the source's transform
@@ -564,6 +570,11 @@ std::unique_ptr<PhysicsEntry> PhysicsWorld::MakeSingle(Collider& c) {
   e->serial = c.serial_;
   e->colliders = {&c};
   e->shapeHashes = {c.ShapeHash()};
+  if (typeid(c) == typeid(BoxCollider)) {
+    e->box = static_cast<const BoxCollider*>(&c);
+    e->boxCenter = e->box->center;
+    e->boxSize = e->box->size;
+  }
   e->source = &c.gameObject();
   Transform& t = c.transform();
   e->position = t.position();
@@ -776,6 +787,14 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool checkShapes) {
 }
 
 void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
+  if (const BoxCollider* b = e.box) {
+    // Bit for bit, as the digest compares.
+    if (std::memcmp(&b->center, &e.boxCenter, sizeof(Vector3)) != 0 ||
+        std::memcmp(&b->size, &e.boxSize, sizeof(Vector3)) != 0 ||
+        b->isTrigger != (e.kind == PhysicsEntry::Kind::Trigger))
+      structureDirty_ = true;
+    return;
+  }
   for (size_t k = 0; k < e.colliders.size(); ++k) {
     const Collider& c = *e.colliders[k];
     if (e.shapeHashes[k] != c.ShapeHash()) structureDirty_ = true;
