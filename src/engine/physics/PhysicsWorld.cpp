@@ -99,6 +99,9 @@ struct PhysicsEntry {
   // The body settings in force, compared with the component's fields before each step.
   float mass = 0, drag = 0, angularDrag = 0;
   bool kinematic = false, gravity = true, freezeRotation = false;
+  // Kinematic bodies: last saved with zero velocities at the pose they still hold, so a skipped step
+  // needs no save. Moving the body or changing its settings clears it.
+  bool kinematicSettled = false;
   Vector3 preLinear, preAngular;  // dynamic bodies: velocity as the step began
   // Character movers: a centre known to touch nothing at the world version beside it, so that a mover
   // standing still in a still world skips its push-out checks.
@@ -676,6 +679,7 @@ void PhysicsWorld::ApplyBodySettings(PhysicsEntry& e) {
   Rigidbody& b = *e.body;
   btRigidBody* rb = e.rigid();
   if (e.inWorld) RemoveFromWorld(e);
+  e.kinematicSettled = false;
   e.mass = std::max(b.mass, 0.001f);
   e.drag = b.drag;
   e.angularDrag = b.angularDrag;
@@ -818,6 +822,7 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
     // Kinematic bodies: Bullet derives their velocity from the pose change, so dynamic bodies they run
     // into are pushed. Dynamic bodies: the transform was set by hand, which teleports them.
     rb->setWorldTransform(pose);
+    e.kinematicSettled = false;
     if (!e.kinematic) {
       rb->setInterpolationWorldTransform(pose);
       rb->activate(true);
@@ -835,7 +840,12 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
 void PhysicsWorld::Flush(bool checkShapes) {
   for (int round = 0; round < 3; ++round) {
     if (structureDirty_) RebuildStructure();
-    for (auto& e : entries_) SyncEntry(*e, checkShapes || round > 0);
+    const bool shapes = checkShapes || round > 0;
+    for (auto& e : entries_) {
+      // Most entries are level geometry that never moves: the version says so before any call.
+      if (!shapes && e->source->transform().worldVersion() == e->transformVersion) continue;
+      SyncEntry(*e, shapes);
+    }
     if (!structureDirty_) break;
   }
 }
@@ -904,15 +914,14 @@ void PhysicsWorld::Step(float seconds) {
     // bodies still take their pose as this step's, as the step would, so a later push is not measured
     // from a stale pose.
     for (auto& e : entries_) {
-      if (e->kind != PhysicsEntry::Kind::Body || !e->kinematic) continue;
+      if (e->kind != PhysicsEntry::Kind::Body || !e->kinematic || e->kinematicSettled) continue;
       btRigidBody* rb = e->rigid();
-      // Still since the last step: saving would compute the zero velocities it already has.
-      const btVector3 zero(0, 0, 0);
-      if (rb->getWorldTransform() == rb->getInterpolationWorldTransform() &&
-          rb->getLinearVelocity() == zero && rb->getAngularVelocity() == zero &&
-          rb->getInterpolationLinearVelocity() == zero && rb->getInterpolationAngularVelocity() == zero)
-        continue;
       rb->saveKinematicState(seconds);
+      // Still since the last step: later saves would compute the same zero velocities.
+      const btVector3 zero(0, 0, 0);
+      e->kinematicSettled = rb->getLinearVelocity() == zero && rb->getAngularVelocity() == zero &&
+                            rb->getInterpolationLinearVelocity() == zero &&
+                            rb->getInterpolationAngularVelocity() == zero;
     }
   }
   WriteBack();
