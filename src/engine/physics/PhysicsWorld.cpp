@@ -107,6 +107,9 @@ struct PhysicsEntry {
   // standing still in a still world skips its push-out checks.
   btVector3 clearAt{0, 0, 0};
   uint64_t clearVersion = ~uint64_t{0};
+  // The world version at which this entry's collision object last moved (or was added).
+  uint64_t changedAt = 0;
+  btTransform simPose = btTransform::getIdentity();  // dynamic bodies: the pose after the last step
   // Character movers: the last moves, by where they started and what they asked. A player's controller
   // asks the same of a mover standing still frame after frame.
   struct Move {
@@ -115,6 +118,13 @@ struct PhysicsEntry {
     Vector3 motion;
     float skin = 0, stepOffset = 0, minWalkableY = 0;
     uint8_t flags = 0;
+    // Where its probes looked, what stood there (sorted) and the world's membership count then: the
+    // move holds while none of that changed, whatever moves elsewhere.
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    uint64_t structure = ~uint64_t{0};
+    static constexpr int kMaxNear = 16;
+    const btCollisionObject* near[kMaxNear] = {};
+    int nearCount = -1;  // -1: too much stood there to keep
   };
   Move moves[2];
   uint8_t nextMove = 0;
@@ -545,6 +555,8 @@ void PhysicsWorld::AddToWorld(PhysicsEntry& e) {
   }
   e.inWorld = true;
   ++worldVersion_;
+  ++structureCount_;
+  e.changedAt = worldVersion_;
 }
 
 void PhysicsWorld::RemoveFromWorld(PhysicsEntry& e) {
@@ -554,6 +566,7 @@ void PhysicsWorld::RemoveFromWorld(PhysicsEntry& e) {
     bt_->world.removeCollisionObject(e.object.get());
   e.inWorld = false;
   ++worldVersion_;
+  ++structureCount_;
 }
 
 void PhysicsWorld::LogShapeError(Collider& c, const std::string& why) {
@@ -834,7 +847,7 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
   }
   bt_->world.updateSingleAabb(e.object.get());
   // Movers neither stop at nor push out of triggers, so a moving trigger changes nothing they see.
-  if (e.kind != PhysicsEntry::Kind::Trigger) ++worldVersion_;
+  if (e.kind != PhysicsEntry::Kind::Trigger) e.changedAt = ++worldVersion_;
 }
 
 void PhysicsWorld::Flush(bool checkShapes) {
@@ -909,6 +922,11 @@ void PhysicsWorld::Step(float seconds) {
   if (NeedsSimulation()) {
     bt_->world.stepSimulation(seconds, 0, seconds);
     ++worldVersion_;
+    for (auto& e : entries_)
+      if (e->dynamic() && !(e->rigid()->getWorldTransform() == e->simPose)) {
+        e->simPose = e->rigid()->getWorldTransform();
+        e->changedAt = worldVersion_;
+      }
   } else {
     // Nothing can move or be pushed this step, so Bullet would only confirm the poses it has. Kinematic
     // bodies still take their pose as this step's, as the step would, so a later push is not measured
@@ -1198,15 +1216,74 @@ Collider* PhysicsWorld::ColliderOf(const PhysicsEntry& e, int childIndex) const 
 
 // ---- character mover ----
 
+namespace {
+
+// The solid objects whose boxes meet a region, but one.
+struct NearProbe : btBroadphaseAabbCallback {
+  const btCollisionObject* self;
+  const btCollisionObject** out;
+  int capacity;
+  int count = 0;
+  NearProbe(const btCollisionObject* s, const btCollisionObject** o, int cap)
+      : self(s), out(o), capacity(cap) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == self || (proxy->m_collisionFilterGroup & kSolidGroups) == 0) return true;
+    if (count < capacity) out[count] = obj;
+    ++count;
+    return true;
+  }
+};
+
+}  // namespace
+
+int PhysicsWorld::CollectNear(const btVector3& lo, const btVector3& hi, const btCollisionObject* self,
+                              const btCollisionObject** out, int capacity) {
+  NearProbe probe(self, out, capacity);
+  bt_->broadphase.aabbTest(lo, hi, probe);
+  if (probe.count > capacity) return -1;
+  std::sort(out, out + probe.count);
+  return probe.count;
+}
+
+bool PhysicsWorld::MoveStillHolds(const PhysicsEntry& e, int slot) {
+  const PhysicsEntry::Move& m = e.moves[slot];
+  const btCollisionObject* self = e.object.get();
+  if (m.version == worldVersion_) return true;
+  if (m.nearCount < 0 || m.structure != structureCount_) return false;
+  // The same objects stand where the move looked, and none of them has moved since.
+  const btCollisionObject* now[PhysicsEntry::Move::kMaxNear];
+  if (CollectNear(m.lo, m.hi, self, now, PhysicsEntry::Move::kMaxNear) != m.nearCount) return false;
+  for (int i = 0; i < m.nearCount; ++i)
+    if (now[i] != m.near[i] || EntryOf(now[i])->changedAt > m.version) return false;
+  return true;
+}
+
 // The mover's walk from its shape's centre p: out of what it overlaps, up a step, along the floor sliding
 // on walls, down by the step and the asked fall, and out again. Returns where the centre ends.
 btVector3 PhysicsWorld::Solve(const CharacterController& cc, PhysicsEntry& entry, btVector3 p, Vector3 motion,
-                              float skin, float minWalkableY, uint8_t& flags) {
+                              float skin, float minWalkableY, uint8_t& flags, btVector3& lo, btVector3& hi) {
   PhysicsEntry* e = &entry;
   auto* shape = static_cast<btConvexShape*>(e->shape.get());
   btCollisionObject* self = e->object.get();
+  // Every place a probe puts the capsule widens the region that the move depends on.
+  bool anyRegion = false;
+  auto look = [&](const btVector3& at) {
+    btVector3 a, b;
+    shape->getAabb(btTransform(btQuaternion::getIdentity(), at), a, b);
+    if (!anyRegion) {
+      lo = a;
+      hi = b;
+      anyRegion = true;
+    } else {
+      lo.setMin(a);
+      hi.setMax(b);
+    }
+  };
   btVector3 hitPoint;
   auto sweep = [&](const btVector3& from, const btVector3& to, float& fraction, btVector3& normal) {
+    look(from);
+    look(to);
     btVector3 d = to - from;
     if (d.length2() < 1e-12f) return false;
     SweepProbe probe(self, d.normalized());
@@ -1221,8 +1298,10 @@ btVector3 PhysicsWorld::Solve(const CharacterController& cc, PhysicsEntry& entry
   // Pushes the capsule out of what it overlaps. A centre already found clear in an unchanged world is
   // clear still; the version moves with every pose, shape and step.
   auto recover = [&](btVector3& p) {
+    look(p);
     if (p == e->clearAt && e->clearVersion == worldVersion_) return;
     for (int i = 0; i < 4; ++i) {
+      look(p);
       self->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
       PenetrationProbe probe(self);
       bt_->world.contactTest(self, probe);
@@ -1320,16 +1399,19 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
   const btVector3 from = ToBt(start);
   // The same move from the very same spot in a world unchanged since ends where it ended.
   const PhysicsEntry::Move* known = nullptr;
-  for (const auto& m : e->moves)
-    if (m.version == worldVersion_ && m.from == from && m.motion == motion && m.skin == skin &&
-        m.stepOffset == cc.stepOffset && m.minWalkableY == minWalkableY)
+  for (int i = 0; i < static_cast<int>(std::size(e->moves)); ++i) {
+    const PhysicsEntry::Move& m = e->moves[i];
+    if (m.from == from && m.motion == motion && m.skin == skin && m.stepOffset == cc.stepOffset &&
+        m.minWalkableY == minWalkableY && MoveStillHolds(*e, i))
       known = &m;
+  }
   btVector3 p = from;
+  btVector3 lo(0, 0, 0), hi(0, 0, 0);
   if (known) {
     p = known->to;
     flags = known->flags;
   } else {
-    p = Solve(cc, *e, p, motion, skin, minWalkableY, flags);
+    p = Solve(cc, *e, p, motion, skin, minWalkableY, flags, lo, hi);
   }
 
   Vector3 end = FromBt(p);
@@ -1343,13 +1425,24 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     bool clear = e->clearAt == p && e->clearVersion == worldVersion_;
     for (auto& m : e->moves)
       if (m.version == worldVersion_) m.version = worldVersion_ + 1;
-    ++worldVersion_;
+    e->changedAt = ++worldVersion_;
     if (clear) e->clearVersion = worldVersion_;
   }
   if (!known) {
     PhysicsEntry::Move& m = e->moves[e->nextMove];
     e->nextMove = static_cast<uint8_t>((e->nextMove + 1) % std::size(e->moves));
-    m = {worldVersion_, from, p, motion, skin, cc.stepOffset, minWalkableY, flags};
+    m.version = worldVersion_;
+    m.from = from;
+    m.to = p;
+    m.motion = motion;
+    m.skin = skin;
+    m.stepOffset = cc.stepOffset;
+    m.minWalkableY = minWalkableY;
+    m.flags = flags;
+    m.lo = lo;
+    m.hi = hi;
+    m.structure = structureCount_;
+    m.nearCount = CollectNear(lo, hi, self, m.near, PhysicsEntry::Move::kMaxNear);
   }
   float dt = scene_.app().time().deltaTime;
   cc.velocity_ = dt > 0 ? (end - start) / dt : Vector3::Zero();
