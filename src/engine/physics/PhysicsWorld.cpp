@@ -135,6 +135,19 @@ struct PhysicsEntry {
   bool dynamic() const { return kind == Kind::Body && !kinematic; }
 };
 
+namespace {
+
+// Whether a single box's shaping fields differ from those it was built with, bit for bit as the digest
+// compares.
+inline bool BoxChanged(const PhysicsEntry& e) {
+  const BoxCollider& b = *e.box;
+  return std::memcmp(&b.center, &e.boxCenter, sizeof(Vector3)) != 0 ||
+         std::memcmp(&b.size, &e.boxSize, sizeof(Vector3)) != 0 ||
+         b.isTrigger != (e.kind == PhysicsEntry::Kind::Trigger);
+}
+
+}  // namespace
+
 struct PhysicsWorld::Bullet {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -804,12 +817,8 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool checkShapes) {
 }
 
 void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
-  if (const BoxCollider* b = e.box) {
-    // Bit for bit, as the digest compares.
-    if (std::memcmp(&b->center, &e.boxCenter, sizeof(Vector3)) != 0 ||
-        std::memcmp(&b->size, &e.boxSize, sizeof(Vector3)) != 0 ||
-        b->isTrigger != (e.kind == PhysicsEntry::Kind::Trigger))
-      structureDirty_ = true;
+  if (e.box) {
+    structureDirty_ |= BoxChanged(e);
     return;
   }
   for (size_t k = 0; k < e.colliders.size(); ++k) {
@@ -854,10 +863,16 @@ void PhysicsWorld::Flush(bool checkShapes) {
   for (int round = 0; round < 3; ++round) {
     if (structureDirty_) RebuildStructure();
     const bool shapes = checkShapes || round > 0;
+    // Most entries are level geometry that neither moves nor changes: the version and, for a box, its
+    // fields say so in the loop, without a call.
     for (auto& e : entries_) {
-      // Most entries are level geometry that never moves: the version says so before any call.
-      if (!shapes && e->source->transform().worldVersion() == e->transformVersion) continue;
-      SyncEntry(*e, shapes);
+      if (shapes) {
+        if (e->box)
+          structureDirty_ |= BoxChanged(*e);
+        else
+          CheckShapes(*e);
+      }
+      if (e->source->transform().worldVersion() != e->transformVersion) SyncEntry(*e, false);
     }
     if (!structureDirty_) break;
   }
