@@ -338,6 +338,7 @@ struct Runner::Impl {
     AppConfig cfg;
     cfg.name = "member" + std::to_string(index);
     cfg.contentRoot = options.content;
+    cfg.cacheFolder = options.cacheFolder;
     m->app = std::make_unique<App>(cfg);
     App& app = *m->app;
     net::RegisterNetComponents(app.registry());

@@ -24,9 +24,10 @@ namespace sv::runner {
 
 struct RunOptions {
   std::string scene = "ShadowVORN";
-  int members = 1;                 // the team's size
-  std::string teamName = "RUN01";  // also seeds the shared generator, as the lobby does
-  std::filesystem::path content;   // empty: the content folder the build was made from
+  int members = 1;                    // the team's size
+  std::string teamName = "RUN01";     // also seeds the shared generator, as the lobby does
+  std::filesystem::path content;      // empty: the content folder the build was made from
+  std::filesystem::path cacheFolder;  // built navigation meshes between runs; empty: none kept
   // Relay mode: this process is one member, `as` (its lines of the script), of a team that meets on the
   // relay. Empty host: every member runs here over the in-process hub.
   std::string relayHost;

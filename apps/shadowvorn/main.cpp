@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
   cli.add_option("--start-delay", run.startDelay,
                  "With --lobby: seconds the leader waits once the team has gathered")
       ->capture_default_str();
+  cli.add_option("--cache", run.cacheFolder,
+                 "Keep built navigation meshes in this folder, so the next run loads them");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,6 +1,10 @@
 // Navigation costs in the two-room test scene: a path across both rooms through the doorway, and
 // building the mesh from scratch (what the cache saves on a reload).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "engine/App.h"
 #include "engine/navigation/NavMesh.h"
@@ -56,6 +60,26 @@ void BM_NavMeshBuildCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(mesh.Rebuild());
 }
 BENCHMARK(BM_NavMeshBuildCached)->Unit(benchmark::kMicrosecond);
+
+// What a second run pays with a cache folder: the mesh read back from its file instead of built.
+void BM_NavMeshLoadFromDisk(benchmark::State& state) {
+  AppConfig cfg;
+  cfg.cacheFolder = std::filesystem::temp_directory_path() / ("sv-navbench-" + std::to_string(::getpid()));
+  App app(cfg);
+  app.Service<NavMeshCache>().Clear();
+  if (!app.LoadScene("PhysicsTest")) {
+    state.SkipWithError("PhysicsTest scene did not load");
+    return;
+  }
+  NavMesh& mesh = app.scene().Service<NavMesh>();
+  for (auto _ : state) {
+    app.Service<NavMeshCache>().Clear();
+    benchmark::DoNotOptimize(mesh.Rebuild());
+  }
+  state.counters["from_disk"] = app.Service<NavMeshCache>().diskHits();
+  std::filesystem::remove_all(cfg.cacheFolder);
+}
+BENCHMARK(BM_NavMeshLoadFromDisk)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

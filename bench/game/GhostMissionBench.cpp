@@ -1,7 +1,7 @@
 // One simulated minute of a four-member mission in ShadowVORN with the ghost running: four Apps over the
 // in-process hub, stepped at the fixed 1/60 s, no rendering. The players wander between the navigation
 // points of the ghost's room and ask for a sign every few seconds, so the minute holds idle walks with their
-// per-frame visibility calls, the room check, pre-hunts, hunts with their chase and, now and then, a kill.
+// flickering visibility calls, the room check, pre-hunts, hunts with their chase and, now and then, a kill.
 //
 // Reports x_realtime: simulated seconds per second of wall time, for the whole team on one thread.
 #include <benchmark/benchmark.h>

@@ -53,6 +53,8 @@ struct AppConfig {
   bool logToStderr = false;
   std::filesystem::path logFile;  // non-empty: every log line is also appended there, from the first one
   std::vector<std::string> builtInScenes;  // scene names in build order (see BuiltInScenes())
+  // Where built navigation meshes are kept between runs; empty: only in memory, for this process.
+  std::filesystem::path cacheFolder;
 };
 
 // Per-App singletons reached "statically" by game code (the audio manager, the network client...).
@@ -176,6 +178,9 @@ class App {
   uint64_t NextInstanceId() { return ++nextInstanceId_; }
   // Tells the lookup cache that the object structure changed (engine code that edits trees directly).
   void StructureChanged() { ++structureVersion_; }
+  // Grows whenever objects or components are added, removed, (de)activated or re-parented, so that
+  // services can keep what they found in the scene until it changes.
+  uint64_t structureVersion() const { return structureVersion_; }
   void OnComponentAttached(Component& c);
   void OnObjectActivated(GameObject& o);
   void OnObjectDeactivated(GameObject& o);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "engine/App.h"
 #include "engine/Routine.h"
@@ -73,15 +74,22 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
 }
 
+// Setting the pose an object already has (a network mirror does so every frame while its owner stands
+// still) changes nothing, so the version stays and mirrors of the pose need not read it again. Compared
+// bit for bit: a sign of zero is a change.
 void Transform::SetPosition(Vector3 world) {
-  localPosition_ = owner_.parent_ ? owner_.parent_->transform_.InverseTransformPoint(world) : world;
+  Vector3 local = owner_.parent_ ? owner_.parent_->transform_.InverseTransformPoint(world) : world;
+  if (std::memcmp(&local, &localPosition_, sizeof local) == 0) return;
+  localPosition_ = local;
   Invalidate();
 }
 
 void Transform::SetRotation(Quaternion world) {
   world = world.Normalized();
-  localRotation_ =
+  Quaternion local =
       owner_.parent_ ? (owner_.parent_->transform_.rotation().Inverse() * world).Normalized() : world;
+  if (std::memcmp(&local, &localRotation_, sizeof local) == 0) return;
+  localRotation_ = local;
   Invalidate();
 }
 

@@ -594,23 +594,25 @@ bool NetworkClient::Allowed(const NetworkView& view, Sender allowed, int32_t sen
   return false;
 }
 
+template <class Where>
 bool NetworkClient::Admit(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
-                          const RpcInfo& info, const std::string& where) {
-  std::string from =
-      std::string(kPrefix) + "call " + where + " from actor " + std::to_string(info.senderActor);
+                          const RpcInfo& info, const Where& where) {
+  auto from = [&] {
+    return std::string(kPrefix) + "call " + where() + " from actor " + std::to_string(info.senderActor);
+  };
   if (!Allowed(view, e.allowed, info.senderActor)) {
-    app_.log().Warning(from + " dropped: only " + ToString(e.allowed) + " may send it");
+    app_.log().Warning(from() + " dropped: only " + ToString(e.allowed) + " may send it");
     return false;
   }
   bool match = args.size() == e.signature.size();
   for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e.signature[i];
   if (!match) {
-    app_.log().Warning(from + " dropped: expected " + DescribeSignature(e.signature) + ", got " +
+    app_.log().Warning(from() + " dropped: expected " + DescribeSignature(e.signature) + ", got " +
                        DescribeArgs(args));
     return false;
   }
   if (std::string why = RpcTable::CheckRanges(e, args); !why.empty()) {
-    app_.log().Warning(from + " dropped: argument " + why);
+    app_.log().Warning(from() + " dropped: argument " + why);
     return false;
   }
   return true;
@@ -636,7 +638,7 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
   std::string where;
   if (info.senderActor != masterActor_)
     if (const RpcTable::Entry* v = FindVetted(view, name, where)) {
-      if (!Admit(*v, view, args, info, where)) return;
+      if (!Admit(*v, view, args, info, [&] { return where; })) return;
       if (!IsMasterClient()) {
         app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
                            std::to_string(info.senderActor) +
@@ -656,22 +658,34 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
   if (onRpcTraced.ListenerCount())
     onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
   bool declared = false;
-  // By index, and through handles: a handler may add or remove components.
-  std::vector<Ref<Component>> targets;
+  // Through handles: a handler may add or remove components. An object has a few receivers, so the
+  // handles sit on the stack; a call builds no text unless it is logged.
+  constexpr size_t kInline = 8;
+  Ref<Component> inlineTargets[kInline];
+  std::vector<Ref<Component>> moreTargets;
+  size_t count = 0;
   for (auto& c : obj.components())
-    if (dynamic_cast<RpcReceiver*>(c.get())) targets.emplace_back(c.get());
-  for (auto& ref : targets) {
-    Component* c = ref.Get();
+    if (dynamic_cast<RpcReceiver*>(c.get())) {
+      if (count < kInline)
+        inlineTargets[count] = c.get();
+      else
+        moreTargets.emplace_back(c.get());
+      ++count;
+    }
+  for (size_t k = 0; k < count; ++k) {
+    Component* c = (k < kInline ? inlineTargets[k] : moreTargets[k - kInline]).Get();
     if (!c) continue;
     auto* receiver = dynamic_cast<RpcReceiver*>(c);
     const RpcTable::Entry* e = receiver->Rpcs().Find(name);
     if (!e) continue;
     declared = true;
-    where = std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+    auto where = [&] {
+      return std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
+    };
     if (!Admit(*e, view, args, info, where)) continue;
     // Each receiver gets its own copy when several declare the call, since handlers may move from it.
     // A handler that throws ends that handler alone; the other receivers and the frame go on.
-    if (targets.size() > 1) {
+    if (count > 1) {
       std::vector<RpcArg> copy = args;
       app_.Guarded(*c, name, [&] { e->invoke(copy, info); });
     } else {
@@ -707,7 +721,7 @@ void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarg
       RpcInfo self{localActor_, true};
       if (!IsMasterClient()) {
         target = RemoteTarget::MasterClient;  // the master vets it and passes it on to everyone
-      } else if (!Admit(*v, view, args, self, where)) {
+      } else if (!Admit(*v, view, args, self, [&] { return where; })) {
         return;
       } else if (std::string why = v->vet(args, self); !why.empty()) {
         app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +

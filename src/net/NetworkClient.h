@@ -201,8 +201,11 @@ class NetworkClient : public AppService, private TransportSink {
   void Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args, const RpcInfo& info);
   bool Allowed(const NetworkView& view, Sender allowed, int32_t sender) const;
   // The sender's right, the argument types and the bounds; false after a log line saying which failed.
+  // `where()` names the call for that line; it is made only when a line is written, so an admitted call
+  // builds no text.
+  template <class Where>
   bool Admit(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
-             const RpcInfo& info, const std::string& where);
+             const RpcInfo& info, const Where& where);
   // The first declaration of `name` on the view's components that the master client vets, or null;
   // `where` names it for log lines.
   const RpcTable::Entry* FindVetted(NetworkView& view, std::string_view name, std::string& where);

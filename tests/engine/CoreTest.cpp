@@ -340,6 +340,21 @@ TEST(CachesTest, ChildWorldPoseFollowsEveryMoveOfItsParents) {
   v = leaf.transform().worldVersion();
   (void)leaf.transform().position();
   EXPECT_EQ(leaf.transform().worldVersion(), v);  // reading does not count as a move
+  // Nor does setting the pose it has (a network mirror of a still object does so every frame); a real
+  // change, down to the sign of a zero, does.
+  Transform& t = other.transform();
+  t.SetPosition({10, 5, 0});
+  t.SetRotation(t.rotation());
+  (void)leaf.transform().position();
+  v = leaf.transform().worldVersion();
+  t.SetPositionAndRotation(t.position(), t.rotation());
+  EXPECT_EQ(leaf.transform().worldVersion(), v);
+  t.SetPosition({10, 5, -0.0f});
+  EXPECT_NE(leaf.transform().worldVersion(), v);
+  v = leaf.transform().worldVersion();
+  (void)leaf.transform().position();
+  t.SetRotation(Quaternion::Euler(0, 1, 0));
+  EXPECT_NE(leaf.transform().worldVersion(), v);
 }
 
 class Tag : public Component {

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 
 #include "engine/Registry.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -158,17 +161,130 @@ float NavMeshPath::Length() const {
 
 // ---- cache ----
 
-const std::vector<unsigned char>* NavMeshCache::Find(uint64_t key) const {
-  auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+namespace {
+
+constexpr size_t kMaxSharedMeshes = 8;
+constexpr char kFileMagic[8] = {'S', 'V', 'N', 'A', 'V', 'M', 'S', 'H'};
+constexpr uint32_t kFileVersion = 1;
+
+// The process's meshes. Apps may run on threads of their own, so the map is locked; the meshes are
+// immutable once stored, and a holder keeps one alive past an eviction.
+struct SharedMeshes {
+  std::mutex lock;
+  std::map<uint64_t, NavMeshCache::Data> entries;
+  std::vector<uint64_t> order;  // oldest first, for eviction
+};
+SharedMeshes& Shared() {
+  static SharedMeshes shared;
+  return shared;
 }
 
-void NavMeshCache::Store(uint64_t key, std::vector<unsigned char> data) {
-  if (!entries_.count(key)) order_.push_back(key);
-  entries_[key] = std::move(data);
-  while (order_.size() > kMaxEntries) {
-    entries_.erase(order_.front());
-    order_.erase(order_.begin());
+// File layout: magic, format version, key, data size, data checksum (all little-endian as written by
+// this machine), then the Detour tile data.
+struct FileHeader {
+  char magic[8];
+  uint32_t version;
+  uint32_t reserved;
+  uint64_t key;
+  uint64_t size;
+  uint64_t checksum;
+};
+
+uint64_t Checksum(const std::vector<unsigned char>& data) {
+  return Fnv(14695981039346656037ull, data.data(), data.size());
+}
+
+}  // namespace
+
+NavMeshCache::NavMeshCache(App& app) : app_(app), folder_(app.config().cacheFolder) {}
+
+NavMeshCache::Data NavMeshCache::Find(uint64_t key) const {
+  SharedMeshes& s = Shared();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto it = s.entries.find(key);
+  return it == s.entries.end() ? nullptr : it->second;
+}
+
+void NavMeshCache::Store(uint64_t key, Data data) {
+  SharedMeshes& s = Shared();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (!s.entries.count(key)) s.order.push_back(key);
+  s.entries[key] = std::move(data);
+  while (s.order.size() > kMaxSharedMeshes) {
+    s.entries.erase(s.order.front());
+    s.order.erase(s.order.begin());
+  }
+}
+
+void NavMeshCache::Clear() {
+  SharedMeshes& s = Shared();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.entries.clear();
+  s.order.clear();
+}
+
+std::filesystem::path NavMeshCache::FileFor(uint64_t key) const {
+  if (folder_.empty()) return {};
+  char name[40];
+  std::snprintf(name, sizeof name, "navmesh-%016llx.bin", static_cast<unsigned long long>(key));
+  return folder_ / name;
+}
+
+NavMeshCache::Data NavMeshCache::Read(uint64_t key) {
+  std::filesystem::path file = FileFor(key);
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec)) return nullptr;
+  auto damaged = [&](const std::string& why) -> Data {
+    app_.log().Warning("Navigation mesh cache file " + file.string() + " is damaged (" + why +
+                       "); building the mesh again");
+    return nullptr;
+  };
+  std::ifstream in(file, std::ios::binary);
+  FileHeader h{};
+  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return damaged("shorter than its header");
+  if (std::memcmp(h.magic, kFileMagic, sizeof kFileMagic) != 0) return damaged("not a navigation mesh");
+  if (h.version != kFileVersion) return damaged("format " + std::to_string(h.version));
+  if (h.key != key) return damaged("made for other geometry");
+  // A Detour tile of a house is far below this; a size beyond it is a broken header.
+  constexpr uint64_t kMaxBytes = 256ull << 20;
+  if (h.size == 0 || h.size > kMaxBytes) return damaged("a size of " + std::to_string(h.size) + " bytes");
+  auto data = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(h.size));
+  if (!in.read(reinterpret_cast<char*>(data->data()), static_cast<std::streamsize>(h.size)))
+    return damaged("cut short");
+  if (in.peek() != std::char_traits<char>::eof()) return damaged("longer than its header says");
+  if (Checksum(*data) != h.checksum) return damaged("its checksum does not match");
+  return data;
+}
+
+void NavMeshCache::Write(uint64_t key, const std::vector<unsigned char>& data) {
+  std::filesystem::path file = FileFor(key);
+  if (file.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  // Written aside and renamed into place, so a reader (another member, another run) never sees half.
+  std::filesystem::path part = file;
+  part += ".part-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+  FileHeader h{};
+  std::memcpy(h.magic, kFileMagic, sizeof kFileMagic);
+  h.version = kFileVersion;
+  h.key = key;
+  h.size = data.size();
+  h.checksum = Checksum(data);
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out.flush()) {
+      app_.log().Warning("Navigation mesh cache file " + part.string() + " could not be written");
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) {
+    app_.log().Warning("Navigation mesh cache file " + file.string() +
+                       " could not be written: " + ec.message());
+    std::filesystem::remove(part, ec);
   }
 }
 
@@ -240,11 +356,22 @@ bool NavMesh::Build() {
   key = Fnv(key, verts.data(), verts.size() * sizeof(float));
   key = Fnv(key, tris.data(), tris.size() * sizeof(int));
   key = Fnv(key, &settings, sizeof(settings));
+  key = Fnv(key, &kFileVersion, sizeof(kFileVersion));
   auto& cache = app.Service<NavMeshCache>();
-  if (const auto* data = cache.Find(key)) {
+  if (NavMeshCache::Data data = cache.Find(key)) {
     ++cache.hits_;
     fromCache_ = true;
     return Load(*data) || fail("the cached mesh could not be loaded");
+  }
+  if (NavMeshCache::Data data = cache.Read(key)) {
+    if (Load(*data)) {
+      ++cache.diskHits_;
+      fromCache_ = true;
+      cache.Store(key, std::move(data));
+      return true;
+    }
+    app.log().Warning("Navigation mesh cache file " + cache.FileFor(key).string() +
+                      " is damaged (Detour refused it); building the mesh again");
   }
   std::vector<unsigned char> data;
   std::string why;
@@ -256,7 +383,8 @@ bool NavMesh::Build() {
     return fail(why + " among its " + std::to_string(names.size()) + " static colliders (" + list + ")");
   }
   if (!Load(data)) return fail("Detour rejected the built mesh");
-  cache.Store(key, std::move(data));
+  cache.Write(key, data);
+  cache.Store(key, std::make_shared<const std::vector<unsigned char>>(std::move(data)));
   return true;
 }
 

@@ -7,14 +7,17 @@
 // walls block, floors and table tops are walked on.
 //
 // When: the mesh is built as its scene finishes loading when the scene file holds a NavMeshSurface or an
-// agent (either creates this service), otherwise at the first query. Built meshes are kept per App by
-// the hash of their geometry and settings (NavMeshCache), so reloading the same scene reuses the mesh.
+// agent (either creates this service), otherwise at the first query. Built meshes are kept by the hash
+// of their geometry and settings (NavMeshCache): once per process, shared read-only by every App (the
+// members of a team in one process load the same house), and in the App's cache folder when it has
+// one, so the next run loads the mesh instead of building it.
 //
 // Failure is soft: a scene without walkable floor gives one error naming the scene, and every query
 // then reports no path.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,23 +106,33 @@ class NavMesh : public SceneService {
   std::string error_;
 };
 
-// Built navigation meshes of one App by geometry hash, so reloading a scene skips the build.
+// Built navigation meshes by geometry hash. The meshes in memory are the process's, shared by all Apps
+// and never changed once stored; the counts are this App's. With AppConfig::cacheFolder set, a mesh is
+// also written there and read back by a later run; a file that is damaged or that Detour refuses is
+// reported with a warning and built again.
 class NavMeshCache : public AppService {
  public:
-  explicit NavMeshCache(App&) {}
-  const std::vector<unsigned char>* Find(uint64_t key) const;
-  void Store(uint64_t key, std::vector<unsigned char> data);
+  using Data = std::shared_ptr<const std::vector<unsigned char>>;
+  explicit NavMeshCache(App& app);
+  Data Find(uint64_t key) const;
+  void Store(uint64_t key, Data data);
+  // The mesh kept on disk for the key, or null (none, no folder, or a damaged file, which is warned of).
+  Data Read(uint64_t key);
+  void Write(uint64_t key, const std::vector<unsigned char>& data);
+  std::filesystem::path FileFor(uint64_t key) const;
   int builds() const { return builds_; }
-  int hits() const { return hits_; }
-  void Clear() { entries_.clear(); }
+  int hits() const { return hits_; }          // found in memory
+  int diskHits() const { return diskHits_; }  // read from the cache folder
+  // Forgets every mesh kept in memory, for every App of the process (the files stay).
+  void Clear();
 
  private:
   friend class NavMesh;
-  static constexpr size_t kMaxEntries = 8;
-  std::map<uint64_t, std::vector<unsigned char>> entries_;
-  std::vector<uint64_t> order_;  // oldest first, for eviction
+  App& app_;
+  std::filesystem::path folder_;
   int builds_ = 0;
   int hits_ = 0;
+  int diskHits_ = 0;
 };
 
 void RegisterNavigationComponents(class ComponentRegistry& registry);

@@ -16,16 +16,16 @@ namespace sv {
 
 namespace {
 
-// FNV-1a 64 over the raw bytes of the fields: cheap enough to run for every collider every step.
+// FNV-1a 64 over the fields' 32-bit words (a float, an int, a component of a vector): it runs for every
+// collider every step, and a word at a time is a quarter of the work of a byte at a time.
 struct Digest {
   uint64_t h = 14695981039346656037ull;
-  void Bytes(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
   template <class T>
   Digest& Add(const T& v) {
-    Bytes(&v, sizeof(v));
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0 || sizeof(T) == sizeof(uint64_t));
+    uint32_t words[sizeof(T) / sizeof(uint32_t)];
+    std::memcpy(words, &v, sizeof words);
+    for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
     return *this;
   }
 };

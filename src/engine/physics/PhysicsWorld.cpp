@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "engine/App.h"
 #include "engine/physics/CharacterController.h"
@@ -81,6 +83,10 @@ struct PhysicsEntry {
   std::unique_ptr<btCollisionObject> object;  // a btRigidBody for bodies; goes before its shapes
   std::vector<Collider*> colliders;           // compound child order for bodies; one otherwise
   std::vector<uint64_t> shapeHashes;          // per collider, to notice edited fields
+  // Most of a house is single boxes: their two fields are compared as they are, which is cheaper than
+  // the digest, in the check that runs for every collider every step.
+  const BoxCollider* box = nullptr;
+  Vector3 boxCenter, boxSize;
   Rigidbody* body = nullptr;
   GameObject* source = nullptr;  // whose transform places the object
   Vector3 position;              // last pose read from or written to the source's transform
@@ -93,13 +99,54 @@ struct PhysicsEntry {
   // The body settings in force, compared with the component's fields before each step.
   float mass = 0, drag = 0, angularDrag = 0;
   bool kinematic = false, gravity = true, freezeRotation = false;
+  // Kinematic bodies: last saved with zero velocities at the pose they still hold, so a skipped step
+  // needs no save. Moving the body or changing its settings clears it.
+  bool kinematicSettled = false;
   Vector3 preLinear, preAngular;  // dynamic bodies: velocity as the step began
+  // Character movers: a centre known to touch nothing at the world version beside it, so that a mover
+  // standing still in a still world skips its push-out checks.
+  btVector3 clearAt{0, 0, 0};
+  uint64_t clearVersion = ~uint64_t{0};
+  // The world version at which this entry's collision object last moved (or was added).
+  uint64_t changedAt = 0;
+  btTransform simPose = btTransform::getIdentity();  // dynamic bodies: the pose after the last step
+  // Character movers: the last moves, by where they started and what they asked. A player's controller
+  // asks the same of a mover standing still frame after frame.
+  struct Move {
+    uint64_t version = ~uint64_t{0};  // the world version the move was made in (after its own change)
+    btVector3 from{0, 0, 0}, to{0, 0, 0};
+    Vector3 motion;
+    float skin = 0, stepOffset = 0, minWalkableY = 0;
+    uint8_t flags = 0;
+    // Where its probes looked, what stood there (sorted) and the world's membership count then: the
+    // move holds while none of that changed, whatever moves elsewhere.
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    uint64_t structure = ~uint64_t{0};
+    static constexpr int kMaxNear = 16;
+    const btCollisionObject* near[kMaxNear] = {};
+    int nearCount = -1;  // -1: too much stood there to keep
+  };
+  Move moves[2];
+  uint8_t nextMove = 0;
 
   btRigidBody* rigid() const {
     return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr;
   }
   bool dynamic() const { return kind == Kind::Body && !kinematic; }
 };
+
+namespace {
+
+// Whether a single box's shaping fields differ from those it was built with, bit for bit as the digest
+// compares.
+inline bool BoxChanged(const PhysicsEntry& e) {
+  const BoxCollider& b = *e.box;
+  return std::memcmp(&b.center, &e.boxCenter, sizeof(Vector3)) != 0 ||
+         std::memcmp(&b.size, &e.boxSize, sizeof(Vector3)) != 0 ||
+         b.isTrigger != (e.kind == PhysicsEntry::Kind::Trigger);
+}
+
+}  // namespace
 
 struct PhysicsWorld::Bullet {
   btDefaultCollisionConfiguration config;
@@ -509,8 +556,20 @@ void PhysicsWorld::AddToWorld(PhysicsEntry& e) {
     if (!e.gravity || e.kinematic) e.rigid()->setGravity(btVector3(0, 0, 0));
   } else {
     bt_->world.addCollisionObject(e.object.get(), e.group, e.mask);
+    // Fixed geometry gets one bounds update here (adding gives a box without the contact margin that
+    // the update adds) and from then on only when moved (SyncPose): asleep, Bullet's per-step bounds
+    // pass skips it. Sleeping does not hide it from pairs, which need one awake side, and a body moving
+    // near it is awake. Triggers stay awake: their boxes' place in the broadphase tree orders the pairs
+    // that bodies make, and with them the solver's order.
+    if (e.kind == PhysicsEntry::Kind::Static) {
+      bt_->world.updateSingleAabb(e.object.get());
+      e.object->setActivationState(ISLAND_SLEEPING);
+    }
   }
   e.inWorld = true;
+  ++worldVersion_;
+  ++structureCount_;
+  e.changedAt = worldVersion_;
 }
 
 void PhysicsWorld::RemoveFromWorld(PhysicsEntry& e) {
@@ -519,6 +578,8 @@ void PhysicsWorld::RemoveFromWorld(PhysicsEntry& e) {
   else
     bt_->world.removeCollisionObject(e.object.get());
   e.inWorld = false;
+  ++worldVersion_;
+  ++structureCount_;
 }
 
 void PhysicsWorld::LogShapeError(Collider& c, const std::string& why) {
@@ -538,6 +599,11 @@ std::unique_ptr<PhysicsEntry> PhysicsWorld::MakeSingle(Collider& c) {
   e->serial = c.serial_;
   e->colliders = {&c};
   e->shapeHashes = {c.ShapeHash()};
+  if (typeid(c) == typeid(BoxCollider)) {
+    e->box = static_cast<const BoxCollider*>(&c);
+    e->boxCenter = e->box->center;
+    e->boxSize = e->box->size;
+  }
   e->source = &c.gameObject();
   Transform& t = c.transform();
   e->position = t.position();
@@ -639,6 +705,7 @@ void PhysicsWorld::ApplyBodySettings(PhysicsEntry& e) {
   Rigidbody& b = *e.body;
   btRigidBody* rb = e.rigid();
   if (e.inWorld) RemoveFromWorld(e);
+  e.kinematicSettled = false;
   e.mass = std::max(b.mass, 0.001f);
   e.drag = b.drag;
   e.angularDrag = b.angularDrag;
@@ -750,6 +817,10 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool checkShapes) {
 }
 
 void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
+  if (e.box) {
+    structureDirty_ |= BoxChanged(e);
+    return;
+  }
   for (size_t k = 0; k < e.colliders.size(); ++k) {
     const Collider& c = *e.colliders[k];
     if (e.shapeHashes[k] != c.ShapeHash()) structureDirty_ = true;
@@ -773,6 +844,7 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
     // Kinematic bodies: Bullet derives their velocity from the pose change, so dynamic bodies they run
     // into are pushed. Dynamic bodies: the transform was set by hand, which teleports them.
     rb->setWorldTransform(pose);
+    e.kinematicSettled = false;
     if (!e.kinematic) {
       rb->setInterpolationWorldTransform(pose);
       rb->activate(true);
@@ -783,12 +855,25 @@ void PhysicsWorld::SyncPose(PhysicsEntry& e, Vector3 pos, Quaternion rot, Vector
     e.object->setWorldTransform(btTransform(ToBt(r), ToBt(pos + offset)));
   }
   bt_->world.updateSingleAabb(e.object.get());
+  // Movers neither stop at nor push out of triggers, so a moving trigger changes nothing they see.
+  if (e.kind != PhysicsEntry::Kind::Trigger) e.changedAt = ++worldVersion_;
 }
 
 void PhysicsWorld::Flush(bool checkShapes) {
   for (int round = 0; round < 3; ++round) {
     if (structureDirty_) RebuildStructure();
-    for (auto& e : entries_) SyncEntry(*e, checkShapes || round > 0);
+    const bool shapes = checkShapes || round > 0;
+    // Most entries are level geometry that neither moves nor changes: the version and, for a box, its
+    // fields say so in the loop, without a call.
+    for (auto& e : entries_) {
+      if (shapes) {
+        if (e->box)
+          structureDirty_ |= BoxChanged(*e);
+        else
+          CheckShapes(*e);
+      }
+      if (e->source->transform().worldVersion() != e->transformVersion) SyncEntry(*e, false);
+    }
     if (!structureDirty_) break;
   }
 }
@@ -849,7 +934,29 @@ void PhysicsWorld::Step(float seconds) {
       rb->applyCentralForce(ToBt(f));
     }
   }
-  bt_->world.stepSimulation(seconds, 0, seconds);
+  if (NeedsSimulation()) {
+    bt_->world.stepSimulation(seconds, 0, seconds);
+    ++worldVersion_;
+    for (auto& e : entries_)
+      if (e->dynamic() && !(e->rigid()->getWorldTransform() == e->simPose)) {
+        e->simPose = e->rigid()->getWorldTransform();
+        e->changedAt = worldVersion_;
+      }
+  } else {
+    // Nothing can move or be pushed this step, so Bullet would only confirm the poses it has. Kinematic
+    // bodies still take their pose as this step's, as the step would, so a later push is not measured
+    // from a stale pose.
+    for (auto& e : entries_) {
+      if (e->kind != PhysicsEntry::Kind::Body || !e->kinematic || e->kinematicSettled) continue;
+      btRigidBody* rb = e->rigid();
+      rb->saveKinematicState(seconds);
+      // Still since the last step: later saves would compute the same zero velocities.
+      const btVector3 zero(0, 0, 0);
+      e->kinematicSettled = rb->getLinearVelocity() == zero && rb->getAngularVelocity() == zero &&
+                            rb->getInterpolationLinearVelocity() == zero &&
+                            rb->getInterpolationAngularVelocity() == zero;
+    }
+  }
   WriteBack();
   DetectContacts();
   DetectTriggers();
@@ -861,6 +968,22 @@ void PhysicsWorld::Step(float seconds) {
                    });
   App& app = scene_.app();
   querySyncFrame_ = app.time().frameCount * 2 + (app.inFrame() ? 1 : 0);
+}
+
+bool PhysicsWorld::NeedsSimulation() const {
+  for (auto& e : entries_)
+    if (e->dynamic() && e->rigid()->isActive()) return true;
+  // Every body is asleep (or there is none). A kinematic body or a mover touching a sleeping body's box
+  // would wake it in the step; such a touch is an overlapping pair with an awake side. Pairs of two
+  // sleepers do nothing.
+  btOverlappingPairCache* pairs = bt_->broadphase.getOverlappingPairCache();
+  const btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+  for (int i = 0; i < all.size(); ++i) {
+    auto* a = static_cast<const btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
+    if (a->isActive() || b->isActive()) return true;
+  }
+  return false;
 }
 
 void PhysicsWorld::WriteBack() {
@@ -1108,21 +1231,74 @@ Collider* PhysicsWorld::ColliderOf(const PhysicsEntry& e, int childIndex) const 
 
 // ---- character mover ----
 
-uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
-  SyncForQuery();
-  PhysicsEntry* e = cc.entry_;
-  if (!e || e->kind != PhysicsEntry::Kind::Character || !Finite(motion)) return kCollidedNone;
-  Transform& t = cc.transform();
-  Vector3 offset = t.rotation() * Vector3::Scale(t.lossyScale(), cc.center);
-  Vector3 start = t.position() + offset;
+namespace {
+
+// The solid objects whose boxes meet a region, but one.
+struct NearProbe : btBroadphaseAabbCallback {
+  const btCollisionObject* self;
+  const btCollisionObject** out;
+  int capacity;
+  int count = 0;
+  NearProbe(const btCollisionObject* s, const btCollisionObject** o, int cap)
+      : self(s), out(o), capacity(cap) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == self || (proxy->m_collisionFilterGroup & kSolidGroups) == 0) return true;
+    if (count < capacity) out[count] = obj;
+    ++count;
+    return true;
+  }
+};
+
+}  // namespace
+
+int PhysicsWorld::CollectNear(const btVector3& lo, const btVector3& hi, const btCollisionObject* self,
+                              const btCollisionObject** out, int capacity) {
+  NearProbe probe(self, out, capacity);
+  bt_->broadphase.aabbTest(lo, hi, probe);
+  if (probe.count > capacity) return -1;
+  std::sort(out, out + probe.count);
+  return probe.count;
+}
+
+bool PhysicsWorld::MoveStillHolds(const PhysicsEntry& e, int slot) {
+  const PhysicsEntry::Move& m = e.moves[slot];
+  const btCollisionObject* self = e.object.get();
+  if (m.version == worldVersion_) return true;
+  if (m.nearCount < 0 || m.structure != structureCount_) return false;
+  // The same objects stand where the move looked, and none of them has moved since.
+  const btCollisionObject* now[PhysicsEntry::Move::kMaxNear];
+  if (CollectNear(m.lo, m.hi, self, now, PhysicsEntry::Move::kMaxNear) != m.nearCount) return false;
+  for (int i = 0; i < m.nearCount; ++i)
+    if (now[i] != m.near[i] || EntryOf(now[i])->changedAt > m.version) return false;
+  return true;
+}
+
+// The mover's walk from its shape's centre p: out of what it overlaps, up a step, along the floor sliding
+// on walls, down by the step and the asked fall, and out again. Returns where the centre ends.
+btVector3 PhysicsWorld::Solve(const CharacterController& cc, PhysicsEntry& entry, btVector3 p, Vector3 motion,
+                              float skin, float minWalkableY, uint8_t& flags, btVector3& lo, btVector3& hi) {
+  PhysicsEntry* e = &entry;
   auto* shape = static_cast<btConvexShape*>(e->shape.get());
   btCollisionObject* self = e->object.get();
-  const float skin = std::max(cc.skinWidth, 0.001f);
-  const float minWalkableY = std::cos(Mathf::Clamp(cc.slopeLimit, 0.0f, 90.0f) * Mathf::kDeg2Rad);
-  uint8_t flags = kCollidedNone;
-
+  // Every place a probe puts the capsule widens the region that the move depends on.
+  bool anyRegion = false;
+  auto look = [&](const btVector3& at) {
+    btVector3 a, b;
+    shape->getAabb(btTransform(btQuaternion::getIdentity(), at), a, b);
+    if (!anyRegion) {
+      lo = a;
+      hi = b;
+      anyRegion = true;
+    } else {
+      lo.setMin(a);
+      hi.setMax(b);
+    }
+  };
   btVector3 hitPoint;
   auto sweep = [&](const btVector3& from, const btVector3& to, float& fraction, btVector3& normal) {
+    look(from);
+    look(to);
     btVector3 d = to - from;
     if (d.length2() < 1e-12f) return false;
     SweepProbe probe(self, d.normalized());
@@ -1134,17 +1310,25 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     hitPoint = probe.point;
     return true;
   };
+  // Pushes the capsule out of what it overlaps. A centre already found clear in an unchanged world is
+  // clear still; the version moves with every pose, shape and step.
   auto recover = [&](btVector3& p) {
+    look(p);
+    if (p == e->clearAt && e->clearVersion == worldVersion_) return;
     for (int i = 0; i < 4; ++i) {
+      look(p);
       self->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
       PenetrationProbe probe(self);
       bt_->world.contactTest(self, probe);
-      if (probe.deepest >= 0) return;
+      if (probe.deepest >= 0) {
+        e->clearAt = p;
+        e->clearVersion = worldVersion_;
+        return;
+      }
       p += probe.push * 1.001f;
     }
   };
 
-  btVector3 p = ToBt(start);
   recover(p);
   auto* capsule = static_cast<btCapsuleShape*>(e->shape.get());
   const float feet = p.y() - capsule->getHalfHeight() - capsule->getRadius();
@@ -1211,6 +1395,39 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
     if (fall.y() >= 0) break;
   }
   recover(p);
+  return p;
+}
+
+uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
+  SyncForQuery();
+  PhysicsEntry* e = cc.entry_;
+  if (!e || e->kind != PhysicsEntry::Kind::Character || !Finite(motion)) return kCollidedNone;
+  Transform& t = cc.transform();
+  Vector3 offset = t.rotation() * Vector3::Scale(t.lossyScale(), cc.center);
+  Vector3 start = t.position() + offset;
+  btCollisionObject* self = e->object.get();
+  const float skin = std::max(cc.skinWidth, 0.001f);
+  const float minWalkableY = std::cos(Mathf::Clamp(cc.slopeLimit, 0.0f, 90.0f) * Mathf::kDeg2Rad);
+  uint8_t flags = kCollidedNone;
+
+  const btVector3 wasAt = self->getWorldTransform().getOrigin();
+  const btVector3 from = ToBt(start);
+  // The same move from the very same spot in a world unchanged since ends where it ended.
+  const PhysicsEntry::Move* known = nullptr;
+  for (int i = 0; i < static_cast<int>(std::size(e->moves)); ++i) {
+    const PhysicsEntry::Move& m = e->moves[i];
+    if (m.from == from && m.motion == motion && m.skin == skin && m.stepOffset == cc.stepOffset &&
+        m.minWalkableY == minWalkableY && MoveStillHolds(*e, i))
+      known = &m;
+  }
+  btVector3 p = from;
+  btVector3 lo(0, 0, 0), hi(0, 0, 0);
+  if (known) {
+    p = known->to;
+    flags = known->flags;
+  } else {
+    p = Solve(cc, *e, p, motion, skin, minWalkableY, flags, lo, hi);
+  }
 
   Vector3 end = FromBt(p);
   t.SetPosition(end - offset);
@@ -1218,6 +1435,30 @@ uint8_t PhysicsWorld::MoveCharacter(CharacterController& cc, Vector3 motion) {
   e->rotation = t.rotation();
   self->setWorldTransform(btTransform(btQuaternion::getIdentity(), p));
   bt_->world.updateSingleAabb(self);
+  // Others see this mover somewhere new; its own probes and moves never see itself.
+  if (!(p == wasAt)) {
+    bool clear = e->clearAt == p && e->clearVersion == worldVersion_;
+    for (auto& m : e->moves)
+      if (m.version == worldVersion_) m.version = worldVersion_ + 1;
+    e->changedAt = ++worldVersion_;
+    if (clear) e->clearVersion = worldVersion_;
+  }
+  if (!known) {
+    PhysicsEntry::Move& m = e->moves[e->nextMove];
+    e->nextMove = static_cast<uint8_t>((e->nextMove + 1) % std::size(e->moves));
+    m.version = worldVersion_;
+    m.from = from;
+    m.to = p;
+    m.motion = motion;
+    m.skin = skin;
+    m.stepOffset = cc.stepOffset;
+    m.minWalkableY = minWalkableY;
+    m.flags = flags;
+    m.lo = lo;
+    m.hi = hi;
+    m.structure = structureCount_;
+    m.nearCount = CollectNear(lo, hi, self, m.near, PhysicsEntry::Move::kMaxNear);
+  }
   float dt = scene_.app().time().deltaTime;
   cc.velocity_ = dt > 0 ? (end - start) / dt : Vector3::Zero();
   cc.flags_ = flags;

@@ -26,6 +26,9 @@
 #include "engine/Scene.h"
 #include "engine/physics/Physics.h"
 
+class btVector3;
+class btCollisionObject;
+
 namespace sv {
 
 class Collider;
@@ -110,6 +113,12 @@ class PhysicsWorld : public SceneService {
   void RemoveFromWorld(PhysicsEntry& e);
   void DestroyEntry(PhysicsEntry* e);
   void ApplyBodySettings(PhysicsEntry& e);
+  bool NeedsSimulation() const;
+  btVector3 Solve(const CharacterController& cc, PhysicsEntry& e, btVector3 p, Vector3 motion, float skin,
+                  float minWalkableY, uint8_t& flags, btVector3& lo, btVector3& hi);
+  bool MoveStillHolds(const PhysicsEntry& e, int slot);
+  int CollectNear(const btVector3& lo, const btVector3& hi, const btCollisionObject* self,
+                  const btCollisionObject** out, int capacity);
   void WriteBack();
   void DetectContacts();
   void DetectTriggers();
@@ -129,6 +138,8 @@ class PhysicsWorld : public SceneService {
   int64_t stepCount_ = 0;
   uint64_t nextSerial_ = 0;
   bool structureDirty_ = false;
+  uint64_t structureCount_ = 0;  // collision objects added or removed, ever
+  uint64_t worldVersion_ = 0;    // moves whenever anything in the Bullet world may have moved or changed
   int64_t querySyncFrame_ = -1;  // frame index of the last query-time sync; -1 after a step
 
   std::vector<Collider*> colliders_;  // registration order

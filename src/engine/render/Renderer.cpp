@@ -12,19 +12,27 @@
 namespace sv {
 
 void HeadlessRenderBackend::RenderFrame(const FrameDescription& frame) {
-  FrameRecord rec;
+  if (ring_.empty()) ring_.resize(kHistory);
+  size_t at = (first_ + count_) % kHistory;
+  if (count_ == kHistory)
+    first_ = (first_ + 1) % kHistory;
+  else
+    ++count_;
+  FrameRecord& rec = ring_[at];
   rec.frame = frame.frame;
-  rec.cameras.reserve(frame.cameras.size());
-  for (const Component* c : frame.cameras) rec.cameras.push_back(c->gameObject().name());
+  rec.cameras.resize(frame.cameras.size());
+  for (size_t i = 0; i < frame.cameras.size(); ++i)
+    rec.cameras[i].assign(frame.cameras[i]->gameObject().name());
   rec.lightingVersion = frame.lightingVersion;
   rec.lightmapCount = frame.lightmaps ? frame.lightmaps->size() : 0;
-  history_.push_back(std::move(rec));
-  if (history_.size() > kHistory) history_.pop_front();
 }
 
 int HeadlessRenderBackend::FramesRenderedBy(std::string_view cameraName) const {
   int n = 0;
-  for (auto& f : history_) n += static_cast<int>(std::count(f.cameras.begin(), f.cameras.end(), cameraName));
+  for (size_t i = 0; i < count_; ++i) {
+    const auto& names = recorded(i).cameras;
+    n += static_cast<int>(std::count(names.begin(), names.end(), cameraName));
+  }
   return n;
 }
 
@@ -99,9 +107,8 @@ void Renderer::Describe(FrameDescription& f) const {
 }
 
 void Renderer::RenderNow() {
-  FrameDescription f;
-  Describe(f);
-  backend_->RenderFrame(f);
+  Describe(frame_);
+  backend_->RenderFrame(frame_);
 }
 
 bool Renderer::RenderCameraToImage(const Component& camera, Texture& target) {
@@ -113,9 +120,23 @@ bool Renderer::RenderCameraToImage(const Component& camera, Texture& target) {
 }
 
 void Renderer::CollectCameras(std::vector<const Component*>& out) const {
-  std::vector<Camera*> cameras;
-  Camera::AllCameras(app_, cameras);
-  out.assign(cameras.begin(), cameras.end());
+  if (camerasVersion_ != app_.structureVersion()) {
+    cameras_ = app_.FindObjectsOfType<Camera>();
+    camerasVersion_ = app_.structureVersion();
+  }
+  // Switching a camera on or off and its depth are not structure: read them every frame. An insertion
+  // sort keeps equal depths in scene order, as Camera::AllCameras does, without a buffer.
+  out.clear();
+  for (Camera* c : cameras_)
+    if (c->enabled()) {
+      size_t at = out.size();
+      out.push_back(c);
+      while (at > 0 && static_cast<const Camera*>(out[at - 1])->depth > c->depth) {
+        out[at] = out[at - 1];
+        --at;
+      }
+      out[at] = c;
+    }
 }
 
 void RegisterRenderComponents(ComponentRegistry& r) {

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +24,8 @@
 #include "engine/image/Texture.h"
 
 namespace sv {
+
+class Camera;
 
 class Material;
 
@@ -100,14 +101,18 @@ class HeadlessRenderBackend : public RenderBackend {
 
   void RenderFrame(const FrameDescription& frame) override;
 
-  const std::deque<FrameRecord>& history() const { return history_; }
+  // Recorded frames, oldest first: at most kHistory.
+  size_t historySize() const { return count_; }
+  const FrameRecord& recorded(size_t i) const { return ring_[(first_ + i) % kHistory]; }
   // The last recorded frame, or null before the first.
-  const FrameRecord* last() const { return history_.empty() ? nullptr : &history_.back(); }
+  const FrameRecord* last() const { return count_ ? &recorded(count_ - 1) : nullptr; }
   // How many recorded frames the named camera took part in.
   int FramesRenderedBy(std::string_view cameraName) const;
 
  private:
-  std::deque<FrameRecord> history_;
+  // A ring whose records are written over in place, so that a steady frame reuses their storage.
+  std::vector<FrameRecord> ring_;
+  size_t first_ = 0, count_ = 0;
 };
 
 class Renderer : public AppService {
@@ -162,6 +167,10 @@ class Renderer : public AppService {
   std::map<std::string, std::map<std::string, bool, std::less<>>, std::less<>> keywords_;
   ListenerHandle renderHook_;
   ListenerHandle sceneHook_;
+  // The scene's cameras as last looked up, kept until the object structure changes.
+  mutable std::vector<Camera*> cameras_;
+  mutable uint64_t camerasVersion_ = ~uint64_t{0};
+  FrameDescription frame_;  // reused by every frame's drawing
 };
 
 class ComponentRegistry;

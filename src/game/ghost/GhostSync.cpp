@@ -107,7 +107,8 @@ void GhostSync::Init() {
   Ref<GhostSync> self(this);
   if (GhostView* view = ghost->ghostView.Get())
     visibilityListener_ = view->onVisibilityChanged.AddListener([self](bool visible) {
-      if (self) self->SetGhostVisibility(visible);
+      // Once the ghost's logic is gone its view may still finish a walk: nobody is to be told.
+      if (self && self->ghost) self->SetGhostVisibility(visible);
     });
   localPlayer = nullptr;
   for (auto& p : ghost->players)
@@ -155,6 +156,11 @@ void GhostSync::SetFearValue(int32_t value) {
   Send("SyncSetFearValue", net::MakeArgs(value));
 }
 void GhostSync::SetGhostVisibility(bool visibility) {
+  // Repeating the last value tells nobody anything, unless something hid or showed the ghost here since
+  // (a teleport hides it without a call): then the view no longer shows what was sent.
+  const GhostView* view = ghost ? ghost->ghostView.Get() : nullptr;
+  if (sentVisibility_ == static_cast<int8_t>(visibility) && view && view->visibility() == visibility) return;
+  sentVisibility_ = static_cast<int8_t>(visibility);
   Send("SyncSetGhostVisibility", net::MakeArgs(visibility));
 }
 void GhostSync::DoPlayersPanic() {

@@ -73,6 +73,7 @@ class GhostSync : public Component, public net::RpcReceiver {
   // ---- operations: each sends one remote call to all ----
   void SetHunt(bool isHunt);
   void SetFearValue(int32_t fearValue);
+  // Sent when it changes: while the ghost walks its view asks in every frame.
   void SetGhostVisibility(bool visibility);
   // Master client: switches the ghost to idle here first, then kills the target on every member.
   void Kill(PlayerBehaviour* targetPlayer);
@@ -121,6 +122,7 @@ class GhostSync : public Component, public net::RpcReceiver {
   bool isDead_ = false;
   bool deathStarted_ = false;
   int32_t fearValue_ = 0;
+  int8_t sentVisibility_ = -1;  // the last visibility sent; -1 before the first
   ListenerHandle visibilityListener_, killListener_, fearListener_;
 };
 

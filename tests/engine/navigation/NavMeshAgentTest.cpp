@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/App.h"
 #include "engine/Registry.h"
@@ -165,6 +171,7 @@ TEST_F(NavigationTest, DoorsAreOpenToWalkersOnlyBecauseTheyAreNotNavigationGeome
 
 TEST(NavigationCache, ReloadingTheSameSceneReusesTheBuiltMesh) {
   App app;
+  app.Service<NavMeshCache>().Clear();  // the process's meshes: other tests may have built this one
   ASSERT_TRUE(app.LoadScene("PhysicsTest"));
   auto& cache = app.Service<NavMeshCache>();
   EXPECT_EQ(cache.builds(), 1);
@@ -182,6 +189,108 @@ TEST(NavigationCache, ReloadingTheSameSceneReusesTheBuiltMesh) {
   ASSERT_TRUE(mesh.Rebuild());
   EXPECT_EQ(cache.builds(), 2);
   EXPECT_FALSE(mesh.fromCache());
+}
+
+TEST(NavigationCache, AppsOfOneProcessShareTheMeshBuiltOnce) {
+  App first;
+  first.Service<NavMeshCache>().Clear();
+  ASSERT_TRUE(first.LoadScene("PhysicsTest"));
+  App second;
+  ASSERT_TRUE(second.LoadScene("PhysicsTest"));
+  EXPECT_EQ(first.Service<NavMeshCache>().builds(), 1);
+  EXPECT_EQ(second.Service<NavMeshCache>().builds(), 0);
+  EXPECT_EQ(second.Service<NavMeshCache>().hits(), 1);
+  // Each has its own Detour mesh over the shared data: the first going away leaves the second whole.
+  NavMesh& mesh = second.scene().Service<NavMesh>();
+  first.LoadScene("PhysicsTest");
+  first.Service<NavMeshCache>().Clear();
+  NavMeshPath path;
+  EXPECT_TRUE(mesh.CalculatePath({-7, 0, -2}, {7, 0, 2}, path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+}
+
+class NavigationDiskCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("sv-navcache-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  // A fresh App as a new run would start it: nothing in memory, the folder as the last run left it.
+  std::unique_ptr<App> Run() {
+    AppConfig cfg;
+    cfg.cacheFolder = folder;
+    auto app = std::make_unique<App>(cfg);
+    app->Service<NavMeshCache>().Clear();
+    EXPECT_TRUE(app->LoadScene("PhysicsTest"));
+    return app;
+  }
+  std::filesystem::path OnlyFile() const {
+    std::vector<std::filesystem::path> files;
+    for (auto& f : std::filesystem::directory_iterator(folder)) files.push_back(f.path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::filesystem::path{} : files[0];
+  }
+  bool Walkable(App& app) {
+    NavMeshPath path;
+    return app.scene().Service<NavMesh>().CalculatePath({-7, 0, -2}, {7, 0, 2}, path) &&
+           path.status == NavMeshPathStatus::Complete;
+  }
+  static bool Warned(App& app, const std::string& text) {
+    return app.log().Count("Navigation mesh cache file", LogLevel::Warning) > 0 &&
+           app.log().Count(text, LogLevel::Warning) > 0;
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(NavigationDiskCache, ASecondRunLoadsTheMeshTheFirstBuilt) {
+  auto first = Run();
+  EXPECT_EQ(first->Service<NavMeshCache>().builds(), 1);
+  std::filesystem::path file = OnlyFile();
+  ASSERT_FALSE(file.empty());
+  auto second = Run();
+  auto& cache = second->Service<NavMeshCache>();
+  EXPECT_EQ(cache.builds(), 0);
+  EXPECT_EQ(cache.diskHits(), 1);
+  EXPECT_TRUE(second->scene().Service<NavMesh>().fromCache());
+  EXPECT_TRUE(Walkable(*second));
+}
+
+TEST_F(NavigationDiskCache, ADamagedFileIsBuiltAgainWithAWarning) {
+  struct Damage {
+    const char* what;
+    std::function<void(std::string&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"cut short", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"shorter than its header", [](std::string& b) { b.resize(10); }},
+      {"checksum", [](std::string& b) { b[b.size() - 7] ^= 0x5a; }},
+      {"not a navigation mesh", [](std::string& b) { b[0] = 'X'; }},
+      {"longer than its header says", [](std::string& b) { b += "tail"; }},
+  };
+  Run();
+  std::filesystem::path file = OnlyFile();
+  ASSERT_FALSE(file.empty());
+  std::string good;
+  {
+    std::ifstream in(file, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string bytes = good;
+    d.apply(bytes);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    auto app = Run();
+    EXPECT_EQ(app->Service<NavMeshCache>().builds(), 1);
+    EXPECT_TRUE(Warned(*app, d.what));
+    EXPECT_TRUE(Walkable(*app));
+    // The rebuilt mesh replaced the damaged file.
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), good);
+  }
 }
 
 class Eager : public Component {

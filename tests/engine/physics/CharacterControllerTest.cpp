@@ -1,3 +1,6 @@
+#include <functional>
+#include <vector>
+
 #include "engine/physics/PhysicsFixture.h"
 
 namespace sv::test {
@@ -31,6 +34,60 @@ TEST_F(CharacterTest, StandsOnTheFloorAndIsGrounded) {
   EXPECT_NEAR(Feet(cc).y, 0, cc.skinWidth + 0.005f);
   cc.Move({0, 0.5f, 0});  // up into open air: nothing below touched
   EXPECT_FALSE(cc.isGrounded());
+}
+
+// A mover asked the same move from the same spot reuses the answer while nothing near it changed; each
+// change near it must give a fresh answer, and one far away must not spoil the reuse's result.
+TEST_F(CharacterTest, ARepeatedMoveSeesEveryChangeNearIt) {
+  struct Change {
+    const char* what;
+    std::function<void(App&)> apply;
+    bool blocked;  // whether the step east ends short afterwards
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [](App&) {}, false},
+      {"a box moved far away",
+       [](App& a) {
+         a.FindObject("Far")->transform().Translate({0, 0, 1});
+       },
+       false},
+      {"a box moved into the way",
+       [](App& a) {
+         a.FindObject("Far")->transform().SetPosition({-6.4f, 0.5f, -3});
+       },
+       true},
+      {"a box added in the way",
+       [](App& a) {
+         MakeBox(a, "New", {-6.4f, 0.5f, -3}, {0.2f, 1, 1}, false);
+       },
+       true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    App& a = app;
+    if (GameObject* old = a.FindObject("Far")) a.Destroy(*old);
+    if (GameObject* old = a.FindObject("New")) a.Destroy(*old);
+    MakeBox(a, "Far", {-7, 0.5f, 3}, {0.2f, 1, 1}, false);
+    auto& cc = Spawn({-7, 0, -3});
+    Walk(cc, {}, 10);  // settle on the floor
+    Vector3 spot = Feet(cc);
+    auto stepEast = [&] {
+      cc.transform().SetPosition(spot);
+      cc.Move({0.5f, -9.81f / 60, 0});
+      return Feet(cc).x - spot.x;
+    };
+    float free = stepEast();
+    EXPECT_NEAR(stepEast(), free, 0);  // the same answer again
+    change.apply(a);
+    a.Step();
+    float after = stepEast();
+    if (change.blocked)
+      EXPECT_LT(after, free - 0.1f);
+    else
+      EXPECT_EQ(after, free);
+    a.Destroy(cc.gameObject());
+    a.Step();
+  }
 }
 
 TEST_F(CharacterTest, CannotPassAWall) {

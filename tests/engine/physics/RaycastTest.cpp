@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "engine/camera/Camera.h"
 #include "engine/physics/PhysicsFixture.h"
@@ -164,6 +166,58 @@ TEST(RaycastEmptyScene, SceneWithoutCollidersHitsNothing) {
   App app;
   RaycastHit hit;
   EXPECT_FALSE(Physics::Raycast(app, Vector3{}, Vector3::Forward(), hit));
+}
+
+}  // namespace
+}  // namespace sv::test
+
+namespace sv::test {
+namespace {
+
+// Fixed boxes are asleep in Bullet and their fields are compared rather than digested; an edit at run
+// time must still reach the next step's queries.
+TEST(FixedBoxEdits, ReachTheNextQueries) {
+  struct Edit {
+    const char* what;
+    std::function<void(GameObject&)> apply;
+    float hitAt;  // along +x from the origin; negative: no hit
+  };
+  const std::vector<Edit> edits = {
+      {"as built", [](GameObject&) {}, 4.5f},
+      {"grown",
+       [](GameObject& o) {
+         o.GetComponent<BoxCollider>()->size = {3, 1, 1};
+       },
+       3.5f},
+      {"centre moved",
+       [](GameObject& o) {
+         o.GetComponent<BoxCollider>()->center = {-1, 0, 0};
+       },
+       3.5f},
+      {"object moved",
+       [](GameObject& o) {
+         o.transform().SetPosition({8, 0, 0});
+       },
+       7.5f},
+      {"made a trigger", [](GameObject& o) { o.GetComponent<BoxCollider>()->isTrigger = true; }, -1},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    App app;
+    GameObject& box = MakeBox(app, "Box", {5, 0, 0}, {1, 1, 1}, false);
+    app.RunFrames(10);  // long enough for Bullet to have put the box to sleep
+    edit.apply(box);
+    app.RunFrames(1);
+    RaycastHit hit;
+    bool hitSomething =
+        Physics::Raycast(app, Ray{{0, 0, 0}, {1, 0, 0}}, hit, 100, ~0u, QueryTriggers::Ignore);
+    if (edit.hitAt < 0) {
+      EXPECT_FALSE(hitSomething);
+    } else {
+      ASSERT_TRUE(hitSomething);
+      EXPECT_NEAR(hit.distance, edit.hitAt, 1e-3f);
+    }
+  }
 }
 
 }  // namespace

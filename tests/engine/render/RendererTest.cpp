@@ -24,7 +24,7 @@ TEST(Renderer, RecordsTheEnabledCamerasOfEachFrameInDepthOrder) {
   app.RunFrames(2);
   auto* headless = renderer.headless();
   ASSERT_NE(headless, nullptr);
-  ASSERT_EQ(headless->history().size(), 2u);
+  ASSERT_EQ(headless->historySize(), 2u);
   EXPECT_EQ(headless->last()->cameras, (std::vector<std::string>{"Main", "Overlay"}));
 
   stage.SetEnabled(true);

@@ -355,16 +355,26 @@ TEST(GhostSync, CallsFromAMemberThatMayNotSendThemAreDroppedEverywhere) {
 TEST(GhostSync, EveryMemberSeesTheGhostAsTheMastersWalkShowsIt) {
   GhostTeam t(TestKind(), {.members = 3});
   t.presenter(0).GoTo(t.Point(0, "B1"));
-  int seen = 0, unseen = 0;
+  int seen = 0, unseen = 0, changes = 0;
+  bool last = t.presenter(0).ghostView->visibility();
   for (int f = 0; f < 60 * 4; ++f) {
     t.Step();
     bool master = t.presenter(0).ghostView->visibility();
     (master ? seen : unseen) += 1;
+    changes += master != last;
+    last = master;
     for (int i = 1; i < t.size(); ++i)
       ASSERT_EQ(t.presenter(i).ghostView->visibility(), master) << "frame " << f;
   }
   EXPECT_GT(seen, 50);
   EXPECT_GT(unseen, 50);
+  // The call goes out when the flicker turns, not in every frame of the walk.
+  for (int i = 0; i < t.size(); ++i) {
+    int calls =
+        t.calls(i).Count("SyncSetGhostVisibility(true)") + t.calls(i).Count("SyncSetGhostVisibility(false)");
+    EXPECT_GE(calls, changes) << "member " << i;
+    EXPECT_LE(calls, changes + 1) << "member " << i;
+  }
 }
 
 // A sound index names the same clip on every member; one outside a member's list plays nothing there.
