@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "game/lobby/LobbyContentCase.h"
 #include "game/lobby/LobbyTeamCases.h"
 #include "support/RelayProcess.h"
 #include "support/TempContent.h"
@@ -31,6 +32,9 @@ TEST_F(LobbyOverRelay, AFifthMemberAndUnknownOrClosedTeamsAreRefusedWithTheRelay
 }
 TEST_F(LobbyOverRelay, ACodeClashRetriesOnceWithANewHiddenTeam) {
   CodeClashRetriesHidden(carrier());
+}
+TEST_F(LobbyOverRelay, TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst) {
+  TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst(carrier());
 }
 
 // The leader walks to the truck and drives it away; everyone closes the gallery and the results.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LobbyContentCase.h"
 #include "LobbyTeamCases.h"
 #include "engine/Random.h"
 #include "game/composition/LocationIniter.h"
@@ -16,6 +17,10 @@
 
 namespace sv::game::test {
 namespace {
+
+TEST(Lobby, TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst) {
+  TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst({});
+}
 
 TEST(Lobby, APublicTeamIsFoundAtRandomAndByCodeWithOneHubPerMemberAndAnAvatarOnEachSpot) {
   PublicTeamFoundAtRandomAndByCode({});
