@@ -8,7 +8,7 @@
 
 namespace sv::client {
 
-OffscreenRenderBackend::OffscreenRenderBackend(App& app) : app_(app) {
+OffscreenRenderBackend::OffscreenRenderBackend(App& app) {
   if (OffscreenContext::Acquire()) drawer_ = std::make_unique<GLDrawer>(app);
 }
 

@@ -26,7 +26,6 @@ class OffscreenRenderBackend : public HeadlessRenderBackend {
   bool RenderScreen(const FrameDescription& frame, Texture& target);
 
  private:
-  App& app_;
   std::unique_ptr<GLDrawer> drawer_;
 };
 

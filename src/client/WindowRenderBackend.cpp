@@ -8,7 +8,7 @@
 namespace sv::client {
 
 WindowRenderBackend::WindowRenderBackend(App& app, SDL_Window* window, void* context)
-    : app_(app), window_(window), context_(context), drawer_(std::make_unique<GLDrawer>(app)) {}
+    : window_(window), context_(context), drawer_(std::make_unique<GLDrawer>(app)) {}
 
 WindowRenderBackend::~WindowRenderBackend() {
   MakeCurrent();

@@ -32,7 +32,6 @@ class WindowRenderBackend : public RenderBackend {
 
  private:
   void MakeCurrent();
-  App& app_;
   SDL_Window* window_;
   void* context_;
   std::unique_ptr<GLDrawer> drawer_;

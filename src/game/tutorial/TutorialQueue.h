@@ -22,7 +22,9 @@ struct TutorialItem {
   // Exactly class T: a step of a derived class is a different step.
   template <class T>
   bool Is() const {
-    return step && typeid(*step) == typeid(T);
+    if (!step) return false;
+    const auto& current = *step;  // read once: typeid of a plain reference evaluates nothing
+    return typeid(current) == typeid(T);
   }
 
   template <class T>
