@@ -51,8 +51,13 @@ function(sv_library name)
 endfunction()
 
 # sv_test(name SOURCES ... DEPS ... [LABELS ...]): a GoogleTest binary registered test by test with CTest.
+# TIMEOUT: seconds per test (default 120); a whole team's evening of game processes needs more, above all
+# in the sanitizer build on a small machine.
 function(sv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main sv_warnings)
@@ -60,7 +65,7 @@ function(sv_test name)
                                              SV_CONTENT_SERVER_DIR="${PROJECT_SOURCE_DIR}/content-server"
                                              SV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   sv_precompile(${name} <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${A_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
 endfunction()
 
 function(sv_bench name)

@@ -39,7 +39,9 @@ GameWindow::~GameWindow() {
   if (backend_) Renderer::Of(app_).SetBackend(nullptr);  // back to headless, while the context lives
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
-  if (window_ || context_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up for the rest of the process: SDL is process-wide, a later window opens
+  // on it at once, and the drivers it loaded stay mapped, so their own allocations are theirs to the end
+  // (a leak check can tell them from the game's only while they are loaded).
 }
 
 bool GameWindow::Open(const WindowOptions& options, std::string& error) {

@@ -104,8 +104,9 @@ TEST(TutorialRun, TheExamplePlaysEveryStageToASolvedCaseTheSameOnEveryRun) {
                                       "GiveMeASign", "DashboardButton", "EvidenceSlot", "EvidenceSlot",
                                       "GhostSlot", "CloseButton", "PhraseSwitchButton", "AreYouAngry"}));
 
-  ASSERT_EQ(OfEvent(first, "results").size(), 1u);
-  for (auto& line : OfEvent(first, "results")[0]["lines"]) EXPECT_TRUE(line["complete"]) << line.dump();
+  const auto results = OfEvent(first, "results");  // kept: the loop below walks into it
+  ASSERT_EQ(results.size(), 1u);
+  for (auto& line : results[0]["lines"]) EXPECT_TRUE(line["complete"]) << line.dump();
 
   std::string second = PlayRaw(again);
   EXPECT_EQ(again, 0);
