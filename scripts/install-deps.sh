@@ -10,6 +10,7 @@ PACKAGES=(
   libopenal-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
   sox espeak-ng python3
+  redis-server libhiredis-dev
 )
 
 missing=()

@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
   cli.add_option("--peer-timeout-ms", o.peerTimeoutMs, "silence after which a peer counts as gone")
       ->check(CLI::Range(200, 120000))
       ->capture_default_str();
+  cli.add_option("--half-open-per-address", o.guard.halfOpenPerAddress,
+                 "unfinished handshakes held at once for one source address")
+      ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
+  cli.add_option("--half-open", o.guard.halfOpenTotal, "unfinished handshakes held at once in all")
+      ->check(CLI::Range(1, 4095))
+      ->capture_default_str();
   cli.add_option("--rate", o.relay.messagesPerSecond, "messages per second allowed to each member")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
@@ -75,9 +82,12 @@ int main(int argc, char** argv) {
         std::chrono::steady_clock::now() - lastStats > std::chrono::duration<double>(statsEvery)) {
       lastStats = std::chrono::steady_clock::now();
       auto& s = server.relay().stats();
+      auto& g = server.guardStats();
       std::cerr << "relay: " << server.connectedPeers() << " peers, " << server.relay().TeamCount()
                 << " teams, " << s.received << " received, " << s.deliveries << " delivered, "
-                << s.TotalDropped() << " dropped\n";
+                << s.TotalDropped() << " dropped; " << g.halfOpen << " half-open, " << g.refusedConnects
+                << " requests refused, " << g.expiredHalfOpen << " expired, " << g.waitingBytes
+                << " bytes waiting (peak " << g.peakWaitingBytes << ")\n";
     }
   }
   server.Stop();

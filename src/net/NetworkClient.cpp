@@ -112,7 +112,10 @@ bool NetworkClient::Connect(const ConnectSettings& s) {
     if (s.makeTransport) transport_ = s.makeTransport();
     if (!transport_) error = "the Custom carrier made no transport";
   } else {
-    transport_ = EnetClientTransport::Create({s.host, s.port, s.peerTimeoutMs}, &error);
+    transport_ =
+        EnetClientTransport::Create({s.host, s.port, s.peerTimeoutMs,
+                                     static_cast<uint32_t>(std::clamp(s.timeoutSeconds, 0.0, 600.0) * 1000)},
+                                    &error);
   }
   if (!transport_) {
     app_.log().Error(std::string(kPrefix) + "cannot connect: " + error);

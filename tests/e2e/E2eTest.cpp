@@ -1,5 +1,6 @@
 // The relay and client processes on loopback: teams across processes, a client killed outright, and a
 // relay that stops and starts again. Every wait is bounded; every process is killed when its test ends.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "net/core/Enet.h"
 
 namespace {
 
@@ -248,6 +252,42 @@ TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
   EXPECT_TRUE(a->WaitFor("joined RST01 1"));
   b->Send("join RST01");
   EXPECT_TRUE(b->WaitFor("joined RST01 2"));
+}
+
+// A burst of connection requests that are never completed, from many source ports of one process: the
+// way a spoofed flood looks to the relay. It must not keep an honest client out until ENet's own
+// time-outs (about half a minute) free the slots.
+TEST(EndToEnd, AConnectFloodDoesNotLockOutRealClients) {
+  Relay relay;
+  ASSERT_GT(relay.port, 0);
+  ASSERT_TRUE(sv::net::EnsureEnet());
+  ENetAddress to{};
+  enet_address_set_host_ip(&to, "127.0.0.1");
+  to.port = static_cast<uint16_t>(relay.port);
+  // More requests than the relay has slots. Each host is one source port; none is ever serviced, so no
+  // handshake completes and nothing is sent again. Paced a little so the kernel does not drop the burst.
+  constexpr int kHosts = 50, kPerHost = 100;
+  std::vector<ENetHost*> flood;
+  for (int h = 0; h < kHosts; ++h) {
+    ENetHost* host = enet_host_create(nullptr, kPerHost, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    for (int i = 0; i < kPerHost; ++i) ASSERT_NE(enet_host_connect(host, &to, 2, 0), nullptr);
+    enet_host_flush(host);
+    flood.push_back(host);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  auto start = Clock::now();
+  auto c = std::make_unique<Process>(SV_PROBE_BIN, std::vector<std::string>{});
+  c->Send("nick Honest");
+  c->Send("connect 127.0.0.1 " + std::to_string(relay.port) + " 20");
+  ASSERT_TRUE(c->WaitFor("connected", 20)) << c->Unread();
+  double took = std::chrono::duration<double>(Clock::now() - start).count();
+  // Half-open requests expire within seconds and are capped per address; ENet alone keeps them ~30 s.
+  EXPECT_LT(took, 8.0);
+  c->Send("create FLD01");
+  EXPECT_TRUE(c->WaitFor("joined FLD01 1", 10)) << c->Unread();
+  for (ENetHost* h : flood) enet_host_destroy(h);
 }
 
 }  // namespace

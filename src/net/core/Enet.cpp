@@ -2,8 +2,12 @@
 
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
+#include <enet/protocol.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace sv::net {
@@ -64,7 +68,8 @@ std::unique_ptr<EnetClientTransport> EnetClientTransport::Create(const EnetClien
     return nullptr;
   }
   t->peerTimeoutMs_ = o.peerTimeoutMs;
-  enet_peer_timeout(t->peer_, 0, o.peerTimeoutMs / 2, o.peerTimeoutMs);
+  t->connectTimeoutMs_ = std::max(o.connectTimeoutMs, o.peerTimeoutMs);
+  enet_peer_timeout(t->peer_, 0, t->connectTimeoutMs_, t->connectTimeoutMs_);
   enet_host_flush(t->host_);
   return t;
 }
@@ -88,6 +93,7 @@ void EnetClientTransport::Poll(double, TransportSink& sink) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         connected_ = true;
+        enet_peer_timeout(peer_, 0, peerTimeoutMs_ / 2, peerTimeoutMs_);
         sink.OnConnected();
         break;
       case ENET_EVENT_TYPE_RECEIVE:
@@ -123,6 +129,217 @@ void EnetClientTransport::Close() {
   }
 }
 
+// ---- what a listening host admits ----
+
+namespace {
+uint32_t SteadyMs() {
+  return static_cast<uint32_t>(SteadyNs() / 1'000'000);
+}
+
+bool HalfOpen(const ENetPeer& p) {
+  return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING;
+}
+
+// The size of the command at `at`, with its data, or 0 when it is cut short or unknown.
+size_t CommandSize(const uint8_t* at, size_t left) {
+  if (left < sizeof(ENetProtocolCommandHeader)) return 0;
+  auto data = [&](size_t head, size_t lengthOffset) -> size_t {
+    if (left < head) return 0;
+    uint16_t n;
+    std::memcpy(&n, at + lengthOffset, 2);
+    size_t total = head + ntohs(n);
+    return total <= left ? total : 0;
+  };
+  switch (at[0] & ENET_PROTOCOL_COMMAND_MASK) {
+    case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE:
+      return sizeof(ENetProtocolAcknowledge);
+    case ENET_PROTOCOL_COMMAND_CONNECT:
+      return sizeof(ENetProtocolConnect);
+    case ENET_PROTOCOL_COMMAND_VERIFY_CONNECT:
+      return sizeof(ENetProtocolVerifyConnect);
+    case ENET_PROTOCOL_COMMAND_DISCONNECT:
+      return sizeof(ENetProtocolDisconnect);
+    case ENET_PROTOCOL_COMMAND_PING:
+      return sizeof(ENetProtocolPing);
+    case ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT:
+      return sizeof(ENetProtocolBandwidthLimit);
+    case ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE:
+      return sizeof(ENetProtocolThrottleConfigure);
+    case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+      return data(sizeof(ENetProtocolSendReliable), offsetof(ENetProtocolSendReliable, dataLength));
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+      return data(sizeof(ENetProtocolSendUnreliable), offsetof(ENetProtocolSendUnreliable, dataLength));
+    case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+      return data(sizeof(ENetProtocolSendUnsequenced), offsetof(ENetProtocolSendUnsequenced, dataLength));
+    case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+      return data(sizeof(ENetProtocolSendFragment), offsetof(ENetProtocolSendFragment, dataLength));
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+// Looks at every datagram before ENet does (ENet's intercept hook), and sweeps the host's slots a few
+// times a second. Counts between sweeps only grow, so a cap is never looser than it says.
+class HostGuard {
+ public:
+  HostGuard(ENetHost* host, const EnetGuardOptions& o) : host_(host), o_(o), slots_(host->peerCount) {
+    host->maximumWaitingData = o.peerWaitingBytes;
+  }
+
+  // Called with the datagram in host->receivedData; true to let ENet handle it.
+  bool Admit() {
+    if (lastSender_) Fold(*lastSender_);
+    lastSender_ = nullptr;
+    const uint8_t* d = host_->receivedData;
+    size_t n = host_->receivedDataLength;
+    if (n < 2) return true;  // ENet discards it
+    uint16_t word;
+    std::memcpy(&word, d, 2);
+    word = ntohs(word);
+    uint16_t flags = word & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    uint16_t peerId = word & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return true;  // no compressor: ENet discards it
+    if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+      if (at >= n || (d[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return true;
+      uint32_t address = host_->receivedAddress.host;
+      uint32_t& mine = halfOpenByAddress_[address];
+      if (halfOpen_ >= o_.halfOpenTotal || mine >= o_.halfOpenPerAddress) {
+        ++stats_.refusedConnects;
+        return false;
+      }
+      ++mine;
+      ++halfOpen_;
+      return true;
+    }
+    if (peerId >= host_->peerCount) return true;
+    ENetPeer& peer = host_->peers[peerId];
+    lastSender_ = &peer;
+    if (waiting_ < o_.waitingBytesTotal) return true;
+    for (size_t size; at < n; at += size) {
+      size = CommandSize(d + at, n - at);
+      if (size == 0) break;
+      uint8_t c = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+      // Fragments of a packet already under way are always taken, or full peers could never finish.
+      if ((c == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || c == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) &&
+          !Continues(peer, d + at, c == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT)) {
+        ++stats_.deferredFragments;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Whether the fragment command at `cmd` belongs to a packet the peer has already started.
+  static bool Continues(const ENetPeer& peer, const uint8_t* cmd, bool reliable) {
+    ENetProtocolSendFragment f;
+    std::memcpy(&f, cmd, sizeof f);
+    if (f.header.channelID >= peer.channelCount) return true;  // ENet refuses it
+    uint16_t start = ntohs(f.startSequenceNumber);
+    ENetChannel& ch = peer.channels[f.header.channelID];
+    ENetList& list = reliable ? ch.incomingReliableCommands : ch.incomingUnreliableCommands;
+    for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it)) {
+      auto* in = reinterpret_cast<ENetIncomingCommand*>(it);
+      if (in->fragmentCount > 0 &&
+          (reliable ? in->reliableSequenceNumber : in->unreliableSequenceNumber) == start)
+        return true;
+    }
+    return false;
+  }
+
+  // A peer's waiting bytes changed (it sent, or we took its packet): bring the total up to date.
+  void Fold(ENetPeer& p) {
+    size_t i = static_cast<size_t>(&p - host_->peers);
+    if (i >= slots_.size()) return;
+    waiting_ = waiting_ + p.totalWaitingData - slots_[i].waiting;
+    slots_[i].waiting = p.totalWaitingData;
+    stats_.waitingBytes = waiting_;
+    stats_.peakWaitingBytes = std::max(stats_.peakWaitingBytes, waiting_);
+  }
+
+  void Connected(const ENetPeer& p) {
+    auto it = halfOpenByAddress_.find(p.address.host);
+    if (it != halfOpenByAddress_.end() && it->second > 0) --it->second;
+    if (halfOpen_ > 0) --halfOpen_;
+  }
+
+  // Recounts from ENet's own state and drops half-open peers past their time.
+  void Sweep() {
+    uint32_t now = SteadyMs();
+    if (now - lastSweep_ < 100) return;
+    lastSweep_ = now;
+    halfOpenByAddress_.clear();
+    halfOpen_ = 0;
+    waiting_ = 0;
+    lastSender_ = nullptr;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer& p = host_->peers[i];
+      Slot& s = slots_[i];
+      if (HalfOpen(p)) {
+        if (!s.halfOpen || s.connectId != p.connectID) {
+          s.halfOpen = true;
+          s.connectId = p.connectID;
+          s.since = now;
+        } else if (now - s.since > o_.halfOpenTimeoutMs) {
+          enet_peer_reset(&p);  // never a member: nobody to tell
+          s.halfOpen = false;
+          ++stats_.expiredHalfOpen;
+          continue;
+        }
+        ++halfOpen_;
+        ++halfOpenByAddress_[p.address.host];
+      } else {
+        s.halfOpen = false;
+      }
+      s.waiting = p.totalWaitingData;
+      waiting_ += s.waiting;
+    }
+    stats_.halfOpen = halfOpen_;
+    stats_.waitingBytes = waiting_;
+    stats_.peakWaitingBytes = std::max(stats_.peakWaitingBytes, waiting_);
+  }
+
+  const EnetGuardStats& stats() const { return stats_; }
+
+ private:
+  struct Slot {
+    uint32_t connectId = 0;
+    uint32_t since = 0;
+    bool halfOpen = false;
+    size_t waiting = 0;
+  };
+  ENetHost* host_;
+  EnetGuardOptions o_;
+  std::vector<Slot> slots_;
+  std::unordered_map<uint32_t, uint32_t> halfOpenByAddress_;
+  size_t halfOpen_ = 0;
+  size_t waiting_ = 0;
+  ENetPeer* lastSender_ = nullptr;
+  uint32_t lastSweep_ = 0;
+  EnetGuardStats stats_;
+};
+
+namespace {
+// ENet's intercept hook has no user pointer; each host is serviced by one thread, which names its
+// guard here for the length of the service call.
+thread_local HostGuard* tGuard = nullptr;
+
+int ENET_CALLBACK InterceptDatagram(ENetHost*, ENetEvent*) {
+  return tGuard && !tGuard->Admit() ? 1 : 0;
+}
+
+// Services `host` with `guard` admitting its datagrams.
+int GuardedService(ENetHost* host, HostGuard& guard, ENetEvent* ev, uint32_t timeoutMs) {
+  guard.Sweep();
+  tGuard = &guard;
+  int r = enet_host_service(host, ev, timeoutMs);
+  tGuard = nullptr;
+  return r;
+}
+}  // namespace
+
 // ---- server ----
 
 EnetRelayServer::EnetRelayServer() = default;
@@ -155,6 +372,8 @@ bool EnetRelayServer::Start(const EnetServerOptions& options, std::string* error
     return false;
   }
   LimitHost(host_);
+  guard_ = std::make_unique<HostGuard>(host_, options.guard);
+  host_->intercept = InterceptDatagram;
   enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, options.socketBufferBytes);
   enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, options.socketBufferBytes);
   relay_ = std::make_unique<Relay>(static_cast<RelayLink&>(*this), options.relay);
@@ -173,10 +392,11 @@ double EnetRelayServer::Now() const {
 void EnetRelayServer::Service(uint32_t timeoutMs) {
   if (!host_) return;
   ENetEvent ev;
-  int r = enet_host_service(host_, &ev, timeoutMs);
+  int r = GuardedService(host_, *guard_, &ev, timeoutMs);
   while (r > 0 && host_) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: {
+        guard_->Connected(*ev.peer);
         PeerId id = nextId_++;
         if (nextId_ == 0) nextId_ = 1;
         ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
@@ -189,6 +409,7 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
         if (id) relay_->OnReceive(id, {ev.packet->data, ev.packet->dataLength}, Now());
         enet_packet_destroy(ev.packet);
+        guard_->Fold(*ev.peer);
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
@@ -219,6 +440,12 @@ void EnetRelayServer::Stop() {
   enet_host_destroy(host_);
   host_ = nullptr;
   relay_.reset();
+  guard_.reset();
+}
+
+const EnetGuardStats& EnetRelayServer::guardStats() const {
+  static const EnetGuardStats none;
+  return guard_ ? guard_->stats() : none;
 }
 
 void EnetRelayServer::Send(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable) {

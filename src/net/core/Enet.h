@@ -26,6 +26,9 @@ struct EnetClientOptions {
   uint16_t port = kDefaultPort;
   // How long an established link may go unanswered before it counts as lost.
   uint32_t peerTimeoutMs = 5000;
+  // How long the handshake may take. Longer than the link's time-out: a relay that sheds a flood of
+  // requests takes an honest one a few seconds later, on one of ENet's resends.
+  uint32_t connectTimeoutMs = 10000;
 };
 
 class EnetClientTransport : public ClientTransport {
@@ -44,8 +47,34 @@ class EnetClientTransport : public ClientTransport {
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   uint32_t peerTimeoutMs_ = 5000;
+  uint32_t connectTimeoutMs_ = 10000;
   bool connected_ = false;
   bool closed_ = false;
+};
+
+// What a listening host admits before a peer is a member, and how much memory unfinished packets may
+// hold. A connection request costs the sender one datagram and the host a peer slot until the handshake
+// ends, and ENet alone keeps an unanswered one for about half a minute: a burst of spoofed requests
+// would hold every slot that long. So half-open peers are capped per source address and overall (the
+// rest of the slots stay free for clients that finish their handshake) and expire within seconds.
+// A fragmented packet is allocated whole when its first fragment arrives; ENet bounds that per peer
+// (maximumWaitingData), and the host bounds the sum: past it, datagrams carrying fragments are not
+// taken, so their senders resend them later (slower, never lost).
+struct EnetGuardOptions {
+  size_t halfOpenPerAddress = 32;
+  size_t halfOpenTotal = 256;
+  uint32_t halfOpenTimeoutMs = 2000;               // a few handshake round trips, with a lost datagram or two
+  size_t peerWaitingBytes = 2 * kMaxMessageBytes;  // per peer: one photo arriving while one is handled
+  size_t waitingBytesTotal = 64 * kMaxMessageBytes;
+};
+
+struct EnetGuardStats {
+  uint64_t refusedConnects = 0;    // requests over a half-open cap
+  uint64_t expiredHalfOpen = 0;    // half-open peers dropped for taking too long
+  uint64_t deferredFragments = 0;  // datagrams with fragments left for a resend, over the total
+  size_t halfOpen = 0;             // as of the last sweep
+  size_t waitingBytes = 0;         // unfinished and undelivered packet bytes of all peers
+  size_t peakWaitingBytes = 0;
 };
 
 struct EnetServerOptions {
@@ -56,9 +85,12 @@ struct EnetServerOptions {
   // Kernel socket buffers. ENet's 256 KiB default overflows under a few hundred busy teams, and every
   // datagram the kernel drops costs a resend after a round-trip time-out (capped by net.core.rmem_max).
   int socketBufferBytes = 4 << 20;
+  EnetGuardOptions guard;
   RelaySettings relay;
   std::function<void(std::string_view)> log;  // relay and server lines; null: discarded
 };
+
+class HostGuard;
 
 // The relay server: one ENet host driving one Relay on the calling thread.
 class EnetRelayServer : private RelayLink {
@@ -77,6 +109,7 @@ class EnetRelayServer : private RelayLink {
   uint16_t port() const;
   Relay& relay() { return *relay_; }
   size_t connectedPeers() const { return byId_.size(); }
+  const EnetGuardStats& guardStats() const;
 
  private:
   void Send(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable) override;
@@ -87,6 +120,7 @@ class EnetRelayServer : private RelayLink {
   EnetServerOptions options_;
   ENetHost* host_ = nullptr;
   std::unique_ptr<Relay> relay_;
+  std::unique_ptr<HostGuard> guard_;
   std::unordered_map<PeerId, ENetPeer*> byId_;
   PeerId nextId_ = 1;
   int64_t startNs_ = 0;
