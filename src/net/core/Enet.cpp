@@ -5,6 +5,10 @@
 #include <arpa/inet.h>
 #include <enet/protocol.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +109,12 @@ void EnetClientTransport::Poll(double, TransportSink& sink) {
         connected_ = false;
         closed_ = true;
         peer_ = nullptr;
-        sink.OnDisconnected(was ? "the connection to the relay was lost" : "the relay did not answer");
+        if (ev.data == DisconnectCode::RedirectNotFollowed)
+          sink.OnDisconnected("the relay closed the connection: its redirect to a team was not followed");
+        else if (ev.data == DisconnectCode::ShuttingDown)
+          sink.OnDisconnected("the relay is shutting down");
+        else
+          sink.OnDisconnected(was ? "the connection to the relay was lost" : "the relay did not answer");
         break;
       }
       case ENET_EVENT_TYPE_NONE:
@@ -426,15 +435,34 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
     }
     r = enet_host_check_events(host_, &ev);
   }
+  if (!redirected_.empty()) CutOffStragglers();
   if (host_) enet_host_flush(host_);
+}
+
+void EnetRelayServer::Redirected(PeerId peer) {
+  redirected_.emplace_back(peer, Now() + options_.redirectGraceMs / 1000.0);
+}
+
+void EnetRelayServer::CutOffStragglers() {
+  double now = Now();
+  while (!redirected_.empty() && redirected_.front().second <= now) {
+    PeerId id = redirected_.front().first;
+    redirected_.pop_front();
+    auto it = byId_.find(id);
+    // It may have asked again and been given a team here since.
+    if (it == byId_.end() || relay_->InTeam(id)) continue;
+    Log("relay: peer " + std::to_string(id) + " did not follow its redirect; disconnecting");
+    enet_peer_disconnect(it->second, DisconnectCode::RedirectNotFollowed);
+  }
 }
 
 void EnetRelayServer::Stop() {
   if (!host_) return;
   for (auto& [id, peer] : byId_) {
     peer->data = nullptr;
-    enet_peer_disconnect_now(peer, 0);
+    enet_peer_disconnect_now(peer, DisconnectCode::ShuttingDown);
   }
+  redirected_.clear();
   byId_.clear();
   enet_host_flush(host_);
   enet_host_destroy(host_);
@@ -468,6 +496,316 @@ void EnetRelayServer::Disconnect(PeerId peer) {
 
 void EnetRelayServer::Log(std::string_view line) {
   if (options_.log) options_.log(line);
+}
+
+// ---- a relay process ----
+
+int DefaultShardCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::clamp(n, 1, kMaxShards);
+}
+
+// Decides, for one host, where a team request goes. The front holds no teams: it reserves a new team's
+// name for the least loaded shard and sends every client on. A shard (or a relay without shards) holds
+// the teams it creates and sends clients elsewhere only for teams held elsewhere.
+struct RelayService::Router : TeamRouter {
+  RelayService* service = nullptr;
+  TeamDirectory::Session* directory = nullptr;
+  TeamLocation self;
+  bool holdsTeams = true;
+  std::atomic<int>* teams = nullptr;  // this host's count, read by the front to place new teams
+
+  Route Place(TeamRequest request, std::string_view name) override {
+    Route r;
+    TeamLocation at;
+    switch (request) {
+      case TeamRequest::Create: {
+        if (holdsTeams) {
+          at = self;
+        } else if (auto shard = service->PlaceNewTeam()) {
+          at = *shard;
+        } else {
+          return Failed(ErrorCode::RelayFull, "This relay has no room for another team");
+        }
+        DirectoryStatus st = directory->Reserve(name, at);
+        if (st == DirectoryStatus::Taken) {
+          if (!holdsTeams) service->Unplace(at);
+          return Failed(ErrorCode::TeamExists, "A team named \"" + std::string(name) + "\" exists");
+        }
+        if (!holdsTeams && st == DirectoryStatus::Reserved) service->Unplace(at);  // not a new team
+        if (at == self) {
+          // Counted by the front already when it sent the client here.
+          if (teams && st == DirectoryStatus::Ok) teams->fetch_add(1, std::memory_order_relaxed);
+          return r;
+        }
+        return Sent(at, std::string(name));
+      }
+      case TeamRequest::Join: {
+        DirectoryStatus st = directory->Find(name, at);
+        if (st == DirectoryStatus::Unavailable)
+          return Failed(ErrorCode::DirectoryUnavailable, "The team directory cannot be reached, and team \"" +
+                                                             std::string(name) +
+                                                             "\" is not on this relay; try again shortly");
+        if (st != DirectoryStatus::Ok)
+          return Failed(ErrorCode::TeamNotFound, "No team named \"" + std::string(name) + "\" exists");
+        return at == self ? r : Sent(at, std::string(name));
+      }
+      case TeamRequest::JoinRandom: {
+        std::string team;
+        if (directory->ClaimRandom(team, at) != DirectoryStatus::Ok)
+          return Failed(ErrorCode::NoOpenTeam, "No open, visible team with room was found");
+        if (at == self) {
+          r.team = team;
+          return r;
+        }
+        return Sent(at, team);
+      }
+    }
+    return r;
+  }
+  void Changed(const RelayTeamState& t) override { directory->Update(self, t); }
+  void Ended(std::string_view name) override {
+    if (teams) teams->fetch_sub(1, std::memory_order_relaxed);
+    directory->Remove(name);
+  }
+
+  static Route Failed(int16_t code, std::string message) {
+    Route r;
+    r.kind = Route::Fail;
+    r.code = code;
+    r.message = std::move(message);
+    return r;
+  }
+  static Route Sent(const TeamLocation& at, std::string team) {
+    Route r;
+    r.kind = Route::Elsewhere;
+    r.host = at.host;
+    r.port = at.port;
+    r.team = std::move(team);
+    return r;
+  }
+};
+
+struct RelayService::Shard {
+  int index = 0;
+  size_t slots = 0;
+  EnetRelayServer server;
+  std::unique_ptr<TeamDirectory::Session> session;
+  Router router;
+  std::atomic<int> teams{0};
+  std::atomic<bool> alive{true};
+  // Counts published by the shard's thread after each service call, for Stats().
+  std::atomic<uint64_t> peers{0}, received{0}, deliveries{0}, dropped{0};
+  std::thread thread;
+};
+
+RelayService::RelayService() = default;
+RelayService::~RelayService() {
+  Stop();
+}
+
+bool RelayService::Start(const RelayServiceOptions& options, std::string* error) {
+  if (running_) {
+    if (error) *error = "the relay is running already";
+    return false;
+  }
+  options_ = options;
+  options_.shards = std::clamp(options.shards, 0, kMaxShards);
+  publicHost_ = options.publicHost.empty() ? options.server.address : options.publicHost;
+  if (options_.shards > 0 && publicHost_ == "0.0.0.0") {
+    if (error)
+      *error =
+          "listening on every address, the relay needs --public-host to tell clients where its shards are";
+    return false;
+  }
+  if (!front_.Start(options.server, error)) return false;
+  TeamLocation frontAt{publicHost_, front_.port()};
+  DirectoryOptions d = options.directory;
+  if (d.relayId.empty()) d.relayId = frontAt.ToString();
+  if (!d.log) d.log = options.server.log;
+  directory_ = TeamDirectory::Create(d, error);
+  if (!directory_) {
+    front_.Stop();
+    return false;
+  }
+  // A lone relay keeping its own directory needs no router: the Relay's own team map is the directory.
+  if (options_.shards > 0 || directory_->shared()) {
+    frontSession_ = directory_->Open();
+    frontRouter_ = std::make_unique<Router>();
+    frontRouter_->service = this;
+    frontRouter_->directory = frontSession_.get();
+    frontRouter_->self = frontAt;
+    frontRouter_->holdsTeams = options_.shards == 0;
+    front_.SetRouter(frontRouter_.get());
+  }
+  // Slots sized to need: ENet walks every slot of a host several times per service call.
+  size_t members = std::max<size_t>(options.server.maxPeers, 1);
+  for (int i = 0; i < options_.shards; ++i) {
+    auto s = std::make_unique<Shard>();
+    s->index = i;
+    s->slots = std::min<size_t>(
+        (members + static_cast<size_t>(options_.shards) - 1) / static_cast<size_t>(options_.shards) + 16,
+        ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    EnetServerOptions so = options.server;
+    so.maxPeers = s->slots;
+    if (options.firstShardPort != 0)
+      so.port = static_cast<uint16_t>(options.firstShardPort + i);
+    else
+      so.port = front_.port() == 0 || options.server.port == 0
+                    ? 0
+                    : static_cast<uint16_t>(options.server.port + 1 + i);
+    if (!s->server.Start(so, error)) {
+      if (error) *error = "shard " + std::to_string(i) + ": " + *error;
+      Stop();
+      front_.Stop();
+      return false;
+    }
+    s->session = directory_->Open();
+    s->router.service = this;
+    s->router.directory = s->session.get();
+    s->router.self = {publicHost_, s->server.port()};
+    s->router.holdsTeams = true;
+    s->router.teams = &s->teams;
+    s->server.SetRouter(&s->router);
+    shards_.push_back(std::move(s));
+  }
+  stop_ = false;
+  running_ = true;
+  for (auto& s : shards_) s->thread = std::thread([this, sp = s.get()] { RunShard(*sp); });
+  if (directory_->shared()) refresher_ = std::thread([this] { RunRefresher(); });
+  return true;
+}
+
+std::optional<TeamLocation> RelayService::PlaceNewTeam() {
+  Shard* best = nullptr;
+  int bestTeams = 0;
+  for (auto& s : shards_) {
+    if (!s->alive.load(std::memory_order_relaxed)) continue;
+    int t = s->teams.load(std::memory_order_relaxed);
+    if (static_cast<size_t>(t + 1) * kMaxMembers > s->slots) continue;
+    if (!best || t < bestTeams) {
+      best = s.get();
+      bestTeams = t;
+    }
+  }
+  if (!best) return std::nullopt;
+  // Counted at once, so a burst of creates spreads before the shards see their clients; a reservation
+  // nobody takes is taken off again when it lapses.
+  best->teams.fetch_add(1, std::memory_order_relaxed);
+  return best->router.self;
+}
+
+void RelayService::Unplace(const TeamLocation& at) {
+  for (auto& s : shards_)
+    if (s->router.self == at) s->teams.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void RelayService::Refresh(TeamDirectory::Session& session) {
+  for (auto& [name, at] : directory_->Refresh(session)) Unplace(at);
+}
+
+void RelayService::RunShard(Shard& s) {
+  char name[16];
+  std::snprintf(name, sizeof name, "sv-shard-%d", s.index);
+  pthread_setname_np(pthread_self(), name);
+  try {
+    while (!stop_.load(std::memory_order_relaxed)) {
+      s.server.Service(5);
+      auto& st = s.server.relay().stats();
+      s.peers.store(s.server.connectedPeers(), std::memory_order_relaxed);
+      s.received.store(st.received, std::memory_order_relaxed);
+      s.deliveries.store(st.deliveries, std::memory_order_relaxed);
+      s.dropped.store(st.TotalDropped(), std::memory_order_relaxed);
+    }
+  } catch (const std::exception& e) {
+    // A fault in one shard is a bug; it must not end the others' games.
+    if (options_.server.log)
+      options_.server.log("relay: shard " + std::to_string(s.index) + " stopped on an error: " + e.what());
+  }
+  s.alive = false;
+  s.server.Stop();
+}
+
+void RelayService::RunRefresher() {
+  pthread_setname_np(pthread_self(), "sv-directory");
+  auto session = directory_->Open();
+  auto every = std::chrono::duration<double>(directory_->options().ttlSeconds / 3);
+  std::unique_lock lock(refreshMutex_);
+  while (!stop_) {
+    lock.unlock();
+    Refresh(*session);
+    lock.lock();
+    refreshWake_.wait_for(lock, every, [&] { return stop_.load(); });
+  }
+}
+
+void RelayService::Service(uint32_t timeoutMs) {
+  front_.Service(timeoutMs);
+  // Without a refresher thread the front forgets reservations nobody took.
+  if (directory_ && !directory_->shared() && frontSession_) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastRefresh_ > std::chrono::seconds(1)) {
+      lastRefresh_ = now;
+      Refresh(*frontSession_);
+    }
+  }
+}
+
+void RelayService::Stop() {
+  {
+    std::lock_guard lock(refreshMutex_);
+    stop_ = true;
+  }
+  refreshWake_.notify_all();
+  for (auto& s : shards_)
+    if (s->thread.joinable()) s->thread.join();
+  if (refresher_.joinable()) refresher_.join();
+  front_.Stop();
+  // Teams leave the shared directory at once rather than at the end of their time-to-live.
+  if (directory_ && directory_->shared() && running_) {
+    auto session = directory_->Open();
+    directory_->RemoveAll(*session);
+  }
+  shards_.clear();
+  frontRouter_.reset();
+  frontSession_.reset();
+  directory_.reset();
+  running_ = false;
+}
+
+std::vector<uint16_t> RelayService::shardPorts() const {
+  std::vector<uint16_t> out;
+  for (auto& s : shards_) out.push_back(s->server.port());
+  return out;
+}
+
+std::string RelayService::Stats() const {
+  uint64_t peers = front_.connectedPeers(), received = 0, deliveries = 0, dropped = 0;
+  int teams = 0;
+  // The front's own relay is read on this thread; the shards' counts come from their threads.
+  if (front_.running()) {
+    auto& fr = front_.relay().stats();
+    received += fr.received;
+    deliveries += fr.deliveries;
+    dropped += fr.TotalDropped();
+    teams += static_cast<int>(front_.relay().TeamCount());
+  }
+  for (auto& s : shards_) {
+    peers += s->peers.load(std::memory_order_relaxed);
+    received += s->received.load(std::memory_order_relaxed);
+    deliveries += s->deliveries.load(std::memory_order_relaxed);
+    dropped += s->dropped.load(std::memory_order_relaxed);
+    teams += s->teams.load(std::memory_order_relaxed);
+  }
+  auto& g = front_.guardStats();
+  return std::to_string(peers) + " peers, " + std::to_string(teams) + " teams, " + std::to_string(received) +
+         " received, " + std::to_string(deliveries) + " delivered, " + std::to_string(dropped) +
+         " dropped; front: " + std::to_string(g.halfOpen) + " half-open, " +
+         std::to_string(g.refusedConnects) + " requests refused, " + std::to_string(g.expiredHalfOpen) +
+         " expired, " + std::to_string(g.waitingBytes) + " bytes waiting (peak " +
+         std::to_string(g.peakWaitingBytes) + ")";
 }
 
 }  // namespace sv::net

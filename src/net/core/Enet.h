@@ -3,13 +3,22 @@
 // time-out (an unacknowledged packet or ping past the limit).
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "net/core/Directory.h"
 #include "net/core/Relay.h"
 #include "net/core/Transport.h"
 
@@ -86,6 +95,8 @@ struct EnetServerOptions {
   // datagram the kernel drops costs a resend after a round-trip time-out (capped by net.core.rmem_max).
   int socketBufferBytes = 4 << 20;
   EnetGuardOptions guard;
+  // A client sent elsewhere for its team and still here, outside any team, after this is cut off.
+  uint32_t redirectGraceMs = 10000;
   RelaySettings relay;
   std::function<void(std::string_view)> log;  // relay and server lines; null: discarded
 };
@@ -108,6 +119,9 @@ class EnetRelayServer : private RelayLink {
   bool running() const { return host_ != nullptr; }
   uint16_t port() const;
   Relay& relay() { return *relay_; }
+  const Relay& relay() const { return *relay_; }
+  // After Start; null: every team lives here.
+  void SetRouter(TeamRouter* router) { relay_->SetRouter(router); }
   size_t connectedPeers() const { return byId_.size(); }
   const EnetGuardStats& guardStats() const;
 
@@ -115,6 +129,8 @@ class EnetRelayServer : private RelayLink {
   void Send(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable) override;
   void Disconnect(PeerId peer) override;
   void Log(std::string_view line) override;
+  void Redirected(PeerId peer) override;
+  void CutOffStragglers();
   double Now() const;
 
   EnetServerOptions options_;
@@ -124,6 +140,72 @@ class EnetRelayServer : private RelayLink {
   std::unordered_map<PeerId, ENetPeer*> byId_;
   PeerId nextId_ = 1;
   int64_t startNs_ = 0;
+  std::deque<std::pair<PeerId, double>> redirected_;  // and when each must be gone, in that order
+};
+
+// ---- a relay process ----
+
+struct RelayServiceOptions {
+  // The front: its address and port are what clients connect to; maxPeers is also how many members the
+  // shards hold together.
+  EnetServerOptions server;
+  // 0: the front holds every team on the calling thread. K > 0: K shard threads, each with its own
+  // ENet host and port, hold the teams; the front only sends clients to them.
+  int shards = 0;
+  // Shard i listens on firstShardPort + i; 0: on the front's port + 1 + i, or any free port when the
+  // front's is 0.
+  uint16_t firstShardPort = 0;
+  // The address clients are told to connect to for a shard (and other relays, through the directory).
+  // Empty: the listening address.
+  std::string publicHost;
+  DirectoryOptions directory;  // url empty: this process's own directory
+};
+
+// The most shard threads a process runs, and how many it runs when not told: one per core it may use.
+inline constexpr int kMaxShards = 32;
+int DefaultShardCount();
+
+// The relay: a front host and its shards, with the team directory they share. The front runs on the
+// caller's thread (Service), every shard on its own. Teams live wholly on one shard; a client that
+// creates or joins a team is sent to its shard (msg::Redirect) and follows by itself. A shard thread
+// that fails stops alone: its members are disconnected, the other shards' teams play on.
+class RelayService {
+ public:
+  RelayService();
+  ~RelayService();
+  RelayService(const RelayService&) = delete;
+  RelayService& operator=(const RelayService&) = delete;
+
+  bool Start(const RelayServiceOptions& options, std::string* error);
+  void Service(uint32_t timeoutMs);
+  void Stop();
+  uint16_t port() const { return front_.port(); }
+  std::vector<uint16_t> shardPorts() const;
+  // One line of counts over the front and every shard.
+  std::string Stats() const;
+
+ private:
+  struct Shard;
+  struct Router;
+  std::optional<TeamLocation> PlaceNewTeam();
+  void Unplace(const TeamLocation& at);
+  void Refresh(TeamDirectory::Session& session);
+  void RunShard(Shard& s);
+  void RunRefresher();
+
+  RelayServiceOptions options_;
+  std::string publicHost_;
+  std::unique_ptr<TeamDirectory> directory_;
+  std::unique_ptr<TeamDirectory::Session> frontSession_;
+  std::unique_ptr<Router> frontRouter_;
+  EnetRelayServer front_;
+  std::vector<std::unique_ptr<Shard>> shards_;
+  std::atomic<bool> stop_{false};
+  std::thread refresher_;
+  std::mutex refreshMutex_;
+  std::condition_variable refreshWake_;
+  bool running_ = false;
+  std::chrono::steady_clock::time_point lastRefresh_;
 };
 
 }  // namespace sv::net

@@ -628,6 +628,12 @@ void Encode(const RelayMessage& m, Bytes& out) {
           w.U32(x.timeMs);
           w.Vector(x.position);
           w.Rotation(x.rotation);
+        } else if constexpr (std::is_same_v<T, msg::Redirect>) {
+          w.U8(static_cast<uint8_t>(RelayMsg::Redirect));
+          w.U8(static_cast<uint8_t>(x.request));
+          w.Str(x.host);
+          w.U16(x.port);
+          w.Str(x.team);
         }
       },
       m);
@@ -743,6 +749,19 @@ bool Decode(std::span<const uint8_t> packet, RelayMessage& out, std::string& err
       x.position = r.Vector();
       x.rotation = r.Rotation();
       out = x;
+      break;
+    }
+    case RelayMsg::Redirect: {
+      msg::Redirect x;
+      uint8_t req = r.U8();
+      if (req > static_cast<uint8_t>(TeamRequest::JoinRandom))
+        r.Fail("unknown team request " + std::to_string(req));
+      x.request = static_cast<TeamRequest>(req);
+      x.host = std::string(r.Str(kMaxHostBytes, "host"));
+      x.port = r.U16();
+      if (r.ok() && (x.host.empty() || x.port == 0)) r.Fail("a redirect without an address");
+      x.team = std::string(r.Str(kMaxNameBytes, "team name"));
+      out = std::move(x);
       break;
     }
     default:

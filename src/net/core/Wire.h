@@ -191,6 +191,7 @@ enum class RelayMsg : uint8_t {
   ViewsSpawned,
   ViewDespawned,
   PositionSynced,
+  Redirect,
 };
 
 namespace msg {
@@ -255,13 +256,22 @@ struct PositionSynced {
   Vec3 position;
   Quat rotation;
 };
+// The answer to a create or join whose team lives elsewhere (another shard of this relay, or another
+// relay): the client connects there, greets, and asks again for `team` (a random join becomes a join of
+// the team reserved for it).
+struct Redirect {
+  TeamRequest request = TeamRequest::Create;
+  std::string host;
+  uint16_t port = 0;
+  std::string team;
+};
 
 }  // namespace msg
 
 using RelayMessage =
     std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
                  msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
-                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced>;
+                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect>;
 
 // ---- encoding and decoding ----
 
