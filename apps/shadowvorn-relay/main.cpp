@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  // A Redis that goes away mid-command must cost a failed command, not the process.
+  std::signal(SIGPIPE, SIG_IGN);
 
   sv::net::RelayService server;
   std::string error;

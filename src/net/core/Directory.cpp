@@ -161,7 +161,8 @@ class RedisLink {
     return true;
   }
   void Fail(const std::string& why) {
-    if (up_ || !wasDown_) Say("redis at " + o_.url + " is not reachable (" + why + "); serving own teams only");
+    if (up_ || !wasDown_)
+      Say("redis at " + o_.url + " is not reachable (" + why + "); serving own teams only");
     up_ = false;
     wasDown_ = true;
     Drop();
@@ -318,10 +319,9 @@ DirectoryStatus TeamDirectory::Session::Reserve(std::string_view name, const Tea
   }
   if (redis_) {
     const auto& o = d_.options_;
-    auto r = redis_->Command({"EVAL", kReserve, "1", o.prefix + "team:" + std::string(name), at.host,
-                              std::to_string(at.port), o.relayId,
-                              std::to_string(static_cast<long long>(o.claimSeconds * 1000)),
-                              std::to_string(WallMs())});
+    auto r = redis_->Command(
+        {"EVAL", kReserve, "1", o.prefix + "team:" + std::string(name), at.host, std::to_string(at.port),
+         o.relayId, std::to_string(static_cast<long long>(o.claimSeconds * 1000)), std::to_string(WallMs())});
     if (*r && r->r->type == REDIS_REPLY_INTEGER && r->r->integer == 0) return DirectoryStatus::Taken;
     // Without an answer the name is reserved here alone: teams go on being made while Redis is away.
   }
@@ -339,7 +339,8 @@ DirectoryStatus TeamDirectory::Session::Find(std::string_view name, TeamLocation
     }
   }
   if (!redis_) return DirectoryStatus::NotFound;
-  auto r = redis_->Command({"HMGET", d_.options_.prefix + "team:" + std::string(name), "host", "port", "pending"});
+  auto r =
+      redis_->Command({"HMGET", d_.options_.prefix + "team:" + std::string(name), "host", "port", "pending"});
   if (!*r) return DirectoryStatus::Unavailable;
   redisReply* a = r->r;
   if (a->type != REDIS_REPLY_ARRAY || a->elements != 3 || a->element[0]->type != REDIS_REPLY_STRING ||
@@ -405,12 +406,12 @@ void TeamDirectory::Session::Update(const TeamLocation& at, const RelayTeamState
   }
   if (!redis_) return;
   const auto& o = d_.options_;
-  auto r = redis_->Command({"EVAL", kUpdate, "3", o.prefix + "team:" + team.name, o.prefix + "open",
-                            o.prefix + "claims:" + team.name, at.host, std::to_string(at.port), o.relayId,
-                            std::to_string(team.members), std::to_string(team.maxMembers),
-                            team.open ? "1" : "0", team.visible ? "1" : "0",
-                            std::to_string(static_cast<long long>(o.ttlSeconds * 1000)),
-                            team.joined ? "1" : "0", team.name, std::to_string(WallMs())});
+  auto r =
+      redis_->Command({"EVAL", kUpdate, "3", o.prefix + "team:" + team.name, o.prefix + "open",
+                       o.prefix + "claims:" + team.name, at.host, std::to_string(at.port), o.relayId,
+                       std::to_string(team.members), std::to_string(team.maxMembers), team.open ? "1" : "0",
+                       team.visible ? "1" : "0", std::to_string(static_cast<long long>(o.ttlSeconds * 1000)),
+                       team.joined ? "1" : "0", team.name, std::to_string(WallMs())});
   if (*r && r->r->type == REDIS_REPLY_INTEGER && r->r->integer == 0 && o.log)
     o.log("directory: team \"" + team.name +
           "\" is held by another relay in the shared directory; it is found by code here only");

@@ -13,7 +13,8 @@
 //
 // When Redis cannot be reached each relay goes on with what it holds itself: its own teams are found,
 // created and joined at random as before; a join by code of a team it does not hold fails with
-// ErrorCode::DirectoryUnavailable. Refresh() writes every team back once Redis answers again.
+// ErrorCode::DirectoryUnavailable. Refresh() writes every team back once Redis answers again. A process
+// using a shared directory ignores SIGPIPE: a write to a Redis that just died must fail, not kill it.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,8 @@ struct TeamLocation {
 };
 
 struct DirectoryOptions {
-  std::string url;      // "redis://HOST:PORT" or "unix:///PATH"; empty: this process alone
-  std::string relayId;  // names this relay's entries; unique among the relays sharing the directory
+  std::string url;          // "redis://HOST:PORT" or "unix:///PATH"; empty: this process alone
+  std::string relayId;      // names this relay's entries; unique among the relays sharing the directory
   double ttlSeconds = 6;    // a team of a relay that stopped refreshing vanishes within this
   double claimSeconds = 5;  // how long a name or a place waits for the client sent to take it
   std::string prefix = "sv:";
