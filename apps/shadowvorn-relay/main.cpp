@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
   auto lastStats = std::chrono::steady_clock::now();
   while (!gStop) {
-    server.Service(20);
+    server.Service(100);  // traffic wakes it at once; an idle relay wakes ten times a second
     if (statsEvery > 0 &&
         std::chrono::steady_clock::now() - lastStats > std::chrono::duration<double>(statsEvery)) {
       lastStats = std::chrono::steady_clock::now();

@@ -504,7 +504,7 @@ int DefaultShardCount() {
   cpu_set_t set;
   CPU_ZERO(&set);
   int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(n, 1, kMaxShards);
+  return std::clamp(n, 1, kDefaultShardCap);
 }
 
 // Decides, for one host, where a team request goes. The front holds no teams: it reserves a new team's
@@ -712,7 +712,9 @@ void RelayService::RunShard(Shard& s) {
   pthread_setname_np(pthread_self(), name);
   try {
     while (!stop_.load(std::memory_order_relaxed)) {
-      s.server.Service(5);
+      // Traffic wakes it at once; the time-out only paces ENet's timers (pings every 500 ms, resends),
+      // and an empty shard has none. Each wake walks every slot: an idle relay must cost next to nothing.
+      s.server.Service(s.server.connectedPeers() ? 100 : 250);
       auto& st = s.server.relay().stats();
       s.peers.store(s.server.connectedPeers(), std::memory_order_relaxed);
       s.received.store(st.received, std::memory_order_relaxed);

@@ -161,8 +161,11 @@ struct RelayServiceOptions {
   DirectoryOptions directory;  // url empty: this process's own directory
 };
 
-// The most shard threads a process runs, and how many it runs when not told: one per core it may use.
+// The most shard threads a process runs, and how many it runs when not told: one per core it may use,
+// up to a cap. Eight shards carry well over the 4,095 members one front port can hand out, and every
+// shard costs an idle relay a few wake-ups a second.
 inline constexpr int kMaxShards = 32;
+inline constexpr int kDefaultShardCap = 8;
 int DefaultShardCount();
 
 // The relay: a front host and its shards, with the team directory they share. The front runs on the
