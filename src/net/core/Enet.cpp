@@ -725,7 +725,11 @@ void RelayService::RunShard(Shard& s) {
     // A fault in one shard is a bug; it must not end the others' games.
     if (options_.server.log)
       options_.server.log("relay: shard " + std::to_string(s.index) + " stopped on an error: " + e.what());
+  } catch (...) {
+    if (options_.server.log)
+      options_.server.log("relay: shard " + std::to_string(s.index) + " stopped on an error");
   }
+  // Its members are told at once (Stop), so they can come back through the front to a shard that runs.
   s.alive = false;
   s.server.Stop();
 }
