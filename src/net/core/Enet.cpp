@@ -33,6 +33,12 @@ void LimitHost(ENetHost* h) {
   h->maximumPacketSize = kMaxMessageBytes + 64;
   h->maximumWaitingData = 4 * kMaxMessageBytes;
 }
+
+// An idle link is pinged this often (ENet pings only when nothing reliable went out): often enough
+// for several tries within the time-out, rarely enough that idle members cost the relay next to nothing.
+uint32_t PingIntervalFor(uint32_t peerTimeoutMs) {
+  return std::clamp<uint32_t>(peerTimeoutMs / 4, 100, 1000);
+}
 }  // namespace
 
 bool EnsureEnet() {
@@ -98,6 +104,7 @@ void EnetClientTransport::Poll(double, TransportSink& sink) {
       case ENET_EVENT_TYPE_CONNECT:
         connected_ = true;
         enet_peer_timeout(peer_, 0, peerTimeoutMs_ / 2, peerTimeoutMs_);
+        enet_peer_ping_interval(peer_, PingIntervalFor(peerTimeoutMs_));
         sink.OnConnected();
         break;
       case ENET_EVENT_TYPE_RECEIVE:
@@ -410,6 +417,7 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         if (nextId_ == 0) nextId_ = 1;
         ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(ev.peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
+        enet_peer_ping_interval(ev.peer, PingIntervalFor(options_.peerTimeoutMs));
         byId_[id] = ev.peer;
         relay_->OnConnect(id, Now());
         break;
