@@ -628,7 +628,12 @@ bool RelayService::Start(const RelayServiceOptions& options, std::string* error)
           "listening on every address, the relay needs --public-host to tell clients where its shards are";
     return false;
   }
-  if (!front_.Start(options.server, error)) return false;
+  // The bound on unfinished packets holds for the process: each host gets its share.
+  EnetServerOptions perHost = options.server;
+  perHost.guard.waitingBytesTotal =
+      std::max(options.server.guard.waitingBytesTotal / static_cast<size_t>(options_.shards + 1),
+               4 * kMaxMessageBytes);
+  if (!front_.Start(perHost, error)) return false;
   TeamLocation frontAt{publicHost_, front_.port()};
   DirectoryOptions d = options.directory;
   if (d.relayId.empty()) d.relayId = frontAt.ToString();
@@ -656,7 +661,7 @@ bool RelayService::Start(const RelayServiceOptions& options, std::string* error)
     s->slots = std::min<size_t>(
         (members + static_cast<size_t>(options_.shards) - 1) / static_cast<size_t>(options_.shards) + 16,
         ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    EnetServerOptions so = options.server;
+    EnetServerOptions so = perHost;
     so.maxPeers = s->slots;
     if (options.firstShardPort != 0)
       so.port = static_cast<uint16_t>(options.firstShardPort + i);

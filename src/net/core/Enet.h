@@ -74,7 +74,8 @@ struct EnetGuardOptions {
   size_t halfOpenTotal = 256;
   uint32_t halfOpenTimeoutMs = 2000;               // a few handshake round trips, with a lost datagram or two
   size_t peerWaitingBytes = 2 * kMaxMessageBytes;  // per peer: one photo arriving while one is handled
-  size_t waitingBytesTotal = 64 * kMaxMessageBytes;
+  // Per host; a relay process shares its options' total among its front and shards.
+  size_t waitingBytesTotal = 256 * kMaxMessageBytes;
 };
 
 struct EnetGuardStats {
