@@ -740,6 +740,7 @@ Result RunLoad(const LoadPlan& plan) {
   size_t serverCores = static_cast<size_t>(
       plan.mode == Mode::Plain || plan.mode == Mode::Relay ? plan.threads : plan.threads + 1);
   if (plan.mode == Mode::TwoRelays) serverCores = static_cast<size_t>(plan.threads + 2);
+  // At most half the cores: the clients send as much as the servers forward.
   serverCores = std::min(serverCores, cpus.size() > 2 ? cpus.size() / 2 : size_t{1});
   std::vector<int> serverCpus = IdlestCpus(cpus, serverCores);
   std::vector<int> clientCpus;
