@@ -225,7 +225,10 @@ TEST(EndToEnd, AKilledClientIsSeenAsLeftWithinTheTimeOut) {
 }
 
 TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
-  auto relay = std::make_unique<Relay>();
+  // One thread: restarted on a fixed port, shards would want the fixed ports above it, which another
+  // program on this machine may hold.
+  const std::vector<std::string> unsharded{"--shards", "0"};
+  auto relay = std::make_unique<Relay>(0, 1000, unsharded);
   int port = relay->port;
   ASSERT_GT(port, 0);
   auto a = Client(*relay, "Ann");
@@ -245,7 +248,7 @@ TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
   a->Send("connect 127.0.0.1 " + std::to_string(port) + " 1");
   EXPECT_TRUE(a->WaitFor("connect-failed", 5)) << a->Unread();
 
-  relay = std::make_unique<Relay>(port);
+  relay = std::make_unique<Relay>(port, 1000, unsharded);
   ASSERT_EQ(relay->port, port);
   for (auto* p : {a.get(), b.get()}) p->Send("connect 127.0.0.1 " + std::to_string(port));
   ASSERT_TRUE(a->WaitFor("connected", 5)) << a->Unread();
@@ -380,6 +383,12 @@ TEST(EndToEnd, TwoRelaysShareTeamsThroughRedis) {
   EXPECT_TRUE(c->WaitFor("create-failed 32766")) << c->Unread();
   c->Send("join NOPE1");
   EXPECT_TRUE(c->WaitFor("join-failed 32758")) << c->Unread();
+
+  // A relay that stops takes its teams out of the directory at once, not at the end of their time.
+  ASSERT_EQ(redis.Type("sv:team:RDS01"), "hash");
+  one.p->Signal(SIGTERM);
+  ASSERT_TRUE(one.p->WaitFor("stopped", 5));
+  EXPECT_EQ(redis.Type("sv:team:RDS01"), "none");
 }
 
 TEST(EndToEnd, RandomJoinsFillTeamsAcrossRelaysBeforeNewOnesAreMade) {
