@@ -1,6 +1,8 @@
 #include "net/core/Directory.h"
 
 #include <hiredis/hiredis.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,6 +94,32 @@ end
 return false
 )";
 
+// hiredis writes with write(): to a Redis that just died that raises SIGPIPE, which would end the
+// process. Blocked on this thread for the length of a command, and a SIGPIPE the command raised is
+// taken off before unblocking, whatever the process does with the signal otherwise.
+class NoSigpipe {
+ public:
+  NoSigpipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~NoSigpipe() {
+    if (!wasPending_) {
+      timespec now{};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_, old_;
+  bool wasPending_ = false;
+};
+
 }  // namespace
 
 // One connection to Redis. A failure drops the connection, and no attempt is made again before the
@@ -118,8 +146,11 @@ class RedisLink {
       lens.push_back(a.size());
     }
     auto out = std::make_unique<Reply>();
-    out->r = static_cast<redisReply*>(
-        redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data()));
+    {
+      NoSigpipe guard;
+      out->r = static_cast<redisReply*>(
+          redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data()));
+    }
     if (!out->r) {
       Fail(ctx_->errstr);
       return out;

@@ -13,8 +13,7 @@
 //
 // When Redis cannot be reached each relay goes on with what it holds itself: its own teams are found,
 // created and joined at random as before; a join by code of a team it does not hold fails with
-// ErrorCode::DirectoryUnavailable. Refresh() writes every team back once Redis answers again. A process
-// using a shared directory ignores SIGPIPE: a write to a Redis that just died must fail, not kill it.
+// ErrorCode::DirectoryUnavailable. Refresh() writes every team back once Redis answers again.
 #pragma once
 
 #include <cstdint>
