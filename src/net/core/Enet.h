@@ -1,6 +1,7 @@
-// ENet over UDP: the client transport and the relay server loop. Channel 0 carries reliable packets in
-// order, channel 1 the unreliable, sequenced position updates. Dead peers are found by ENet's own
-// time-out (an unacknowledged packet or ping past the limit).
+// ENet over UDP: the client transport, the relay server loop of one host, and the relay process (a front
+// host and its shards). Channel 0 carries reliable packets in order, channel 1 the unreliable, sequenced
+// position updates. Dead peers are found by ENet's own time-out (an unacknowledged packet or ping past
+// the limit).
 #pragma once
 
 #include <atomic>
