@@ -631,9 +631,13 @@ class Servers {
           return false;
         }
         ports_ = {relay_.port()};
-        threads_.emplace_back([this] {
+        // With shards the front only hands out redirects: it waits as the relay's own loop does, so it
+        // does not spin on the cores the shards need. Alone it holds the teams and is served as busily
+        // as the forwarder is.
+        uint32_t wait = plan.mode == Mode::Relay ? 1 : 100;
+        threads_.emplace_back([this, wait] {
           PinThisThread(cpus_, "sv-front");
-          while (!stop_.load(std::memory_order_relaxed)) relay_.Service(1);
+          while (!stop_.load(std::memory_order_relaxed)) relay_.Service(wait);
         });
         PinThreadsOf(::getpid(), "sv-shard", cpus_);
         prefixes_ = {"sv-front", "sv-shard"};
@@ -934,7 +938,10 @@ class IdleMembers {
       int r = enet_host_service(host_, &ev, 1);
       while (r > 0) {
         int i = static_cast<int>(reinterpret_cast<intptr_t>(ev.peer->data)) - 1;
-        if (i >= 0 && ev.type == ENET_EVENT_TYPE_CONNECT) send(i, EncodeClient(msg::Hello{}));
+        if (i >= 0 && ev.type == ENET_EVENT_TYPE_CONNECT) {
+          enet_peer_ping_interval(ev.peer, 1000);  // as the game's client pings an idle link
+          send(i, EncodeClient(msg::Hello{}));
+        }
         if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
           if (i >= 0) {
             auto t = static_cast<RelayMsg>(ev.packet->data[0]);

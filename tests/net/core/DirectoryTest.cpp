@@ -17,7 +17,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-RelayTeamState Team(std::string name, int members, bool open = true, bool visible = true, bool joined = false) {
+RelayTeamState Team(std::string name, int members, bool open = true, bool visible = true,
+                    bool joined = false) {
   return {std::move(name), open, visible, kMaxMembers, members, joined};
 }
 
@@ -102,8 +103,8 @@ class SharedDirectory : public ::testing::Test {
     if (pid_ == 0) {
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
-      ::execl("/usr/bin/redis-server", "redis-server", "--port", "0", "--unixsocket", socket_.c_str(), "--save",
-              "", "--appendonly", "no", "--dir", dir_.c_str(), "--loglevel", "warning",
+      ::execl("/usr/bin/redis-server", "redis-server", "--port", "0", "--unixsocket", socket_.c_str(),
+              "--save", "", "--appendonly", "no", "--dir", dir_.c_str(), "--loglevel", "warning",
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
