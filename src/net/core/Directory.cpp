@@ -387,6 +387,31 @@ DirectoryStatus TeamDirectory::Session::Find(std::string_view name, TeamLocation
   return DirectoryStatus::Ok;
 }
 
+DirectoryStatus TeamDirectory::Session::FindReserved(std::string_view name, TeamLocation& out) {
+  {
+    std::lock_guard lock(d_.mutex_);
+    auto it = d_.teams_.find(name);
+    if (it != d_.teams_.end()) {
+      if (!it->second.pending || NowSeconds() > it->second.pendingUntil) return DirectoryStatus::NotFound;
+      out = it->second.at;
+      return DirectoryStatus::Ok;
+    }
+  }
+  if (!redis_) return DirectoryStatus::NotFound;
+  auto r =
+      redis_->Command({"HMGET", d_.options_.prefix + "team:" + std::string(name), "host", "port", "pending"});
+  if (!*r) return DirectoryStatus::Unavailable;
+  redisReply* a = r->r;
+  if (a->type != REDIS_REPLY_ARRAY || a->elements != 3) return DirectoryStatus::NotFound;
+  for (size_t i = 0; i < 3; ++i)
+    if (a->element[i]->type != REDIS_REPLY_STRING) return DirectoryStatus::NotFound;
+  long port = std::strtol(a->element[1]->str, nullptr, 10);
+  if (std::string_view(a->element[2]->str) != "1" || port <= 0 || port > 65535)
+    return DirectoryStatus::NotFound;
+  out = {a->element[0]->str, static_cast<uint16_t>(port)};
+  return DirectoryStatus::Ok;
+}
+
 DirectoryStatus TeamDirectory::Session::ClaimRandom(std::string& name, TeamLocation& out) {
   double now = NowSeconds();
   if (redis_) {

@@ -67,6 +67,8 @@ class TeamDirectory {
     DirectoryStatus Reserve(std::string_view name, const TeamLocation& at);
     // Where team `name` lives.
     DirectoryStatus Find(std::string_view name, TeamLocation& out);
+    // Where a team of that name is about to be made (reserved, not made yet): Ok with the place.
+    DirectoryStatus FindReserved(std::string_view name, TeamLocation& out);
     // Reserves a place in the oldest open, visible team with room, anywhere: Ok with its name and place.
     DirectoryStatus ClaimRandom(std::string& name, TeamLocation& out);
     // The owner's state of a team at `at`; an arrival uses up one place reserved for it.

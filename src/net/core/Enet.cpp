@@ -221,12 +221,12 @@ class HostGuard {
     if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
       if (at >= n || (d[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return true;
       uint32_t address = host_->receivedAddress.host;
-      uint32_t& mine = halfOpenByAddress_[address];
-      if (halfOpen_ >= o_.halfOpenTotal || mine >= o_.halfOpenPerAddress) {
+      bool addressFull = halfOpenByAddress_[address] >= o_.halfOpenPerAddress;
+      if ((addressFull || halfOpen_ >= o_.halfOpenTotal) && !EvictOldest(addressFull ? &address : nullptr)) {
         ++stats_.refusedConnects;
         return false;
       }
-      ++mine;
+      ++halfOpenByAddress_[address];
       ++halfOpen_;
       return true;
     }
@@ -245,6 +245,39 @@ class HostGuard {
         return false;
       }
     }
+    return true;
+  }
+
+  // Over a cap, a request that arrives after a burst takes the place of the burst's oldest half-open
+  // peer (of its own address when that is what is full): an honest client that comes after a flood gets
+  // in on its first try. Young peers are never taken, and a few dozen a second at most, so a flood
+  // cannot churn through honest handshakes, and the slot walk stays cheap.
+  bool EvictOldest(const uint32_t* address) {
+    uint32_t now = SteadyMs();
+    if (now - evictWindow_ >= 1000) {
+      evictWindow_ = now;
+      evictions_ = 0;
+    }
+    if (evictions_ >= kEvictionsPerSecond) return false;
+    size_t oldest = slots_.size();
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+      const ENetPeer& p = host_->peers[i];
+      const Slot& s = slots_[i];
+      // Only peers a sweep has seen carry a start time; the others are younger still.
+      if (!HalfOpen(p) || !s.halfOpen || s.connectId != p.connectID) continue;
+      if ((address && p.address.host != *address) || now - s.since < kEvictableAfterMs) continue;
+      if (oldest == slots_.size() || s.since < slots_[oldest].since) oldest = i;
+    }
+    if (oldest == slots_.size()) return false;
+    ENetPeer& p = host_->peers[oldest];
+    auto it = halfOpenByAddress_.find(p.address.host);
+    if (it != halfOpenByAddress_.end() && it->second > 0) --it->second;
+    if (halfOpen_ > 0) --halfOpen_;
+    if (lastSender_ == &p) lastSender_ = nullptr;
+    enet_peer_reset(&p);
+    slots_[oldest].halfOpen = false;
+    ++evictions_;
+    ++stats_.expiredHalfOpen;
     return true;
   }
 
@@ -334,6 +367,10 @@ class HostGuard {
   size_t waiting_ = 0;
   ENetPeer* lastSender_ = nullptr;
   uint32_t lastSweep_ = 0;
+  static constexpr uint32_t kEvictableAfterMs = 250;
+  static constexpr uint32_t kEvictionsPerSecond = 50;
+  uint32_t evictWindow_ = 0;
+  uint32_t evictions_ = 0;
   EnetGuardStats stats_;
 };
 
@@ -540,6 +577,11 @@ struct RelayService::Router : TeamRouter {
         DirectoryStatus st = directory->Reserve(name, at);
         if (st == DirectoryStatus::Taken) {
           if (!holdsTeams) service->Unplace(at);
+          // Someone is on the way to make it: this client asks the same place, which answers both in
+          // order, so that "exists" is only ever said once the team can be joined.
+          TeamLocation making;
+          if (directory->FindReserved(name, making) == DirectoryStatus::Ok && !(making == self))
+            return Sent(making, std::string(name));
           return Failed(ErrorCode::TeamExists, "A team named \"" + std::string(name) + "\" exists");
         }
         if (!holdsTeams && st == DirectoryStatus::Reserved) service->Unplace(at);  // not a new team

@@ -66,7 +66,8 @@ class EnetClientTransport : public ClientTransport {
 // hold. A connection request costs the sender one datagram and the host a peer slot until the handshake
 // ends, and ENet alone keeps an unanswered one for about half a minute: a burst of spoofed requests
 // would hold every slot that long. So half-open peers are capped per source address and overall (the
-// rest of the slots stay free for clients that finish their handshake) and expire within seconds.
+// rest of the slots stay free for clients that finish their handshake), expire within seconds, and
+// give way to a newer request once they are a quarter of a second old.
 // A fragmented packet is allocated whole when its first fragment arrives; ENet bounds that per peer
 // (maximumWaitingData), and the host bounds the sum: past it, datagrams carrying fragments are not
 // taken, so their senders resend them later (slower, never lost).
@@ -81,7 +82,7 @@ struct EnetGuardOptions {
 
 struct EnetGuardStats {
   uint64_t refusedConnects = 0;    // requests over a half-open cap
-  uint64_t expiredHalfOpen = 0;    // half-open peers dropped for taking too long
+  uint64_t expiredHalfOpen = 0;    // half-open peers dropped: too slow, or for a newer request
   uint64_t deferredFragments = 0;  // datagrams with fragments left for a resend, over the total
   size_t halfOpen = 0;             // as of the last sweep
   size_t waitingBytes = 0;         // unfinished and undelivered packet bytes of all peers

@@ -207,6 +207,35 @@ TEST(Shards, TeamsAreSpreadAndEachClientIsSentToItsTeamsShard) {
   EXPECT_NE(placed[0], placed[1]);
 }
 
+// Two clients make the same team at once through the front: both are sent to one shard, which answers
+// them in order, so the one told "exists" can join at once (as the headless runner's members do).
+TEST(Shards, TwoCreatesOfOneNameMeetOnOneShard) {
+  ShardedRelay relay(2);
+  RawClient a(relay.service.port()), b(relay.service.port());
+  ASSERT_TRUE(a.Greet());
+  ASSERT_TRUE(b.Greet());
+  a.Send(msg::CreateTeam{"TWO01", true, true, 4, "A", {}});
+  b.Send(msg::CreateTeam{"TWO01", true, true, 4, "B", {}});
+  msg::Redirect ra, rb;
+  ASSERT_TRUE(a.Await(ra));
+  ASSERT_TRUE(b.Await(rb));
+  EXPECT_EQ(ra.port, rb.port);
+  RawClient sb(rb.port), sa(ra.port);
+  ASSERT_TRUE(sb.Greet());
+  ASSERT_TRUE(sa.Greet());
+  sb.Send(msg::CreateTeam{"TWO01", true, true, 4, "B", {}});
+  msg::TeamEntered made;
+  ASSERT_TRUE(sb.Await(made));
+  sa.Send(msg::CreateTeam{"TWO01", true, true, 4, "A", {}});
+  msg::TeamRequestFailed exists;
+  ASSERT_TRUE(sa.Await(exists));
+  EXPECT_EQ(exists.code, ErrorCode::TeamExists);
+  sa.Send(msg::JoinTeam{"TWO01", "A", {}});
+  msg::TeamEntered joined;
+  ASSERT_TRUE(sa.Await(joined));
+  EXPECT_EQ(joined.localActor, 2);
+}
+
 TEST(Shards, AClientThatNeverFollowsItsRedirectIsCutOffWithACode) {
   ShardedRelay relay(2);
   RawClient c(relay.service.port());
@@ -220,22 +249,13 @@ TEST(Shards, AClientThatNeverFollowsItsRedirectIsCutOffWithACode) {
   ASSERT_TRUE(c.Await(r));
   EXPECT_TRUE(c.AwaitDisconnect(10));
   EXPECT_EQ(c.disconnectData, DisconnectCode::RedirectNotFollowed);
-  // The name it reserved waits for it a few seconds (TeamExists meanwhile), then is free again.
+  // The name it reserved is not lost: the next client to ask is sent where it was reserved, and makes it.
   RawClient d(relay.service.port());
   ASSERT_TRUE(d.Greet());
+  d.Send(msg::CreateTeam{"IDL01", true, true, 4, "Next", {}});
   msg::Redirect r2;
-  bool sent = false;
-  auto end = Clock::now() + std::chrono::seconds(20);
-  while (!sent && Clock::now() < end) {
-    d.Send(msg::CreateTeam{"IDL01", true, true, 4, "Next", {}});
-    msg::TeamRequestFailed f;
-    if (d.Await(r2, 0.2)) {
-      sent = true;
-    } else if (d.Await(f, 0.3)) {
-      EXPECT_EQ(f.code, ErrorCode::TeamExists);
-    }
-  }
-  ASSERT_TRUE(sent);
+  ASSERT_TRUE(d.Await(r2));
+  EXPECT_EQ(r2.port, r.port);
   RawClient s(r2.port);
   ASSERT_TRUE(s.Greet());
   s.Send(msg::CreateTeam{"IDL01", true, true, 4, "Next", {}});
