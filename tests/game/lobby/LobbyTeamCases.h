@@ -147,8 +147,8 @@ inline void CodeClashRetriesHidden(LobbyCarrier carrier) {
   Random peek(99);
   const std::string taken = MakeTeamCode(peek);
   ASSERT_TRUE(lobby.client(0).CreateTeam(taken));
-  lobby.StepAll(2);
-  ASSERT_TRUE(lobby.client(0).InTeam());
+  // Over a sharded relay the create is sent on to a shard first: wait for the team, not a frame count.
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.client(0).InTeam(); }));
   ASSERT_TRUE(lobby.teams(1)->visibilityTicker->isVisible());  // asked for a public team
   lobby.Tap(1, "CreateTeamButton");
   ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(1); }));

@@ -47,7 +47,8 @@ std::vector<RelayMessage> RelaySamples() {
           msg::RpcCall{1, 15, "Use", SampleArgs()},
           msg::ViewsSpawned{{2, 200001, 1, "Prefabs/Player", {1, 2, 3}, {0, 0, 0, 1}}},
           msg::ViewDespawned{2, 200001},
-          msg::PositionSynced{2, 200001, 99, {1, 2, 3}, {0, 0, 0, 1}}};
+          msg::PositionSynced{2, 200001, 99, {1, 2, 3}, {0, 0, 0, 1}},
+          msg::Redirect{TeamRequest::JoinRandom, "relay-2.example", 47512, "QWE12"}};
 }
 
 template <class Message>
