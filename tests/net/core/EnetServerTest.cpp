@@ -207,6 +207,45 @@ TEST(Shards, TeamsAreSpreadAndEachClientIsSentToItsTeamsShard) {
   EXPECT_NE(placed[0], placed[1]);
 }
 
+// The front holds no teams, so a build's vocabulary is judged where the team lives: a join sent on to the
+// shard is refused there when it brings another vocabulary, and let in with the team's.
+TEST(Shards, TheTeamsShardChecksTheJoinersVocabulary) {
+  ShardedRelay relay(2);
+  constexpr uint64_t kTeamBuild = 0x5EED, kOtherBuild = 0x5EEE;
+  RawClient c(relay.service.port());
+  ASSERT_TRUE(c.Greet());
+  c.Send(msg::CreateTeam{"VOC01", true, true, 4, "Host", {}, kTeamBuild});
+  msg::Redirect r;
+  ASSERT_TRUE(c.Await(r));
+  RawClient host(r.port);
+  ASSERT_TRUE(host.Greet());
+  host.Send(msg::CreateTeam{"VOC01", true, true, 4, "Host", {}, kTeamBuild});
+  msg::TeamEntered e;
+  ASSERT_TRUE(host.Await(e));
+
+  for (uint64_t build : {kOtherBuild, kTeamBuild}) {
+    RawClient j(relay.service.port());
+    ASSERT_TRUE(j.Greet());
+    j.Send(msg::JoinTeam{"VOC01", "Joiner", {}, build});
+    msg::Redirect to;
+    ASSERT_TRUE(j.Await(to)) << build;
+    EXPECT_EQ(to.port, r.port);
+    RawClient there(to.port);
+    ASSERT_TRUE(there.Greet());
+    there.Send(msg::JoinTeam{to.team, "Joiner", {}, build});
+    if (build == kOtherBuild) {
+      msg::TeamRequestFailed f;
+      ASSERT_TRUE(there.Await(f));
+      EXPECT_EQ(f.code, ErrorCode::OtherVersion);
+      EXPECT_EQ(f.message, kOtherVersionMessage);
+    } else {
+      msg::TeamEntered in;
+      ASSERT_TRUE(there.Await(in));
+      EXPECT_EQ(in.members.size(), 2u);
+    }
+  }
+}
+
 // Two clients make the same team at once through the front: both are sent to one shard, which answers
 // them in order, so the one told "exists" can join at once (as the headless runner's members do).
 TEST(Shards, TwoCreatesOfOneNameMeetOnOneShard) {
