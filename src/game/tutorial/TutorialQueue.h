@@ -22,7 +22,9 @@ struct TutorialItem {
   // Exactly class T: a step of a derived class is a different step.
   template <class T>
   bool Is() const {
-    return step && typeid(*step) == typeid(T);
+    if (!step) return false;
+    const TutorialSteps::TutorialStep& s = *step;  // clang warns on typeid of an expression with effects
+    return typeid(s) == typeid(T);
   }
 
   template <class T>
