@@ -45,13 +45,14 @@ return 1
 )";
 
 // KEYS: team, open set, claims. ARGV: host, port, relay, members, max, open, visible, ttl ms, arrivals,
-// name, created ms. 0 when another relay holds the name.
+// name, created ms, vocabulary. 0 when another relay holds the name.
 constexpr const char* kUpdate = R"(
 local owner = redis.call('HGET', KEYS[1], 'relay')
 if owner and owner ~= ARGV[3] then return 0 end
 local created = redis.call('HGET', KEYS[1], 'created') or ARGV[11]
 redis.call('HSET', KEYS[1], 'host', ARGV[1], 'port', ARGV[2], 'relay', ARGV[3], 'members', ARGV[4],
-           'max', ARGV[5], 'open', ARGV[6], 'visible', ARGV[7], 'created', created, 'pending', 0)
+           'max', ARGV[5], 'open', ARGV[6], 'visible', ARGV[7], 'created', created, 'pending', 0,
+           'vocabulary', ARGV[12])
 redis.call('PEXPIRE', KEYS[1], ARGV[8])
 local arrivals = tonumber(ARGV[9])
 if arrivals > 0 then redis.call('ZPOPMIN', KEYS[3], arrivals) end
@@ -72,19 +73,21 @@ end
 return 1
 )";
 
-// KEYS: open set. ARGV: now ms, claim ms, ticket, prefix. The oldest open, visible team whose members and
-// live reservations leave room: {name, host, port}, or nil. Names whose team has expired are dropped.
+// KEYS: open set. ARGV: now ms, claim ms, ticket, prefix, vocabulary. The oldest open, visible team of
+// that vocabulary whose members and live reservations leave room: {name, host, port}, or nil. Names whose
+// team has expired are dropped.
 constexpr const char* kClaimRandom = R"(
 local names = redis.call('ZRANGE', KEYS[1], 0, 63)
 for _, n in ipairs(names) do
-  local t = redis.call('HMGET', ARGV[4] .. 'team:' .. n, 'host', 'port', 'members', 'max', 'open', 'visible')
+  local t = redis.call('HMGET', ARGV[4] .. 'team:' .. n, 'host', 'port', 'members', 'max', 'open', 'visible',
+                      'vocabulary')
   if not t[1] then
     redis.call('ZREM', KEYS[1], n)
   else
     local ck = ARGV[4] .. 'claims:' .. n
     redis.call('ZREMRANGEBYSCORE', ck, '-inf', ARGV[1])
     local live = redis.call('ZCARD', ck)
-    if t[5] == '1' and t[6] == '1' and tonumber(t[3]) + live < tonumber(t[4]) then
+    if t[5] == '1' and t[6] == '1' and t[7] == ARGV[5] and tonumber(t[3]) + live < tonumber(t[4]) then
       redis.call('ZADD', ck, tonumber(ARGV[1]) + tonumber(ARGV[2]), ARGV[3])
       redis.call('PEXPIRE', ck, 2 * tonumber(ARGV[2]))
       return {n, t[1], t[2]}
@@ -269,13 +272,13 @@ DirectoryStatus TeamDirectory::ReserveHere(std::string_view name, const TeamLoca
   return DirectoryStatus::Ok;
 }
 
-bool TeamDirectory::ClaimHere(std::string& name, TeamLocation& out, double now) {
+bool TeamDirectory::ClaimHere(std::string& name, TeamLocation& out, double now, uint64_t vocabulary) {
   const Entry* best = nullptr;
   const std::string* bestName = nullptr;
   for (auto& [n, e] : teams_) {
     std::erase_if(const_cast<Entry&>(e).claims, [&](double t) { return t < now; });
     const RelayTeamState& s = e.state;
-    if (e.pending || !s.open || !s.visible) continue;
+    if (e.pending || !s.open || !s.visible || s.vocabulary != vocabulary) continue;
     if (s.members + static_cast<int>(e.claims.size()) >= s.maxMembers) continue;
     if (!best || e.serial < best->serial) {
       best = &e;
@@ -412,7 +415,8 @@ DirectoryStatus TeamDirectory::Session::FindReserved(std::string_view name, Team
   return DirectoryStatus::Ok;
 }
 
-DirectoryStatus TeamDirectory::Session::ClaimRandom(std::string& name, TeamLocation& out) {
+DirectoryStatus TeamDirectory::Session::ClaimRandom(std::string& name, TeamLocation& out,
+                                                    uint64_t vocabulary) {
   double now = NowSeconds();
   if (redis_) {
     const auto& o = d_.options_;
@@ -421,9 +425,10 @@ DirectoryStatus TeamDirectory::Session::ClaimRandom(std::string& name, TeamLocat
       std::lock_guard lock(d_.mutex_);
       ticket = d_.nextTicket_++;
     }
-    auto r = redis_->Command({"EVAL", kClaimRandom, "1", o.prefix + "open", std::to_string(WallMs()),
-                              std::to_string(static_cast<long long>(o.claimSeconds * 1000)),
-                              o.relayId + "/" + std::to_string(ticket), o.prefix});
+    auto r =
+        redis_->Command({"EVAL", kClaimRandom, "1", o.prefix + "open", std::to_string(WallMs()),
+                         std::to_string(static_cast<long long>(o.claimSeconds * 1000)),
+                         o.relayId + "/" + std::to_string(ticket), o.prefix, std::to_string(vocabulary)});
     if (*r) {
       redisReply* a = r->r;
       if (a->type != REDIS_REPLY_ARRAY || a->elements != 3) return DirectoryStatus::NotFound;
@@ -441,7 +446,7 @@ DirectoryStatus TeamDirectory::Session::ClaimRandom(std::string& name, TeamLocat
     }
   }
   std::lock_guard lock(d_.mutex_);
-  return d_.ClaimHere(name, out, now) ? DirectoryStatus::Ok : DirectoryStatus::NotFound;
+  return d_.ClaimHere(name, out, now, vocabulary) ? DirectoryStatus::Ok : DirectoryStatus::NotFound;
 }
 
 void TeamDirectory::Session::Update(const TeamLocation& at, const RelayTeamState& team) {
@@ -462,12 +467,12 @@ void TeamDirectory::Session::Update(const TeamLocation& at, const RelayTeamState
   }
   if (!redis_) return;
   const auto& o = d_.options_;
-  auto r =
-      redis_->Command({"EVAL", kUpdate, "3", o.prefix + "team:" + team.name, o.prefix + "open",
-                       o.prefix + "claims:" + team.name, at.host, std::to_string(at.port), o.relayId,
-                       std::to_string(team.members), std::to_string(team.maxMembers), team.open ? "1" : "0",
-                       team.visible ? "1" : "0", std::to_string(static_cast<long long>(o.ttlSeconds * 1000)),
-                       team.joined ? "1" : "0", team.name, std::to_string(WallMs())});
+  auto r = redis_->Command(
+      {"EVAL", kUpdate, "3", o.prefix + "team:" + team.name, o.prefix + "open",
+       o.prefix + "claims:" + team.name, at.host, std::to_string(at.port), o.relayId,
+       std::to_string(team.members), std::to_string(team.maxMembers), team.open ? "1" : "0",
+       team.visible ? "1" : "0", std::to_string(static_cast<long long>(o.ttlSeconds * 1000)),
+       team.joined ? "1" : "0", team.name, std::to_string(WallMs()), std::to_string(team.vocabulary)});
   if (*r && r->r->type == REDIS_REPLY_INTEGER && r->r->integer == 0 && o.log)
     o.log("directory: team \"" + team.name +
           "\" is held by another relay in the shared directory; it is found by code here only");

@@ -70,7 +70,7 @@ class TeamDirectory {
     // Where a team of that name is about to be made (reserved, not made yet): Ok with the place.
     DirectoryStatus FindReserved(std::string_view name, TeamLocation& out);
     // Reserves a place in the oldest open, visible team with room, anywhere: Ok with its name and place.
-    DirectoryStatus ClaimRandom(std::string& name, TeamLocation& out);
+    DirectoryStatus ClaimRandom(std::string& name, TeamLocation& out, uint64_t vocabulary);
     // The owner's state of a team at `at`; an arrival uses up one place reserved for it.
     void Update(const TeamLocation& at, const RelayTeamState& team);
     void Remove(std::string_view name);
@@ -108,7 +108,7 @@ class TeamDirectory {
   };
   // Local operations, with mutex_ held.
   DirectoryStatus ReserveHere(std::string_view name, const TeamLocation& at, double now);
-  bool ClaimHere(std::string& name, TeamLocation& out, double now);
+  bool ClaimHere(std::string& name, TeamLocation& out, double now, uint64_t vocabulary);
 
   DirectoryOptions options_;
   mutable std::mutex mutex_;

@@ -564,7 +564,7 @@ struct RelayService::Router : TeamRouter {
   bool holdsTeams = true;
   std::atomic<int>* teams = nullptr;  // this host's count, read by the front to place new teams
 
-  Route Place(TeamRequest request, std::string_view name) override {
+  Route Place(TeamRequest request, std::string_view name, uint64_t vocabulary) override {
     Route r;
     TeamLocation at;
     switch (request) {
@@ -606,7 +606,7 @@ struct RelayService::Router : TeamRouter {
       }
       case TeamRequest::JoinRandom: {
         std::string team;
-        if (directory->ClaimRandom(team, at) != DirectoryStatus::Ok)
+        if (directory->ClaimRandom(team, at, vocabulary) != DirectoryStatus::Ok)
           return Failed(ErrorCode::NoOpenTeam, "No open, visible team with room was found");
         if (at == self) {
           r.team = team;

@@ -150,7 +150,7 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
             return;
           }
           std::string routed;
-          if (Routed(p, TeamRequest::Join, x.name, routed)) return;
+          if (Routed(p, TeamRequest::Join, x.name, x.vocabulary, routed)) return;
           auto it = teams_.find(x.name);
           if (it == teams_.end()) {
             Fail(p, TeamRequest::Join, ErrorCode::TeamNotFound, "No team named \"" + x.name + "\" exists");
@@ -180,7 +180,7 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
             return;
           }
           std::string routed;
-          if (Routed(p, TeamRequest::JoinRandom, {}, routed)) return;
+          if (Routed(p, TeamRequest::JoinRandom, {}, x.vocabulary, routed)) return;
           // The oldest team with room first, so that teams fill before new ones are used. Teams of
           // another build are not offered: a random join looks for a game this member can play.
           for (auto& [serial, t] : joinOrder_) {
@@ -339,7 +339,7 @@ void Relay::CreateTeam(Peer& p, msg::CreateTeam& m, double) {
     return;
   }
   std::string routed;
-  if (Routed(p, TeamRequest::Create, m.name, routed)) return;
+  if (Routed(p, TeamRequest::Create, m.name, m.vocabulary, routed)) return;
   auto t = std::make_unique<Team>();
   t->name = m.name;
   t->serial = nextSerial_++;
@@ -542,9 +542,10 @@ void Relay::Despawn(Peer& p, const msg::DespawnView& m, double now) {
 
 // ---- routing ----
 
-bool Relay::Routed(Peer& p, TeamRequest request, std::string_view name, std::string& team) {
+bool Relay::Routed(Peer& p, TeamRequest request, std::string_view name, uint64_t vocabulary,
+                   std::string& team) {
   if (!router_) return false;
-  TeamRouter::Route r = router_->Place(request, name);
+  TeamRouter::Route r = router_->Place(request, name, vocabulary);
   team = std::move(r.team);
   if (r.kind == TeamRouter::Route::Here) return false;
   if (r.kind == TeamRouter::Route::Fail) {
@@ -558,7 +559,8 @@ bool Relay::Routed(Peer& p, TeamRequest request, std::string_view name, std::str
 
 void Relay::Tell(const Team& t, bool joined) {
   if (router_)
-    router_->Changed({t.name, t.open, t.visible, t.maxMembers, static_cast<int>(t.members.size()), joined});
+    router_->Changed(
+        {t.name, t.open, t.visible, t.maxMembers, static_cast<int>(t.members.size()), joined, t.vocabulary});
 }
 
 bool Relay::InTeam(PeerId peer) const {

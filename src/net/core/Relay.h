@@ -49,7 +49,8 @@ struct RelayTeamState {
   bool visible = true;
   int maxMembers = kMaxMembers;
   int members = 0;
-  bool joined = false;  // the change is a member's arrival
+  bool joined = false;      // the change is a member's arrival
+  uint64_t vocabulary = 0;  // its build's: a random join is offered only a team it can play
 };
 
 // Where teams live when this relay is one of several places (a shard of a relay process, one relay of
@@ -66,8 +67,8 @@ class TeamRouter {
     int16_t code = 0;  // Fail
     std::string message;
   };
-  // `name` is empty for a random join.
-  virtual Route Place(TeamRequest request, std::string_view name) = 0;
+  // `name` is empty for a random join; `vocabulary` is the asking build's, which a random join must match.
+  virtual Route Place(TeamRequest request, std::string_view name, uint64_t vocabulary) = 0;
   virtual void Changed(const RelayTeamState& team) = 0;
   virtual void Ended(std::string_view name) = 0;
 };
@@ -203,7 +204,7 @@ class Relay {
   SpawnRecord* FindSpawn(Team& t, int32_t viewId);
   std::string Describe(const Peer& p) const;
   // Asks the router; true when the request was answered (sent elsewhere or refused) and ends here.
-  bool Routed(Peer& p, TeamRequest request, std::string_view name, std::string& team);
+  bool Routed(Peer& p, TeamRequest request, std::string_view name, uint64_t vocabulary, std::string& team);
   void Tell(const Team& t, bool joined);
 
   RelayLink& link_;

@@ -76,17 +76,33 @@ TEST(Directory, RandomClaimsFillTheOldestTeamWithRoomCountingMembersOnTheirWay) 
   TeamLocation at;
   // Two places left in the oldest: two claims go there, the third to the next.
   for (const char* want : {"OLD", "OLD", "NEW"}) {
-    ASSERT_EQ(s->ClaimRandom(name, at), DirectoryStatus::Ok);
+    ASSERT_EQ(s->ClaimRandom(name, at, 0), DirectoryStatus::Ok);
     EXPECT_EQ(name, want);
   }
   // An arrival turns a claim into a member: the team stays full.
   s->Update(kShard0, Team("OLD", 3, true, true, true));
-  ASSERT_EQ(s->ClaimRandom(name, at), DirectoryStatus::Ok);
+  ASSERT_EQ(s->ClaimRandom(name, at, 0), DirectoryStatus::Ok);
   EXPECT_EQ(name, "NEW");
   EXPECT_EQ(at, kShard1);
-  ASSERT_EQ(s->ClaimRandom(name, at), DirectoryStatus::Ok);
+  ASSERT_EQ(s->ClaimRandom(name, at, 0), DirectoryStatus::Ok);
   EXPECT_EQ(name, "NEW");
-  EXPECT_EQ(s->ClaimRandom(name, at), DirectoryStatus::NotFound);
+  EXPECT_EQ(s->ClaimRandom(name, at, 0), DirectoryStatus::NotFound);
+}
+
+// A random join is offered only a team of its own build: the older team of another build is passed over.
+TEST(Directory, RandomClaimsOnlyReachTeamsOfTheSameVocabulary) {
+  auto d = Make();
+  auto s = d->Open();
+  RelayTeamState other = Team("OTHER", 1), ours = Team("OURS", 1);
+  other.vocabulary = 7;
+  ours.vocabulary = 8;
+  s->Update(kShard0, other);
+  s->Update(kShard1, ours);
+  std::string name;
+  TeamLocation at;
+  ASSERT_EQ(s->ClaimRandom(name, at, 8), DirectoryStatus::Ok);
+  EXPECT_EQ(name, "OURS");
+  EXPECT_EQ(s->ClaimRandom(name, at, 9), DirectoryStatus::NotFound);
 }
 
 // ---- shared in Redis ----
@@ -142,16 +158,35 @@ TEST_F(SharedDirectory, TwoRelaysSeeOneSetOfNamesAndClaims) {
   EXPECT_EQ(at, onA);
   // One place left: one relay's claim takes it, the other finds none until a member leaves.
   std::string name;
-  ASSERT_EQ(sb->ClaimRandom(name, at), DirectoryStatus::Ok);
+  ASSERT_EQ(sb->ClaimRandom(name, at, 0), DirectoryStatus::Ok);
   EXPECT_EQ(name, "ONE");
-  EXPECT_EQ(sa->ClaimRandom(name, at), DirectoryStatus::NotFound);
+  EXPECT_EQ(sa->ClaimRandom(name, at, 0), DirectoryStatus::NotFound);
   sa->Update(onA, Team("ONE", 2));
-  EXPECT_EQ(sa->ClaimRandom(name, at), DirectoryStatus::Ok);
+  EXPECT_EQ(sa->ClaimRandom(name, at, 0), DirectoryStatus::Ok);
   // Only the owner removes its team.
   sb->Remove("ONE");
   EXPECT_EQ(sb->Find("ONE", at), DirectoryStatus::Ok);
   sa->Remove("ONE");
   EXPECT_EQ(sb->Find("ONE", at), DirectoryStatus::NotFound);
+}
+
+TEST_F(SharedDirectory, RandomClaimsThroughRedisOnlyReachTeamsOfTheSameVocabulary) {
+  auto sa = a_->Open();
+  auto sb = b_->Open();
+  const TeamLocation onA{"10.0.0.1", 47501};
+  RelayTeamState other = Team("OTHER", 1), ours = Team("OURS", 1);
+  other.vocabulary = 0xFFFFFFFFFFFFFFF7ull;  // past what a Lua number holds exactly: compared as text
+  ours.vocabulary = 0xFFFFFFFFFFFFFFF8ull;
+  ASSERT_EQ(sa->Reserve("OTHER", onA), DirectoryStatus::Ok);
+  sa->Update(onA, other);
+  ASSERT_EQ(sa->Reserve("OURS", onA), DirectoryStatus::Ok);
+  sa->Update(onA, ours);
+  std::string name;
+  TeamLocation at;
+  ASSERT_EQ(sb->Find("OURS", at), DirectoryStatus::Ok);  // the other relay sees them through Redis
+  ASSERT_EQ(sb->ClaimRandom(name, at, ours.vocabulary), DirectoryStatus::Ok);
+  EXPECT_EQ(name, "OURS");
+  EXPECT_EQ(sb->ClaimRandom(name, at, 1), DirectoryStatus::NotFound);
 }
 
 TEST_F(SharedDirectory, WithRedisGoneEachRelayKeepsItsOwnTeamsAndSaysWhatItCannotKnow) {
@@ -167,7 +202,7 @@ TEST_F(SharedDirectory, WithRedisGoneEachRelayKeepsItsOwnTeamsAndSaysWhatItCanno
   EXPECT_EQ(sb->Find("MINE", at), DirectoryStatus::Unavailable);
   EXPECT_FALSE(sb->sharedUp());
   std::string name;
-  EXPECT_EQ(sa->ClaimRandom(name, at), DirectoryStatus::Ok) << "its own teams still take random joins";
+  EXPECT_EQ(sa->ClaimRandom(name, at, 0), DirectoryStatus::Ok) << "its own teams still take random joins";
   EXPECT_EQ(name, "MINE");
 }
 
