@@ -80,6 +80,8 @@ void NetworkClient::CloseTransport() {
   lostReason_.reset();
   state_ = State::Disconnected;
   pending_ = Pending::None;
+  following_ = false;
+  followingRandom_ = false;
   leaveAcks_ = 0;
 }
 
@@ -113,7 +115,10 @@ bool NetworkClient::Connect(const ConnectSettings& s) {
     if (s.makeTransport) transport_ = s.makeTransport();
     if (!transport_) error = "the Custom carrier made no transport";
   } else {
-    transport_ = EnetClientTransport::Create({s.host, s.port, s.peerTimeoutMs}, &error);
+    transport_ =
+        EnetClientTransport::Create({s.host, s.port, s.peerTimeoutMs,
+                                     static_cast<uint32_t>(std::clamp(s.timeoutSeconds, 0.0, 600.0) * 1000)},
+                                    &error);
   }
   if (!transport_) {
     app_.log().Error(std::string(kPrefix) + "cannot connect: " + error);
@@ -150,6 +155,11 @@ void NetworkClient::OnDisconnected(const std::string& reason) {
 }
 
 void NetworkClient::HandleLostConnection(const std::string& reason) {
+  if (following_) {
+    retired_ = std::move(transport_);
+    FollowFailed(reason);
+    return;
+  }
   State was = state_;
   retired_ = std::move(transport_);
   inbox_.clear();
@@ -187,6 +197,13 @@ void NetworkClient::NetworkPhase() {
       lostReason_.reset();
       HandleLostConnection(reason);
     }
+    retired_.reset();
+  }
+  if (following_ && Now() >= followDeadline_) {
+    if (transport_) transport_->Close();
+    retired_ = std::move(transport_);
+    FollowFailed("the team's server did not answer within " + std::to_string(settings_.timeoutSeconds) +
+                 " s");
     retired_.reset();
   }
   if (state_ == State::Connecting && Now() >= connectDeadline_) {
@@ -337,6 +354,8 @@ bool NetworkClient::CreateTeam(const std::string& name, const TeamOptions& o) {
   m.properties = properties_;
   m.vocabulary = vocabulary().hash;
   SendMessage(m);
+  lastRequest_ = m;
+  hops_ = 0;
   pending_ = Pending::Create;
   return true;
 }
@@ -352,7 +371,10 @@ bool NetworkClient::JoinTeam(const std::string& name) {
     app_.log().Warning(std::string(kPrefix) + "JoinTeam refused: not a valid team name");
     return false;
   }
-  SendMessage(msg::JoinTeam{name, nickName_, properties_, vocabulary().hash});
+  msg::JoinTeam m{name, nickName_, properties_, vocabulary().hash};
+  SendMessage(m);
+  lastRequest_ = std::move(m);
+  hops_ = 0;
   pending_ = Pending::Join;
   return true;
 }
@@ -364,7 +386,10 @@ bool NetworkClient::JoinRandomTeam() {
                        "JoinRandomTeam refused: offline there are no teams to join; CreateTeam");
     return false;
   }
-  SendMessage(msg::JoinRandomTeam{nickName_, properties_, vocabulary().hash});
+  msg::JoinRandomTeam m{nickName_, properties_, vocabulary().hash};
+  SendMessage(m);
+  lastRequest_ = std::move(m);
+  hops_ = 0;
   pending_ = Pending::JoinRandom;
   return true;
 }
@@ -416,20 +441,83 @@ Member* NetworkClient::FindMemberMutable(int32_t actor) {
   return nullptr;
 }
 
+// ---- following a team to its shard or relay ----
+
+void NetworkClient::FollowRedirect(const msg::Redirect& r) {
+  if (pending_ == Pending::None || !lastRequest_ || leaveAcks_ > 0) return;  // nothing asked: stale
+  // A few hops cover a team that moved while the client was on its way; more is a loop.
+  if (++hops_ > 4) {
+    FailPending(ErrorCode::TeamServerUnreachable, "The service sent this client round in circles");
+    return;
+  }
+  if (settings_.carrier != Carrier::Enet) {
+    FailPending(ErrorCode::TeamServerUnreachable,
+                "The team is on another server, which this carrier cannot reach");
+    return;
+  }
+  if (r.request == TeamRequest::JoinRandom) {
+    if (auto* jr = std::get_if<msg::JoinRandomTeam>(&*lastRequest_)) {
+      lastRequest_ = msg::JoinTeam{r.team, jr->nickName, jr->properties, jr->vocabulary};
+      followingRandom_ = true;
+    }
+  }
+  std::string error;
+  auto next = EnetClientTransport::Create(
+      {r.host, r.port, settings_.peerTimeoutMs,
+       static_cast<uint32_t>(std::clamp(settings_.timeoutSeconds, 0.0, 600.0) * 1000)},
+      &error);
+  if (!next) {
+    FailPending(ErrorCode::TeamServerUnreachable, "Cannot reach the team's server: " + error);
+    return;
+  }
+  app_.log().Info(std::string(kPrefix) + "team \"" + r.team + "\" is on " + r.host + ":" +
+                  std::to_string(r.port) + "; moving there");
+  if (transport_) transport_->Close();
+  transport_ = std::move(next);
+  inbox_.clear();  // the rest came from the server we left
+  following_ = true;
+  followDeadline_ = Now() + settings_.timeoutSeconds;
+}
+
+void NetworkClient::FailPending(int16_t code, const std::string& message) {
+  Pending p = followingRandom_ ? Pending::JoinRandom : pending_;
+  pending_ = Pending::None;
+  followingRandom_ = false;
+  app_.log().Info(std::string(kPrefix) + "team request failed (" + std::to_string(code) + "): " + message);
+  if (p == Pending::Create) onCreateTeamFailed.Invoke(code, message);
+  if (p == Pending::Join) onJoinTeamFailed.Invoke(code, message);
+  if (p == Pending::JoinRandom) onJoinRandomTeamFailed.Invoke(code, message);
+}
+
+void NetworkClient::FollowFailed(const std::string& reason) {
+  following_ = false;
+  inbox_.clear();
+  state_ = State::Disconnected;
+  leaveAcks_ = 0;
+  app_.log().Warning(std::string(kPrefix) + "could not reach the team's server: " + reason);
+  FailPending(ErrorCode::TeamServerUnreachable, "The team's server could not be reached: " + reason);
+  if (state_ == State::Disconnected && !transport_) onDisconnected.Invoke(reason);
+}
+
 // ---- messages from the service ----
 
 void NetworkClient::Process(const RelayMessage& message) {
   // Team-scoped messages that were under way when we left belong to the old team.
-  bool teamScoped = !std::holds_alternative<msg::Welcome>(message) &&
-                    !std::holds_alternative<msg::TeamLeft>(message) &&
-                    !std::holds_alternative<msg::TeamEntered>(message) &&
-                    !std::holds_alternative<msg::TeamRequestFailed>(message);
+  bool teamScoped =
+      !std::holds_alternative<msg::Welcome>(message) && !std::holds_alternative<msg::Redirect>(message) &&
+      !std::holds_alternative<msg::TeamLeft>(message) && !std::holds_alternative<msg::TeamEntered>(message) &&
+      !std::holds_alternative<msg::TeamRequestFailed>(message);
   if (teamScoped && (leaveAcks_ > 0 || !InTeam())) return;
 
   std::visit(
       [&](auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, msg::Welcome>) {
+          if (following_) {
+            following_ = false;
+            if (lastRequest_) SendMessage(*lastRequest_);
+            return;
+          }
           if (state_ != State::Connecting) return;
           state_ = State::Connected;
           app_.log().Info(std::string(kPrefix) + "connected");
@@ -437,6 +525,7 @@ void NetworkClient::Process(const RelayMessage& message) {
         } else if constexpr (std::is_same_v<T, msg::TeamEntered>) {
           if (leaveAcks_ > 0 || InTeam()) return;
           pending_ = Pending::None;
+          followingRandom_ = false;
           team_ = TeamInfo{m.name, m.open, m.visible, m.maxMembers, false};
           localActor_ = m.localActor;
           masterActor_ = m.masterActor;
@@ -455,7 +544,9 @@ void NetworkClient::Process(const RelayMessage& message) {
           else
             app_.log().Info(std::string(kPrefix) + "team request failed (" + std::to_string(m.code) +
                             "): " + m.message);
-          switch (m.request) {
+          TeamRequest request = followingRandom_ ? TeamRequest::JoinRandom : m.request;
+          followingRandom_ = false;
+          switch (request) {
             case TeamRequest::Create:
               onCreateTeamFailed.Invoke(m.code, m.message);
               break;
@@ -466,6 +557,8 @@ void NetworkClient::Process(const RelayMessage& message) {
               onJoinRandomTeamFailed.Invoke(m.code, m.message);
               break;
           }
+        } else if constexpr (std::is_same_v<T, msg::Redirect>) {
+          FollowRedirect(m);
         } else if constexpr (std::is_same_v<T, msg::TeamLeft>) {
           if (leaveAcks_ > 0) --leaveAcks_;
         } else if constexpr (std::is_same_v<T, msg::MemberEntered>) {

@@ -195,6 +195,10 @@ class NetworkClient : public AppService, private TransportSink {
   void OnPacket(std::span<const uint8_t> packet) override;
 
   void HandleLostConnection(const std::string& reason);
+  void FollowRedirect(const msg::Redirect& r);
+  // A redirect could not be followed: the request fails, and the link it left is gone too.
+  void FollowFailed(const std::string& reason);
+  void FailPending(int16_t code, const std::string& message);
   void NetworkPhase();
   void SyncPhase();
   void Process(const RelayMessage& m);
@@ -238,6 +242,13 @@ class NetworkClient : public AppService, private TransportSink {
   double connectDeadline_ = 0;
   std::deque<Bytes> inbox_;
   Pending pending_ = Pending::None;
+  // The last team request, asked again where a redirect sends it. While following, the client stays
+  // "connected": the game sees one service, whichever shard or relay holds its team.
+  std::optional<ClientMessage> lastRequest_;
+  bool following_ = false;
+  bool followingRandom_ = false;  // a random join, asked again as a join of the team reserved for it
+  int hops_ = 0;
+  double followDeadline_ = 0;
   int leaveAcks_ = 0;  // TeamLeft answers still to come: team messages before them are stale
 
   std::string nickName_;

@@ -1,8 +1,11 @@
 // The relay and client processes on loopback: teams across processes, a client killed outright, and a
 // relay that stops and starts again. Every wait is bounded; every process is killed when its test ends.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +14,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/core/Enet.h"
 #include "net/core/Wire.h"
 
 namespace {
@@ -119,7 +124,7 @@ class Process {
   std::string partial_;
 };
 
-// A relay on a free loopback port.
+// A relay on a free loopback port (its shards too), with any further options.
 struct Relay {
   std::unique_ptr<Process> p;
   int port = 0;
@@ -333,7 +338,10 @@ TEST(EndToEnd, AKilledClientIsSeenAsLeftWithinTheTimeOut) {
 }
 
 TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
-  auto relay = std::make_unique<Relay>();
+  // One thread: restarted on a fixed port, shards would want the fixed ports above it, which another
+  // program on this machine may hold.
+  const std::vector<std::string> unsharded{"--shards", "0"};
+  auto relay = std::make_unique<Relay>(0, 1000, unsharded);
   int port = relay->port;
   ASSERT_GT(port, 0);
   auto a = Client(*relay, "Ann");
@@ -353,7 +361,7 @@ TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
   a->Send("connect 127.0.0.1 " + std::to_string(port) + " 1");
   EXPECT_TRUE(a->WaitFor("connect-failed")) << a->Unread();
 
-  relay = std::make_unique<Relay>(port);
+  relay = std::make_unique<Relay>(port, 1000, unsharded);
   ASSERT_EQ(relay->port, port);
   for (auto* p : {a.get(), b.get()}) p->Send("connect 127.0.0.1 " + std::to_string(port));
   ASSERT_TRUE(a->WaitFor("connected")) << a->Unread();
@@ -363,6 +371,239 @@ TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {
   EXPECT_TRUE(a->WaitFor("joined RST01 1"));
   b->Send("join RST01");
   EXPECT_TRUE(b->WaitFor("joined RST01 2"));
+}
+
+// A burst of connection requests that are never completed, from many source ports of one process: the
+// way a spoofed flood looks to the relay. It must not keep an honest client out until ENet's own
+// time-outs (about half a minute) free the slots.
+TEST(EndToEnd, AConnectFloodDoesNotLockOutRealClients) {
+  Relay relay;
+  ASSERT_GT(relay.port, 0);
+  ASSERT_TRUE(sv::net::EnsureEnet());
+  ENetAddress to{};
+  enet_address_set_host_ip(&to, "127.0.0.1");
+  to.port = static_cast<uint16_t>(relay.port);
+  // More requests than the relay has slots. Each host is one source port; none is ever serviced, so no
+  // handshake completes and nothing is sent again. Paced a little so the kernel does not drop the burst.
+  constexpr int kHosts = 50, kPerHost = 100;
+  std::vector<ENetHost*> flood;
+  for (int h = 0; h < kHosts; ++h) {
+    ENetHost* host = enet_host_create(nullptr, kPerHost, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    for (int i = 0; i < kPerHost; ++i) ASSERT_NE(enet_host_connect(host, &to, 2, 0), nullptr);
+    enet_host_flush(host);
+    flood.push_back(host);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  auto start = Clock::now();
+  auto c = std::make_unique<Process>(SV_PROBE_BIN, std::vector<std::string>{});
+  c->Send("nick Honest");
+  c->Send("connect 127.0.0.1 " + std::to_string(relay.port) + " 20");
+  ASSERT_TRUE(c->WaitFor("connected", 20)) << c->Unread();
+  double took = std::chrono::duration<double>(Clock::now() - start).count();
+  // Half-open requests expire within seconds and are capped per address; ENet alone keeps them ~30 s.
+  EXPECT_LT(took, 8.0);
+  c->Send("create FLD01");
+  EXPECT_TRUE(c->WaitFor("joined FLD01 1", 10)) << c->Unread();
+  for (ENetHost* h : flood) enet_host_destroy(h);
+}
+
+// ---- several relays sharing one directory in Redis ----
+
+// A Redis of the test's own on a Unix socket in a fresh folder (no port to collide on), without
+// persistence. Restarting it on the same socket loses every key, as a crashed Redis would.
+class Redis {
+ public:
+  Redis() {
+    char tmpl[] = "/tmp/sv-redis-XXXXXX";
+    if (::mkdtemp(tmpl)) dir_ = tmpl;
+    socket_ = dir_ + "/redis.sock";
+  }
+  ~Redis() {
+    Stop();
+    ::unlink(socket_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  static bool Installed() { return ::access(kServer, X_OK) == 0; }
+  bool Start() {
+    p_ = std::make_unique<Process>(
+        kServer, std::vector<std::string>{"--port", "0", "--unixsocket", socket_, "--save", "",
+                                          "--appendonly", "no", "--dir", dir_});
+    return WaitReady();
+  }
+  void Stop() {
+    if (!p_) return;
+    p_->Signal(SIGKILL);
+    p_->WaitExit(5);
+    p_.reset();
+    ::unlink(socket_.c_str());
+  }
+  std::string url() const { return "unix://" + socket_; }
+  // A key of the directory, read with redis-cli: its type ("none" when absent).
+  std::string Type(const std::string& key) const {
+    std::string cmd = "redis-cli -s '" + socket_ + "' TYPE '" + key + "' 2>/dev/null";
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (!f) return "";
+    char buf[64] = {};
+    std::string out = std::fgets(buf, sizeof buf, f) ? buf : "";
+    ::pclose(f);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+
+ private:
+  static constexpr const char* kServer = "/usr/bin/redis-server";
+  bool WaitReady() {
+    auto end = Clock::now() + std::chrono::seconds(10);
+    struct stat st {};
+    while (Clock::now() < end) {
+      if (::stat(socket_.c_str(), &st) == 0 && Type("sv:none") == "none") return true;
+      ::usleep(20'000);
+    }
+    return false;
+  }
+  std::string dir_, socket_;
+  std::unique_ptr<Process> p_;
+};
+
+std::vector<std::string> SharedDirectory(const Redis& r, int shards = 2) {
+  return {"--shards", std::to_string(shards), "--directory", r.url(), "--directory-ttl", "2"};
+}
+
+TEST(EndToEnd, TwoRelaysShareTeamsThroughRedis) {
+  if (!Redis::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+  Redis redis;
+  ASSERT_TRUE(redis.Start());
+  Relay one(0, 1000, SharedDirectory(redis));
+  Relay two(0, 1000, SharedDirectory(redis));
+  ASSERT_GT(one.port, 0);
+  ASSERT_GT(two.port, 0);
+
+  // Created through one relay, joined by code through the other: both end up on the team's shard.
+  auto a = Client(one, "Ann");
+  auto b = Client(two, "Bob");
+  a->Send("create RDS01");
+  ASSERT_TRUE(a->WaitFor("joined RDS01 1")) << a->Unread();
+  b->Send("join RDS01");
+  ASSERT_TRUE(b->WaitFor("joined RDS01 2", 10)) << b->Unread();
+  EXPECT_TRUE(a->WaitFor("entered 2 Bob"));
+  a->Send("call 7");
+  EXPECT_TRUE(b->WaitFor("call 7 from 1")) << b->Unread();
+  // A name is one team over all relays.
+  auto c = Client(two, "Cy");
+  c->Send("create RDS01");
+  EXPECT_TRUE(c->WaitFor("create-failed 32766")) << c->Unread();
+  c->Send("join NOPE1");
+  EXPECT_TRUE(c->WaitFor("join-failed 32758")) << c->Unread();
+
+  // A relay that stops takes its teams out of the directory at once, not at the end of their time.
+  ASSERT_EQ(redis.Type("sv:team:RDS01"), "hash");
+  one.p->Signal(SIGTERM);
+  ASSERT_TRUE(one.p->WaitFor("stopped", 5));
+  EXPECT_EQ(redis.Type("sv:team:RDS01"), "none");
+}
+
+TEST(EndToEnd, RandomJoinsFillTeamsAcrossRelaysBeforeNewOnesAreMade) {
+  if (!Redis::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+  Redis redis;
+  ASSERT_TRUE(redis.Start());
+  Relay one(0, 1000, SharedDirectory(redis));
+  Relay two(0, 1000, SharedDirectory(redis));
+  auto host = Client(one, "Host");
+  host->Send("create RND01");
+  ASSERT_TRUE(host->WaitFor("joined RND01 1"));
+  // Three random joins, from both relays, all land in the one team; the fourth finds it full.
+  std::vector<std::unique_ptr<Process>> guests;
+  for (int i = 0; i < 4; ++i) guests.push_back(Client(i % 2 ? one : two, "G" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) {
+    guests[static_cast<size_t>(i)]->Send("random");
+    ASSERT_TRUE(guests[static_cast<size_t>(i)]->WaitFor("joined RND01 " + std::to_string(i + 2), 10))
+        << i << ": " << guests[static_cast<size_t>(i)]->Unread();
+  }
+  guests[3]->Send("random");
+  EXPECT_TRUE(guests[3]->WaitFor("random-failed 32760", 10)) << guests[3]->Unread();
+  // A new team made on the other relay is the next one random joins find.
+  auto second = Client(two, "Second");
+  second->Send("create RND02");
+  ASSERT_TRUE(second->WaitFor("joined RND02 1"));
+  guests[3]->Send("random");
+  EXPECT_TRUE(guests[3]->WaitFor("joined RND02 2", 10)) << guests[3]->Unread();
+}
+
+TEST(EndToEnd, AKilledRelaysTeamsLeaveTheDirectoryWhileTheOthersPlayOn) {
+  if (!Redis::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+  Redis redis;
+  ASSERT_TRUE(redis.Start());
+  auto doomed = std::make_unique<Relay>(0, 1000, SharedDirectory(redis));
+  Relay survivor(0, 1000, SharedDirectory(redis));
+  auto a = Client(*doomed, "Ann");
+  a->Send("create DIE01");
+  ASSERT_TRUE(a->WaitFor("joined DIE01 1"));
+  auto b = Client(survivor, "Bob");
+  auto c = Client(survivor, "Cy");
+  b->Send("create LIV01");
+  ASSERT_TRUE(b->WaitFor("joined LIV01 1"));
+  c->Send("join LIV01");
+  ASSERT_TRUE(c->WaitFor("joined LIV01 2"));
+  ASSERT_EQ(redis.Type("sv:team:DIE01"), "hash");
+
+  auto killed = Clock::now();
+  doomed->p->Signal(SIGKILL);
+  ASSERT_EQ(doomed->p->WaitExit(5), 128 + SIGKILL);
+  while (redis.Type("sv:team:DIE01") == "hash" && Clock::now() - killed < std::chrono::seconds(10))
+    ::usleep(50'000);
+  double gone = std::chrono::duration<double>(Clock::now() - killed).count();
+  EXPECT_EQ(redis.Type("sv:team:DIE01"), "none");
+  EXPECT_LT(gone, 2.0 + 1.0) << "within the time-to-live (2 s) and a refresh";
+  // The survivor's team was refreshed all along and still plays.
+  EXPECT_EQ(redis.Type("sv:team:LIV01"), "hash");
+  b->Send("call 5");
+  EXPECT_TRUE(c->WaitFor("call 5 from 1")) << c->Unread();
+  c->Send("leave");
+  ASSERT_TRUE(c->WaitFor("left"));
+  c->Send("join DIE01");
+  EXPECT_TRUE(c->WaitFor("join-failed 32758", 10)) << c->Unread();
+}
+
+TEST(EndToEnd, WithRedisGoneRelaysServeTheirOwnTeamsAndHealWhenItIsBack) {
+  if (!Redis::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+  auto redis = std::make_unique<Redis>();
+  ASSERT_TRUE(redis->Start());
+  Relay one(0, 1000, SharedDirectory(*redis));
+  Relay two(0, 1000, SharedDirectory(*redis));
+  auto a = Client(one, "Ann");
+  auto b = Client(one, "Bob");
+  auto c = Client(two, "Cy");
+  a->Send("create OUT01");
+  ASSERT_TRUE(a->WaitFor("joined OUT01 1"));
+
+  redis->Stop();
+  // The relay that holds the team goes on: joins by code there, calls.
+  b->Send("join OUT01");
+  ASSERT_TRUE(b->WaitFor("joined OUT01 2", 10)) << b->Unread();
+  a->Send("call 3");
+  EXPECT_TRUE(b->WaitFor("call 3 from 1"));
+  // The other relay cannot know where the team is, and says so.
+  c->Send("join OUT01");
+  EXPECT_TRUE(c->WaitFor("join-failed -4", 10)) << c->Unread();
+
+  // Back, empty: the owner writes its teams again, and the join through the other relay works.
+  ASSERT_TRUE(redis->Start());
+  auto back = Clock::now();
+  while (redis->Type("sv:team:OUT01") != "hash" && Clock::now() - back < std::chrono::seconds(10))
+    ::usleep(50'000);
+  ASSERT_EQ(redis->Type("sv:team:OUT01"), "hash");
+  // Each relay asks Redis again a moment after its last failure; a player would simply try again.
+  std::optional<std::string> answer;
+  for (int tries = 0; tries < 20; ++tries) {
+    c->Send("join OUT01");
+    answer = c->WaitFor("join", 10);
+    if (!answer || answer->rfind("join-failed -4 ", 0) != 0) break;  // the probe adds the message
+    ::usleep(250'000);
+  }
+  ASSERT_TRUE(answer) << c->Unread();
+  EXPECT_EQ(*answer, "joined OUT01 3");
 }
 
 }  // namespace

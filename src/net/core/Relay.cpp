@@ -149,6 +149,8 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
                  "Already in a team; leave it before joining another");
             return;
           }
+          std::string routed;
+          if (Routed(p, TeamRequest::Join, x.name, x.vocabulary, routed)) return;
           auto it = teams_.find(x.name);
           if (it == teams_.end()) {
             Fail(p, TeamRequest::Join, ErrorCode::TeamNotFound, "No team named \"" + x.name + "\" exists");
@@ -177,9 +179,12 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
                  "Already in a team; leave it before joining another");
             return;
           }
+          std::string routed;
+          if (Routed(p, TeamRequest::JoinRandom, {}, x.vocabulary, routed)) return;
           // The oldest team with room first, so that teams fill before new ones are used. Teams of
           // another build are not offered: a random join looks for a game this member can play.
           for (auto& [serial, t] : joinOrder_) {
+            if (!routed.empty() && t->name != routed) continue;  // the router reserved a place in this one
             if (t->open && t->visible && t->vocabulary == x.vocabulary && t->members.size() < t->maxMembers &&
                 t->nextActor <= kMaxActorNumber) {
               JoinTeam(p, *t, std::move(x.nickName), std::move(x.properties), TeamRequest::JoinRandom);
@@ -203,6 +208,7 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
           p.team->open = x.open;
           p.team->visible = x.visible;
           Broadcast(*p.team, p.id, msg::TeamFlagsChanged{x.open, x.visible});
+          Tell(*p.team, false);
         } else if constexpr (std::is_same_v<T, msg::UpdateMember>) {
           UpdateMember(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::SpawnViews>) {
@@ -332,6 +338,8 @@ void Relay::CreateTeam(Peer& p, msg::CreateTeam& m, double) {
     Fail(p, TeamRequest::Create, ErrorCode::TeamExists, "A team named \"" + m.name + "\" exists");
     return;
   }
+  std::string routed;
+  if (Routed(p, TeamRequest::Create, m.name, m.vocabulary, routed)) return;
   auto t = std::make_unique<Team>();
   t->name = m.name;
   t->serial = nextSerial_++;
@@ -368,6 +376,7 @@ void Relay::JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, T
   Reply(p, e);
   for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
   Broadcast(t, p.id, msg::MemberEntered{{p.actor, p.nickName, p.properties}});
+  Tell(t, true);
 }
 
 void Relay::Leave(Peer& p) {
@@ -382,10 +391,12 @@ void Relay::Leave(Peer& p) {
   p.spawns = 0;
   p.properties.clear();
   if (t->members.empty()) {
+    if (router_) router_->Ended(t->name);
     joinOrder_.erase(t->serial);
     teams_.erase(t->name);
     return;
   }
+  Tell(*t, false);
   Broadcast(*t, 0, msg::MemberLeft{actor});
   if (t->masterActor == actor) {
     t->masterActor = t->members.front()->actor;  // the lowest actor number left
@@ -527,6 +538,34 @@ void Relay::Despawn(Peer& p, const msg::DespawnView& m, double now) {
     if (mem->actor == it->owner && mem->spawns) --mem->spawns;
   t.spawns.erase(it);
   Broadcast(t, p.id, msg::ViewDespawned{p.actor, m.viewId});
+}
+
+// ---- routing ----
+
+bool Relay::Routed(Peer& p, TeamRequest request, std::string_view name, uint64_t vocabulary,
+                   std::string& team) {
+  if (!router_) return false;
+  TeamRouter::Route r = router_->Place(request, name, vocabulary);
+  team = std::move(r.team);
+  if (r.kind == TeamRouter::Route::Here) return false;
+  if (r.kind == TeamRouter::Route::Fail) {
+    Fail(p, request, r.code, std::move(r.message));
+    return true;
+  }
+  Reply(p, msg::Redirect{request, std::move(r.host), r.port, team.empty() ? std::string(name) : team});
+  link_.Redirected(p.id);
+  return true;
+}
+
+void Relay::Tell(const Team& t, bool joined) {
+  if (router_)
+    router_->Changed(
+        {t.name, t.open, t.visible, t.maxMembers, static_cast<int>(t.members.size()), joined, t.vocabulary});
+}
+
+bool Relay::InTeam(PeerId peer) const {
+  auto it = peers_.find(peer);
+  return it != peers_.end() && it->second->team;
 }
 
 // ---- queries ----

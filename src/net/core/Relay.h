@@ -39,6 +39,38 @@ class RelayLink {
   // Ends a peer's connection from the relay's side; the carrier later reports OnDisconnect.
   virtual void Disconnect(PeerId peer) = 0;
   virtual void Log(std::string_view line) = 0;
+  // The peer was sent elsewhere for its team (see TeamRouter); it is expected to leave.
+  virtual void Redirected(PeerId) {}
+};
+
+struct RelayTeamState {
+  std::string name;
+  bool open = true;
+  bool visible = true;
+  int maxMembers = kMaxMembers;
+  int members = 0;
+  bool joined = false;      // the change is a member's arrival
+  uint64_t vocabulary = 0;  // its build's: a random join is offered only a team it can play
+};
+
+// Where teams live when this relay is one of several places (a shard of a relay process, one relay of
+// many sharing a directory). Asked before a create or join is handled, and told as this relay's teams
+// change. Called on the thread that drives the Relay.
+class TeamRouter {
+ public:
+  virtual ~TeamRouter() = default;
+  struct Route {
+    enum Kind : uint8_t { Here, Elsewhere, Fail } kind = Here;
+    std::string team;  // Here after a random join: the team reserved for it
+    std::string host;  // Elsewhere
+    uint16_t port = 0;
+    int16_t code = 0;  // Fail
+    std::string message;
+  };
+  // `name` is empty for a random join; `vocabulary` is the asking build's, which a random join must match.
+  virtual Route Place(TeamRequest request, std::string_view name, uint64_t vocabulary) = 0;
+  virtual void Changed(const RelayTeamState& team) = 0;
+  virtual void Ended(std::string_view name) = 0;
 };
 
 struct RelaySettings {
@@ -97,6 +129,9 @@ class Relay {
 
   // ---- queries, for the hub, tests and benchmarks ----
   const RelayStats& stats() const { return stats_; }
+  // Null: every team lives here (the default).
+  void SetRouter(TeamRouter* router) { router_ = router; }
+  bool InTeam(PeerId peer) const;
   size_t PeerCount() const { return peers_.size(); }
   size_t TeamCount() const { return teams_.size(); }
   struct TeamInfo {
@@ -168,8 +203,12 @@ class Relay {
   // The spawn holding view `id`, or null.
   SpawnRecord* FindSpawn(Team& t, int32_t viewId);
   std::string Describe(const Peer& p) const;
+  // Asks the router; true when the request was answered (sent elsewhere or refused) and ends here.
+  bool Routed(Peer& p, TeamRequest request, std::string_view name, uint64_t vocabulary, std::string& team);
+  void Tell(const Team& t, bool joined);
 
   RelayLink& link_;
+  TeamRouter* router_ = nullptr;
   RelaySettings settings_;
   RelayStats stats_;
   std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;

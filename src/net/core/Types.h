@@ -41,6 +41,11 @@ namespace ErrorCode {
 inline constexpr int16_t InvalidOperation = -2;  // not allowed in the current state (e.g. already in a team)
 inline constexpr int16_t InvalidRequest = -3;    // a name or option that breaks the rules below
 inline constexpr int16_t OtherVersion = 32757;   // the joiner's build speaks another game vocabulary
+// The shared team directory cannot be reached, and the team is not on this relay.
+inline constexpr int16_t DirectoryUnavailable = -4;
+// The relay, or the part of it the team lives on, did not take the connection it sent the client to.
+inline constexpr int16_t TeamServerUnreachable = -5;
+inline constexpr int16_t RelayFull = -6;  // no room on this relay for another team
 inline constexpr int16_t TeamNotFound = 32758;
 inline constexpr int16_t NoOpenTeam = 32760;  // a random join found no open, visible team with room
 inline constexpr int16_t TeamClosed = 32764;
@@ -50,6 +55,12 @@ inline constexpr int16_t TeamExists = 32766;  // a team of that name exists
 
 // What a member whose build differs from the team's is told.
 inline constexpr const char* kOtherVersionMessage = "this team plays another version of the game";
+// Why the relay ended a connection (ENet's disconnect data), for the clients' messages and logs.
+namespace DisconnectCode {
+inline constexpr uint32_t None = 0;
+inline constexpr uint32_t RedirectNotFollowed = 1;  // sent elsewhere for a team, and stayed here
+inline constexpr uint32_t ShuttingDown = 2;
+}  // namespace DisconnectCode
 
 // Which request a failure answers.
 enum class TeamRequest : uint8_t { Create, Join, JoinRandom };
@@ -64,6 +75,7 @@ inline constexpr int kMaxMembers = 4;
 inline constexpr size_t kMaxMessageBytes = 1u << 20;
 inline constexpr size_t kMaxNameBytes = 64;  // team names, nicknames, property keys, call names
 inline constexpr size_t kMaxPropertyTextBytes = 1024;
+inline constexpr size_t kMaxHostBytes = 253;       // a DNS name or an address, in redirects
 inline constexpr size_t kMaxPathBytes = 256;       // template paths of network spawns
 inline constexpr size_t kMaxProperties = 64;       // per member
 inline constexpr size_t kMaxArgs = 32;             // per remote call

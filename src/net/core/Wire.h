@@ -245,6 +245,19 @@ struct Enum {
   void Skip(Reader& r) const { View(r); }
 };
 
+// A port to connect to: 0 names none, so a message that must lead somewhere refuses it.
+struct Port {
+  constexpr void AddTo(Shape& s) const { s.Add(22); }
+  void Write(Writer& w, uint16_t v) const { w.U16(v); }
+  uint16_t View(Reader& r) const {
+    uint16_t v = r.U16();
+    if (r.ok() && v == 0) r.Fail("a redirect without a port");
+    return v;
+  }
+  void Read(Reader& r, uint16_t& v) const { v = View(r); }
+  void Skip(Reader& r) const { View(r); }
+};
+
 struct PropertyList {
   constexpr void AddTo(Shape& s) const {
     s.Add(18);
@@ -593,6 +606,7 @@ enum class RelayMsg : uint8_t {
   ViewsSpawned,
   ViewDespawned,
   PositionSynced,
+  Redirect,
 };
 
 namespace msg {
@@ -784,10 +798,31 @@ struct Layout<msg::PositionSynced> {
                  wire::Of<&msg::PositionSynced::rotation>()};
 };
 
+namespace msg {
+// The answer to a create or join whose team lives elsewhere (another shard of this relay, or another
+// relay): the client connects there, greets, and asks again for `team` (a random join becomes a join of
+// the team reserved for it).
+struct Redirect {
+  TeamRequest request = TeamRequest::Create;
+  std::string host;
+  uint16_t port = 0;
+  std::string team;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::Redirect> {
+  static constexpr auto kTag = RelayMsg::Redirect;
+  static constexpr auto kFields = std::tuple{
+      wire::Of<&msg::Redirect::request>(wire::Enum<TeamRequest>{TeamRequest::JoinRandom, "team request"}),
+      wire::Of<&msg::Redirect::host>(wire::Text{kMaxHostBytes, "host", true}),
+      wire::Of<&msg::Redirect::port>(wire::Port{}),
+      wire::Of<&msg::Redirect::team>(wire::Text{kMaxNameBytes, "team name"})};
+};
+
 using RelayMessage =
     std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
                  msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
-                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced>;
+                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect>;
 
 // ---- the protocol version ----
 

@@ -47,7 +47,8 @@ std::vector<RelayMessage> RelaySamples() {
           msg::RpcCall{1, 15, "Use", SampleArgs()},
           msg::ViewsSpawned{{2, 200001, 1, "Prefabs/Player", {1, 2, 3}, {0, 0, 0, 1}}},
           msg::ViewDespawned{2, 200001},
-          msg::PositionSynced{2, 200001, 99, {1, 2, 3}, {0, 0, 0, 1}}};
+          msg::PositionSynced{2, 200001, 99, {1, 2, 3}, {0, 0, 0, 1}},
+          msg::Redirect{TeamRequest::JoinRandom, "relay-2.example", 47512, "QWE12"}};
 }
 
 template <class Message>
@@ -230,6 +231,36 @@ TEST(Wire, MalformedClientPacketsAreRejectedWithTheReason) {
     EXPECT_FALSE(Decode(c.bytes, out, error)) << c.name;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": " << error;
   }
+}
+
+// A client connects wherever a redirect points, so one that points nowhere is refused before it is followed.
+TEST(Wire, RedirectsWithoutAnAddressAreRejected) {
+  auto redirect = [](uint8_t request, std::string_view host, uint16_t port) {
+    Bytes b;
+    Writer w(b);
+    w.U8(static_cast<uint8_t>(RelayMsg::Redirect));
+    w.U8(request);
+    w.Str(host);
+    w.U16(port);
+    w.Str("QWE12");
+    return b;
+  };
+  std::vector<BadPacket> cases = {
+      {"no host", redirect(0, "", 47501), "an empty host"},
+      {"no port", redirect(0, "127.0.0.1", 0), "without a port"},
+      {"host too long", redirect(0, std::string(kMaxHostBytes + 1, 'h'), 47501), "longer than"},
+      {"unknown request", redirect(3, "127.0.0.1", 47501), "team request"},
+  };
+  for (auto& c : cases) {
+    RelayMessage out;
+    std::string error;
+    EXPECT_FALSE(Decode(c.bytes, out, error)) << c.name;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": " << error;
+  }
+  RelayMessage out;
+  std::string error;
+  ASSERT_TRUE(Decode(redirect(1, "127.0.0.1", 47501), out, error)) << error;
+  EXPECT_EQ(std::get<msg::Redirect>(out).port, 47501);
 }
 
 TEST(Wire, RelayForwardsCallsAndPositionsAsTheClientDecodesThem) {
