@@ -1,5 +1,7 @@
 #include "JournalActions.h"
 
+#include "Tap.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -35,19 +37,8 @@ Button* CloseButtonOf(Component& window) {
   return nullptr;
 }
 
-// Taps in the next frame's input phase, as a finger does, so that what the tap destroys (a closing
-// window and the very button) goes at that frame's end rather than under the button's own call.
 std::string Tap(App& app, Button* b, const std::string& what) {
-  if (!b) return "there is no " + what;
-  if (!b->IsInteractable()) return what + " is hidden or blocked";
-  auto handle = std::make_shared<ListenerHandle>();
-  Ref<Button> target(b);
-  App* device = &app;
-  *handle = app.AddPhaseHook(FramePhase::Input, [device, target, handle] {
-    device->RemovePhaseHook(FramePhase::Input, *handle);
-    if (Button* button = target.Get()) button->Press();
-  });
-  return "";
+  return TapNextFrame(app, b, what);
 }
 
 // Drags a wheel as a finger would: down on it, along its axis, up.

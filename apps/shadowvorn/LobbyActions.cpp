@@ -1,5 +1,7 @@
 #include "LobbyActions.h"
 
+#include "Tap.h"
+
 #include <memory>
 
 #include "engine/ui/UI.h"
@@ -33,17 +35,7 @@ bool ParseLobbyPlan(const std::string& text, LobbyPlan& plan, std::string& error
 
 std::string TapButton(App& app, std::string_view objectName, const char* what) {
   GameObject* o = app.FindObject(objectName);
-  Button* b = o ? o->GetComponent<Button>() : nullptr;
-  if (!b) return std::string("there is no ") + what;
-  if (!b->IsInteractable()) return std::string(what) + " is hidden or blocked";
-  auto handle = std::make_shared<ListenerHandle>();
-  Ref<Button> target(b);
-  App* device = &app;
-  *handle = app.AddPhaseHook(FramePhase::Input, [device, target, handle] {
-    device->RemovePhaseHook(FramePhase::Input, *handle);
-    if (Button* button = target.Get()) button->Press();
-  });
-  return "";
+  return TapNextFrame(app, o ? o->GetComponent<Button>() : nullptr, what);
 }
 
 bool InTeamsWindow(App& app) {

@@ -1,5 +1,7 @@
 #include "TutorialActions.h"
 
+#include "Tap.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -27,17 +29,6 @@ constexpr float kPictureReach = 5;  // metres: nearer than the camera's limit, s
 
 game::TutorialController* Controller(App& app) {
   return app.FindObjectOfType<game::TutorialController>();
-}
-
-// Taps in the next frame's input phase, as a finger does.
-void TapNextFrame(App& app, Button* b) {
-  auto handle = std::make_shared<ListenerHandle>();
-  Ref<Button> target(b);
-  App* device = &app;
-  *handle = app.AddPhaseHook(FramePhase::Input, [device, target, handle] {
-    device->RemovePhaseHook(FramePhase::Input, *handle);
-    if (Button* button = target.Get()) button->Press();
-  });
 }
 
 // Turns the player's body and head towards `point`, as a drag would.
@@ -114,7 +105,7 @@ std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string
         if (w->gameObject().name() != name) continue;
         for (Button* b : w->gameObject().GetComponentsInChildren<Button>())
           if (b->gameObject().name() == "CloseButton" && b->IsInteractable()) {
-            TapNextFrame(*device, b);
+            TapNextFrame(*device, b, "the button");
             tapped = true;
           }
       }
