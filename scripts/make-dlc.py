@@ -8,19 +8,13 @@ in the master bedroom and a closet in the library. It is built by the same code 
 (scripts/make-house.py), with its own layout tables, and uses the base game's shared templates (doors,
 switches, havens, tools, loot, the player and the ghost), so any member with the bundle plays it with the
 same ghosts and tools. Only what is Blackmere's own goes into the bundle: its scene and its lighting."""
-import importlib.util
 import json
 import os
 
+from houselib import load_house_builder
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 NAME = "Blackmere"
-
-
-def load_house_builder():
-    mod_def = importlib.util.spec_from_file_location("make_house", os.path.join(HERE, "make-house.py"))
-    module = importlib.util.module_from_spec(mod_def)
-    mod_def.loader.exec_module(module)
-    return module
 
 
 def layout(h):

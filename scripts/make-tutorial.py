@@ -12,8 +12,9 @@ the ghost's looks and lighting). A hall runs along the front; behind it the ghos
 only room the ghost may start in) and a bedroom with the closet. The truck waits in the yard as at the
 house. Run it again after changing the layout; two runs give identical files.
 """
-import importlib.util
 import os
+
+from houselib import load_house_builder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NAME = "Tutorial"
@@ -24,13 +25,6 @@ FIRST_TOOL_VIEW = 15
 
 # The tools the tutorial lays out on the truck's table, in the order of its script's search.
 TOOLS = ["EMFReader", "Note", "PhotoCamera"]
-
-
-def load_house_builder():
-    mod_def = importlib.util.spec_from_file_location("make_house", os.path.join(HERE, "make-house.py"))
-    module = importlib.util.module_from_spec(mod_def)
-    mod_def.loader.exec_module(module)
-    return module
 
 
 def layout(h):
