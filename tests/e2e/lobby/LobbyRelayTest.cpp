@@ -207,8 +207,10 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
   Member& stays = Start(1, "join:" + code);
   Member& killedInMission = Start(2, "join:" + code);
   Member& killedInHub = Start(3, "join:" + code);
+  // The hub shows `count` members now: its latest report (the team grew through 1, 2, 3 while it gathered).
   auto hubOf = [](Member& m, int count) {
-    return !m.All("hub_members", [&](const Json& e) { return e.value("count", 0) == count; }).empty();
+    auto reports = m.All("hub_members");
+    return !reports.empty() && reports.back().value("count", 0) == count;
   };
   auto actorOf = [](Member& m) {
     auto j = m.All("team_joined");
