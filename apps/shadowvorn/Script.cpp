@@ -113,9 +113,21 @@ const char* ToString(ActionKind kind) {
   return "?";
 }
 
+std::string ScriptLocation(const std::string& text) {
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    std::vector<std::string> w = Words(raw);
+    if (w.empty()) continue;
+    return w.size() == 2 && w[0] == "location" ? w[1] : std::string();
+  }
+  return {};
+}
+
 bool ParseScript(const std::string& text, const ScriptNames& names, int members, Script& out,
                  ScriptError& error) {
   out.actions.clear();
+  out.location.clear();
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
@@ -129,6 +141,12 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     ++lineNo;
     std::vector<std::string> w = Words(raw);
     if (w.empty()) continue;
+    if (w[0] == "location") {
+      if (!out.actions.empty() || !out.location.empty() || w.size() != 2)
+        return fail("\"location NAME\" comes once, before the first action");
+      out.location = w[1];
+      continue;
+    }
     if (w.size() < 3) return fail("expected TIME WHO ACTION [ARGUMENTS], got " + Quoted(raw));
     Action a;
     a.line = lineNo;

@@ -70,9 +70,14 @@ struct ScriptError {
 
 struct Script {
   std::vector<Action> actions;  // in file order
+  std::string location;         // from a "location NAME" line before the first action; empty: none
   // The highest member index the script names (-1 when it only says "all").
   int HighestMember() const;
 };
+
+// The location a script names for itself ("location NAME" before its first action), so that it plays
+// where it was written for without a --scene; empty when it names none.
+std::string ScriptLocation(const std::string& text);
 
 // Reads a script. Returns false with the first problem found; `members` is the team's size, so a line
 // naming a member outside the team is an error too.

@@ -220,6 +220,14 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  // A script may name its own location; --scene still wins.
+  if (scene.empty())
+    if (std::string own = sv::runner::ScriptLocation(text.str()); !own.empty()) {
+      if (!PlainName(own, sv::net::kMaxPathBytes))
+        return BadInput("the script's location expects a scene name of plain UTF-8 text, got " +
+                        sv::runner::Quoted(own));
+      run.scene = own;
+    }
   sv::runner::ScriptNames names;
   std::string namesError;
   if (!sv::runner::CollectScriptNames(content, run.scene, names, namesError)) {
