@@ -236,8 +236,9 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
   ASSERT_TRUE(Until([&] { return hubOf(leader, 3) && hubOf(stays, 3); }, 5));
   EXPECT_EQ(Spots(leader.All("hub_members").back()).size(), 3u);
   int victimSpot = -1;
-  for (auto& p :
-       leader.All("hub_members", [](const Json& e) { return e.value("count", 0) == 4; }).back()["members"])
+  // Kept: the loop walks into the last full report, which must outlive it.
+  const auto fullHubs = leader.All("hub_members", [](const Json& e) { return e.value("count", 0) == 4; });
+  for (auto& p : fullHubs.back()["members"])
     if (p.value("nickName", "") == "Bot3") victimSpot = p.value("spot", -1);
   EXPECT_EQ(Spots(leader.All("hub_members").back()).count(victimSpot), 0u)
       << "the killed member's spot is free";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,9 @@ class SharedDirectory : public ::testing::Test {
     socket_ = dir_ + "/redis.sock";
     pid_ = ::fork();
     if (pid_ == 0) {
+      // Dies with the test: a test that aborts (a sanitizer's report) must not leave a server behind
+      // holding the test runner's output open.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
       ::execl("/usr/bin/redis-server", "redis-server", "--port", "0", "--unixsocket", socket_.c_str(),
