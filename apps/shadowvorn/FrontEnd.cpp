@@ -1,5 +1,6 @@
 #include "FrontEnd.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -36,7 +37,7 @@ AppConfig DeviceConfig(const Options& o, int width, int height) {
   if (!o.content.empty()) cfg.contentRoot = o.content;
   if (!o.profile.empty()) cfg.storePath = o.profile;
   cfg.screenHeight = kLayoutHeight;
-  cfg.screenWidth = static_cast<int>(static_cast<double>(kLayoutHeight) * width / height + 0.5);
+  cfg.screenWidth = static_cast<int>(std::lround(static_cast<double>(kLayoutHeight) * width / height));
   return cfg;
 }
 

@@ -71,8 +71,8 @@ struct SdkSettings {
   std::string serverUrl;
   long connectTimeoutMs = 3000;
   long totalTimeoutMs = 8000;
-  size_t maxDescriptionBytes = 16 * 1024;
-  size_t maxPictureBytes = 4 * 1024 * 1024;
+  size_t maxDescriptionBytes = size_t{16} * 1024;
+  size_t maxPictureBytes = size_t{4} * 1024 * 1024;
   int maxPictureSide = 2048;
   // Who watches a full-screen advert. True (headless runs, tests that do not care): the advert closes
   // as soon as it opened, after granting a rewarded advert's reward. False: the front end draws the

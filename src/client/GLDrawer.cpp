@@ -392,9 +392,10 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
                    l->color.g * l->intensity,
                    l->color.b * l->intensity,
                    l->ultraviolet ? 1.f : 0.f};
-    std::copy(v, v + 4, pos + count * 4);
-    std::copy(v + 4, v + 8, dir + count * 4);
-    std::copy(v + 8, v + 12, col + count * 4);
+    const ptrdiff_t at = static_cast<ptrdiff_t>(count) * 4;
+    std::copy(v, v + 4, pos + at);
+    std::copy(v + 4, v + 8, dir + at);
+    std::copy(v + 8, v + 12, col + at);
     ++count;
   }
   glUniform1i(Uniform(meshProgram_, "uLightCount"), count);

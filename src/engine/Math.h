@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -148,6 +149,18 @@ struct Quaternion {
   static Quaternion Slerp(Quaternion a, Quaternion b, float t);
   static float Angle(Quaternion a, Quaternion b);
 };
+
+// Bit for bit, as caches that skip unchanged poses compare: a zero's sign is a difference, and a NaN equals
+// the same NaN.
+inline bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+inline bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+inline bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+}
 
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;

@@ -79,7 +79,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 // bit for bit: a sign of zero is a change.
 void Transform::SetPosition(Vector3 world) {
   Vector3 local = owner_.parent_ ? owner_.parent_->transform_.InverseTransformPoint(world) : world;
-  if (std::memcmp(&local, &localPosition_, sizeof local) == 0) return;
+  if (SameBits(local, localPosition_)) return;
   localPosition_ = local;
   Invalidate();
 }
@@ -88,7 +88,7 @@ void Transform::SetRotation(Quaternion world) {
   world = world.Normalized();
   Quaternion local =
       owner_.parent_ ? (owner_.parent_->transform_.rotation().Inverse() * world).Normalized() : world;
-  if (std::memcmp(&local, &localRotation_, sizeof local) == 0) return;
+  if (SameBits(local, localRotation_)) return;
   localRotation_ = local;
   Invalidate();
 }

@@ -141,8 +141,7 @@ namespace {
 // compares.
 inline bool BoxChanged(const PhysicsEntry& e) {
   const BoxCollider& b = *e.box;
-  return std::memcmp(&b.center, &e.boxCenter, sizeof(Vector3)) != 0 ||
-         std::memcmp(&b.size, &e.boxSize, sizeof(Vector3)) != 0 ||
+  return !SameBits(b.center, e.boxCenter) || !SameBits(b.size, e.boxSize) ||
          b.isTrigger != (e.kind == PhysicsEntry::Kind::Trigger);
 }
 

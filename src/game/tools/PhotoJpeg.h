@@ -14,7 +14,7 @@ namespace sv::game {
 
 inline constexpr int kDefaultJpegQuality = 75;
 // Fits one remote call (the network's message limit is 1 MiB) with room for the call itself.
-inline constexpr size_t kMaxPhotoBytes = 900 * 1024;
+inline constexpr size_t kMaxPhotoBytes = size_t{900} * 1024;
 
 // The picture as a baseline JPEG; empty for an empty picture or when the encoder fails.
 std::vector<uint8_t> EncodeJpeg(const Texture& picture, int quality = kDefaultJpegQuality);

@@ -13,11 +13,14 @@ class TutorialStep {
   virtual std::string task() const { return {}; }
 };
 
-#define SV_TUTORIAL_STEP(Name, Text)                   \
-  class Name : public TutorialStep {                   \
-   public:                                             \
-    std::string task() const override { return Text; } \
+// The step's name is a class name, which takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define SV_TUTORIAL_STEP(Name, Text)                     \
+  class Name : public TutorialStep {                     \
+   public:                                               \
+    std::string task() const override { return (Text); } \
   };
+// NOLINTEND(bugprone-macro-parentheses)
 
 SV_TUTORIAL_STEP(TakeEMFDetector, "Take the EMF detector.")
 SV_TUTORIAL_STEP(EnableEMFDetector, "Enable the EMF detector.")
