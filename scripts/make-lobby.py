@@ -11,11 +11,12 @@ Run from anywhere: python3 scripts/make-lobby.py
 import json
 import pathlib
 
+from uilayout import BUTTON, button, image, node, rect, text
+
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
 
 PANEL = [0.08, 0.08, 0.1, 0.96]
 STRIP = [0.08, 0.08, 0.1, 0.85]
-BUTTON = [0.22, 0.22, 0.28, 1]
 ACCENT = [0.2, 0.45, 0.25, 1]
 DANGER = [0.5, 0.18, 0.16, 1]
 FIELD = [0.12, 0.12, 0.15, 1]
@@ -26,38 +27,6 @@ MESSAGE = [1, 0.75, 0.4, 1]
 # One colour per spot, in spot order: the four hunters' jackets.
 SPOTS = [("Anna", [0.75, 0.25, 0.3]), ("Boris", [0.25, 0.45, 0.8]), ("Chen", [0.3, 0.65, 0.35]),
          ("Dana", [0.85, 0.7, 0.25])]
-
-
-def rect(x0, y0, x1, y1, margin=0):
-    return {"type": "RectTransform", "anchorMin": [x0, y0], "anchorMax": [x1, y1], "anchoredPosition": [0, 0],
-            "sizeDelta": [-2 * margin, -2 * margin], "pivot": [0.5, 0.5]}
-
-
-def node(name, box, *components, children=(), id=None, active=True):
-    o = {"name": name}
-    if id:
-        o["id"] = id
-    if not active:
-        o["active"] = False
-    o["components"] = [box, *components]
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def image(color):
-    return {"type": "Image", "color": color}
-
-
-def text(value, size=28, name="Label", box=None, id=None, color=None):
-    t = {"type": "Text", "text": value, "fontSize": size, "raycastTarget": False}
-    if color:
-        t["color"] = color
-    return node(name, box or rect(0, 0, 1, 1, 4), t, id=id)
-
-
-def button(name, box, label, id=None, color=BUTTON, size=28, active=True):
-    return node(name, box, image(color), {"type": "Button"}, children=[text(label, size)], id=id, active=active)
 
 
 def ticker(name, box, caption, id, ticked):

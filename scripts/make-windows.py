@@ -11,58 +11,16 @@ import pathlib
 import struct
 import zlib
 
+from uilayout import BUTTON, button, image, node, rect, text
+
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
 ROOT = CONTENT / "Windows"
 
 PANEL = [0.08, 0.08, 0.1, 0.96]
-BUTTON = [0.22, 0.22, 0.28, 1]
 ACCENT = [0.2, 0.45, 0.25, 1]
 DIM = [0, 0, 0, 0.6]
 BLOCK = [0.05, 0.05, 0.05, 0.8]
 HIGHLIGHT = [0.9, 0.75, 0.3, 0.35]
-
-
-def rect(x0, y0, x1, y1, margin=0):
-    """A rectangle from (x0, y0) to (x1, y1) in fractions of the parent, shrunk by `margin` pixels a side."""
-    return {
-        "type": "RectTransform",
-        "anchorMin": [x0, y0],
-        "anchorMax": [x1, y1],
-        "anchoredPosition": [0, 0],
-        "sizeDelta": [-2 * margin, -2 * margin],
-        "pivot": [0.5, 0.5],
-    }
-
-
-def node(name, box, *components, children=(), id=None, active=True):
-    o = {"name": name}
-    if id:
-        o["id"] = id
-    if not active:
-        o["active"] = False
-    o["components"] = [box, *components]
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def image(color, sprite=None, raycast=True, **extra):
-    c = {"type": "Image", "color": color}
-    if sprite:
-        c["sprite"] = sprite
-    if not raycast:
-        c["raycastTarget"] = False
-    c.update(extra)
-    return c
-
-
-def text(value, size=28, name="Label", box=None, id=None):
-    return node(name, box or rect(0, 0, 1, 1, 4), {"type": "Text", "text": value, "fontSize": size,
-                                                   "raycastTarget": False}, id=id)
-
-
-def button(name, box, label, id=None, color=BUTTON, size=28, active=True):
-    return node(name, box, image(color), {"type": "Button"}, children=[text(label, size)], id=id, active=active)
 
 
 def backdrop():

@@ -1,0 +1,50 @@
+"""The UI tree's building blocks for the scripts that write window templates (make-windows.py,
+make-lobby.py): rectangles in fractions of the parent, objects with components, pictures, labels and
+buttons, in the content files' own form."""
+
+BUTTON = [0.22, 0.22, 0.28, 1]
+
+
+def rect(x0, y0, x1, y1, margin=0):
+    """A rectangle from (x0, y0) to (x1, y1) in fractions of the parent, shrunk by `margin` pixels a side."""
+    return {
+        "type": "RectTransform",
+        "anchorMin": [x0, y0],
+        "anchorMax": [x1, y1],
+        "anchoredPosition": [0, 0],
+        "sizeDelta": [-2 * margin, -2 * margin],
+        "pivot": [0.5, 0.5],
+    }
+
+
+def node(name, box, *components, children=(), id=None, active=True):
+    o = {"name": name}
+    if id:
+        o["id"] = id
+    if not active:
+        o["active"] = False
+    o["components"] = [box, *components]
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color, sprite=None, raycast=True, **extra):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    if not raycast:
+        c["raycastTarget"] = False
+    c.update(extra)
+    return c
+
+
+def text(value, size=28, name="Label", box=None, id=None, color=None):
+    t = {"type": "Text", "text": value, "fontSize": size, "raycastTarget": False}
+    if color:
+        t["color"] = color
+    return node(name, box or rect(0, 0, 1, 1, 4), t, id=id)
+
+
+def button(name, box, label, id=None, color=BUTTON, size=28, active=True):
+    return node(name, box, image(color), {"type": "Button"}, children=[text(label, size)], id=id, active=active)
