@@ -11,7 +11,7 @@ Run from anywhere: python3 scripts/make-lobby.py
 import json
 import pathlib
 
-from uilayout import BUTTON, button, image, node, rect, text
+from uilayout import button, image, node, rect, text
 
 CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
 
