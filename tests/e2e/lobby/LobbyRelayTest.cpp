@@ -216,7 +216,9 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
     auto j = m.All("team_joined");
     return j.empty() ? -1 : j.front().value("actor", -1);
   };
-  ASSERT_TRUE(Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4); }, 60)) << leader.Tail();
+  // The runner says "team_joined" once the hub is up, which may be a step after the hub's first full report.
+  ASSERT_TRUE(Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4) && actorOf(killedInHub) > 0; }, 60))
+      << leader.Tail();
   ASSERT_GT(actorOf(killedInHub), 1);
   const int hubVictim = actorOf(killedInHub);
   killedInHub.process->Signal(SIGKILL);
