@@ -887,6 +887,9 @@ void LoadArgs(benchmark::internal::Benchmark* b) {
     b->Args({2, teams, 6, 0});
     b->Args({2, teams, 6, 1});
   }
+  // Two relays of four shards each: 2000 teams is 250 a thread, as 1000 on the four-shard relay.
+  b->Args({2, 2000, 8, 0});
+  b->Args({2, 2000, 8, 1});
 }
 BENCHMARK(BM_Load)
     ->Apply(LoadArgs)

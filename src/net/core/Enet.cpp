@@ -768,11 +768,16 @@ void RelayService::RunShard(Shard& s) {
   std::snprintf(name, sizeof name, "sv-shard-%d", s.index);
   pthread_setname_np(pthread_self(), name);
   try {
+    bool busy = false;
     while (!stop_.load(std::memory_order_relaxed)) {
-      // Traffic wakes it at once; the time-out only paces ENet's timers (pings every 500 ms, resends),
-      // and an empty shard has none. Each wake walks every slot: an idle relay must cost next to nothing.
-      s.server.Service(s.server.connectedPeers() ? 100 : 250);
+      // Traffic wakes it at once; the time-out only paces ENet's timers (resends, and pings at most once
+      // a second), which matter only while messages flow. Members that merely keep their links alive
+      // (a team in its hub, a paused game) need no tighter pace than an empty shard: each wake walks
+      // every slot, and an idle relay must cost next to nothing.
       auto& st = s.server.relay().stats();
+      const uint64_t before = st.received;
+      s.server.Service(busy ? 100 : 250);
+      busy = st.received != before;
       s.peers.store(s.server.connectedPeers(), std::memory_order_relaxed);
       s.received.store(st.received, std::memory_order_relaxed);
       s.deliveries.store(st.deliveries, std::memory_order_relaxed);
