@@ -2,12 +2,9 @@
 // relay that stops and starts again. Every wait is bounded; every process is killed when its test ends.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <enet/enet.h>
@@ -20,112 +17,22 @@
 
 #include "net/core/Enet.h"
 #include "net/core/Wire.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child process with its standard input and output on pipes, read line by line.
-class Process {
+// The probe and the relay answer with lines whose start says what they are; the probe reads its orders
+// from its standard input.
+class Process : public sv::test::ChildProcess {
  public:
-  Process(const std::string& path, std::vector<std::string> args) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Dies with the test: a test that aborts (a sanitizer's report) must not leave a server behind
-      // holding the test runner's output open.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(in[0]);
-      ::close(in[1]);
-      ::close(out[0]);
-      ::close(out[1]);
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~Process() {
-    if (in_ >= 0) ::close(in_);
-    if (running()) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  bool running() const { return pid_ > 0 && !exited_; }
-  void Send(const std::string& line) {
-    std::string l = line + "\n";
-    ASSERT_EQ(::write(in_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-  }
-  // The first line not taken yet that starts with `prefix`, waiting up to `seconds` for it.
+  Process(const std::string& path, std::vector<std::string> args)
+      : ChildProcess(path, std::move(args), {.input = true}) {}
   std::optional<std::string> WaitFor(const std::string& prefix, double seconds = 30) {
-    auto end =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (true) {
-      for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].rfind(prefix, 0) == 0) {
-          std::string l = lines_[i];
-          lines_.erase(lines_.begin() + static_cast<long>(i));
-          return l;
-        }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0 || !ReadSome(static_cast<int>(left))) return std::nullopt;
-    }
+    return WaitForStart(prefix, seconds);
   }
-  // Whether a line starting with `prefix` arrives within `seconds` (for things that must not happen).
-  bool Sees(const std::string& prefix, double seconds) { return WaitFor(prefix, seconds).has_value(); }
-  void Signal(int sig) { ::kill(pid_, sig); }
-  // The exit status, or -1 if it has not ended within `seconds`.
-  int WaitExit(double seconds) {
-    auto end =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      ::usleep(10'000);
-    }
-    return -1;
-  }
-  std::string Unread() const {
-    std::string s;
-    for (auto& l : lines_) s += l + " | ";
-    return s + partial_;
-  }
-
- private:
-  bool ReadSome(int timeoutMs) {
-    pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    ssize_t n = ::read(out_, buf, sizeof buf);
-    if (n <= 0) return false;
-    partial_.append(buf, static_cast<size_t>(n));
-    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
-      lines_.push_back(partial_.substr(0, nl));
-      partial_.erase(0, nl + 1);
-    }
-    return true;
-  }
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
-  bool exited_ = false;
-  std::vector<std::string> lines_;
-  std::string partial_;
+  void Send(const std::string& line) { ASSERT_TRUE(ChildProcess::Send(line)) << line; }
 };
 
 // A relay on a free loopback port (its shards too), with any further options.

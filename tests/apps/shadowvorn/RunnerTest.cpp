@@ -4,11 +4,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 
 #include "Runner.h"
 #include "Script.h"
+#include "support/ChildProcess.h"
 #include "support/TempContent.h"
 
 namespace {
@@ -31,83 +29,10 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// A child process whose standard output and error are read whole (or line by line while it runs).
-class Child {
- public:
-  Child(const std::string& path, std::vector<std::string> args) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Dies with the test: a test that aborts (a sanitizer's report) must not leave a server behind
-      // holding the test runner's output open.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::dup2(out[1], STDOUT_FILENO);
-      ::dup2(err[1], STDERR_FILENO);
-      for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-    if (err_ >= 0) ::close(err_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // Reads both streams until the child exits or `seconds` pass; the exit code, or -1 on the time-out.
-  int Wait(double seconds) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      Drain(50);
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        Drain(0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
-    return -1;
-  }
-  // Waits for a line of standard output starting with `prefix`.
-  std::optional<std::string> WaitForLine(const std::string& prefix, double seconds) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      Drain(50);
-      std::istringstream lines(out);
-      for (std::string l; std::getline(lines, l);)
-        if (l.rfind(prefix, 0) == 0) return l;
-    }
-    return std::nullopt;
-  }
-  std::string out, err;
-
- private:
-  void Drain(int timeoutMs) {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (::poll(fds, 2, timeoutMs) <= 0) return;
-    char buf[65536];
-    for (int k = 0; k < 2; ++k)
-      if (fds[k].revents & (POLLIN | POLLHUP)) {
-        ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-        if (n > 0) (k == 0 ? out : err).append(buf, static_cast<size_t>(n));
-      }
-  }
-  pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
-  bool exited_ = false;
+// A headless game or relay with its standard error kept apart from its event log.
+struct Child : sv::test::ChildProcess {
+  Child(const std::string& path, std::vector<std::string> args)
+      : ChildProcess(path, std::move(args), {.errors = true}) {}
 };
 
 std::vector<json> Events(const std::string& out) {
@@ -150,8 +75,8 @@ TEST(Runner, TheTwoHuntersExamplePlaysOutInTheOrderTheGameSendsItsCalls) {
   Child run(SV_SHADOWVORN_BIN,
             {"--headless", "--script", SV_SOURCE_DIR "/apps/shadowvorn/examples/two-hunters.txt", "--members",
              "2", "--omit", "SyncSetGhostVisibility"});
-  ASSERT_EQ(run.Wait(100), 0) << run.err;
-  auto ev = Events(run.out);
+  ASSERT_EQ(run.WaitExit(100), 0) << run.errors();
+  auto ev = Events(run.output());
   ASSERT_GT(ev.size(), 50u);
   EXPECT_EQ(ev.front()["event"], "run_started");
   EXPECT_EQ(ev.back()["event"], "run_finished");
@@ -241,9 +166,9 @@ TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {
   sv::test::TempContent dir;
   auto script = dir.Write("bad.txt", "0 0 look TruckPanel\n1 0 jump\n");
   Child run(SV_SHADOWVORN_BIN, {"--headless", "--script", script.string()});
-  EXPECT_EQ(run.Wait(30), 1);
-  EXPECT_NE(run.err.find("line 2: unknown action \"jump\""), std::string::npos) << run.err;
-  EXPECT_TRUE(run.out.empty()) << "nothing ran";
+  EXPECT_EQ(run.WaitExit(30), 1);
+  EXPECT_NE(run.errors().find("line 2: unknown action \"jump\""), std::string::npos) << run.errors();
+  EXPECT_TRUE(run.output().empty()) << "nothing ran";
 }
 
 // A loopback UDP port that stays bound, and silent, while the test runs: nobody else can take it, and a
@@ -283,10 +208,11 @@ TEST(Runner, ARelayThatCannotBeReachedEndsTheRunAfterTheConnectTimeOut) {
   Child run(SV_SHADOWVORN_BIN,
             {"--headless", "--script", script.string(), "--relay", relay, "--connect-timeout", "1"});
   // A hang shows as -1 here; how long a loaded machine takes to start the process is not the test's business.
-  EXPECT_EQ(run.Wait(60), 2);
+  EXPECT_EQ(run.WaitExit(60), 2);
   EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.9)
       << "the time-out was not waited";
-  EXPECT_NE(run.err.find("cannot reach the relay at " + relay + " within 1 s"), std::string::npos) << run.err;
+  EXPECT_NE(run.errors().find("cannot reach the relay at " + relay + " within 1 s"), std::string::npos)
+      << run.errors();
 }
 
 // Member 0 creates the team and is its master client, whichever process reaches the relay first. Member 1
@@ -294,8 +220,8 @@ TEST(Runner, ARelayThatCannotBeReachedEndsTheRunAfterTheConnectTimeOut) {
 // 1 then sees member 0 leave and itself become the master client.
 TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
   Child server(SV_RELAY_BIN, {"--port", "0"});
-  auto listening = server.WaitForLine("listening on ", 30);
-  ASSERT_TRUE(listening.has_value()) << server.err;
+  auto listening = server.WaitForStart("listening on ", 30);
+  ASSERT_TRUE(listening.has_value()) << server.errors();
   std::string address = listening->substr(std::string("listening on ").size());
   sv::test::TempContent dir;
   auto script = dir.Write("s.txt",
@@ -316,13 +242,13 @@ TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
   };
   // The joining member starts first: it must wait for the team rather than make one of its own.
   Child second(SV_SHADOWVORN_BIN, args(1));
-  ASSERT_TRUE(second.WaitForLine("{", 60).has_value()) << second.err;
+  ASSERT_TRUE(second.WaitForStart("{", 60).has_value()) << second.errors();
   Child first(SV_SHADOWVORN_BIN, args(0));
-  int firstExit = first.Wait(180);
-  int secondExit = second.Wait(180);
-  ASSERT_EQ(firstExit, 0) << first.err;
-  ASSERT_EQ(secondExit, 0) << second.err;
-  auto a = Events(first.out), b = Events(second.out);
+  int firstExit = first.WaitExit(180);
+  int secondExit = second.WaitExit(180);
+  ASSERT_EQ(firstExit, 0) << first.errors();
+  ASSERT_EQ(secondExit, 0) << second.errors();
+  auto a = Events(first.output()), b = Events(second.output());
   const json* sa = Summary(a, 0);
   const json* sb = Summary(b, 1);
   ASSERT_NE(sa, nullptr);
@@ -356,7 +282,7 @@ TEST(Runner, TwoProcessesMeetOnTheRelayAndSetTheLocationUpTogether) {
 
   // Member 0 leaving is seen by member 1, which becomes the master client, and then ends as usual.
   int left = Find(b, [](const json& e) { return e["event"] == "member_left" && e["actor"] == 1; });
-  ASSERT_GE(left, 0) << second.out;
+  ASSERT_GE(left, 0) << second.output();
   int master = Find(b, [](const json& e) {
     return e["event"] == "master_changed" && e["actor"] == 2 && e["local"] == true;
   });
@@ -409,17 +335,18 @@ TEST(Runner, BadCommandLinesStopWithAClearMessage) {
     std::vector<std::string> args = {"--headless", "--script", script};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Child run(SV_SHADOWVORN_BIN, args);
-    EXPECT_EQ(run.Wait(60), 1) << run.err;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err.substr(0, 500);
-    EXPECT_LT(run.err.size(), 2000u) << "a long value is not echoed whole";
-    EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 500);
+    EXPECT_EQ(run.WaitExit(60), 1) << run.errors();
+    EXPECT_NE(run.errors().find(c.says), std::string::npos) << run.errors().substr(0, 500);
+    EXPECT_LT(run.errors().size(), 2000u) << "a long value is not echoed whole";
+    EXPECT_TRUE(run.output().empty()) << run.output().substr(0, 500);
   }
   // The plain scene mode checks its own options.
   for (const char* seconds : {"nan", "inf", "-1", "1e300"}) {
     SCOPED_TRACE(seconds);
     Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", seconds});
-    EXPECT_EQ(run.Wait(60), 1) << run.err;
-    EXPECT_NE(run.err.find("--seconds expects a finite number of seconds"), std::string::npos) << run.err;
+    EXPECT_EQ(run.WaitExit(60), 1) << run.errors();
+    EXPECT_NE(run.errors().find("--seconds expects a finite number of seconds"), std::string::npos)
+        << run.errors();
   }
 }
 
@@ -454,9 +381,10 @@ TEST(Runner, ADamagedProfileIsReportedAndOneThatCannotBeOpenedStopsTheGame) {
   {
     Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", "0.1", "--profile", profile.string(),
                                   "--log-file", logFile.string()});
-    ASSERT_EQ(run.Wait(60), 0) << run.err;
-    EXPECT_NE(run.err.find("could not be opened"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("moved it to " + profile.string() + ".damaged-"), std::string::npos) << run.err;
+    ASSERT_EQ(run.WaitExit(60), 0) << run.errors();
+    EXPECT_NE(run.errors().find("could not be opened"), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("moved it to " + profile.string() + ".damaged-"), std::string::npos)
+        << run.errors();
     std::ifstream in(logFile);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("moved it to " + profile.string() + ".damaged-"), std::string::npos) << text;
@@ -464,17 +392,17 @@ TEST(Runner, ADamagedProfileIsReportedAndOneThatCannotBeOpenedStopsTheGame) {
   {
     Child run(SV_SHADOWVORN_BIN,
               {"--scene", "StartScreen", "--seconds", "0.1", "--profile", dir.dir().string()});
-    EXPECT_EQ(run.Wait(60), 1) << run.err;
-    EXPECT_NE(run.err.find("cannot be opened; stopping rather than playing unsaved"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.WaitExit(60), 1) << run.errors();
+    EXPECT_NE(run.errors().find("cannot be opened; stopping rather than playing unsaved"), std::string::npos)
+        << run.errors();
     EXPECT_TRUE(std::filesystem::is_directory(dir.dir())) << "the folder stays where it is";
   }
 }
 
 TEST(Runner, ThePlainSceneModeStillLoadsAndSteps) {
   Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", "0.5"});
-  EXPECT_EQ(run.Wait(30), 0) << run.err;
-  EXPECT_NE(run.out.find("Loaded scene \"StartScreen\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.WaitExit(30), 0) << run.errors();
+  EXPECT_NE(run.output().find("Loaded scene \"StartScreen\""), std::string::npos) << run.output();
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 // The team directory on its own: names, reservations and random-join claims, first in one process,
 // then between two relays' directories sharing a redis-server that the test starts.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "net/core/Directory.h"
+#include "support/ChildProcess.h"
 
 namespace sv::net {
 namespace {
@@ -116,18 +114,10 @@ class SharedDirectory : public ::testing::Test {
     ASSERT_TRUE(::mkdtemp(tmpl));
     dir_ = tmpl;
     socket_ = dir_ + "/redis.sock";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Dies with the test: a test that aborts (a sanitizer's report) must not leave a server behind
-      // holding the test runner's output open.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::execl("/usr/bin/redis-server", "redis-server", "--port", "0", "--unixsocket", socket_.c_str(),
-              "--save", "", "--appendonly", "no", "--dir", dir_.c_str(), "--loglevel", "warning",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    redis_ = std::make_unique<sv::test::ChildProcess>(
+        "/usr/bin/redis-server",
+        std::vector<std::string>{"--port", "0", "--unixsocket", socket_, "--save", "", "--appendonly", "no",
+                                 "--dir", dir_, "--loglevel", "warning"});
     auto end = Clock::now() + std::chrono::seconds(10);
     while (::access(socket_.c_str(), F_OK) != 0 && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -136,15 +126,12 @@ class SharedDirectory : public ::testing::Test {
     b_ = Make("unix://" + socket_, "relay-b");
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    redis_.reset();
     ::unlink(socket_.c_str());
     if (!dir_.empty()) ::rmdir(dir_.c_str());
   }
   std::string dir_, socket_;
-  pid_t pid_ = -1;
+  std::unique_ptr<sv::test::ChildProcess> redis_;
   std::unique_ptr<TeamDirectory> a_, b_;
 };
 
@@ -198,9 +185,7 @@ TEST_F(SharedDirectory, WithRedisGoneEachRelayKeepsItsOwnTeamsAndSaysWhatItCanno
   auto sb = b_->Open();
   const TeamLocation onA{"10.0.0.1", 47501};
   sa->Update(onA, Team("MINE", 1));
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  redis_.reset();  // killed and reaped
   TeamLocation at;
   EXPECT_EQ(sa->Find("MINE", at), DirectoryStatus::Ok);
   EXPECT_EQ(sb->Find("MINE", at), DirectoryStatus::Unavailable);
