@@ -85,7 +85,9 @@ inline void PrivateTeamOnlyByCode(LobbyCarrier carrier) {
   lobby.Tap(2, "JoinByCodeButton");
   ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(2); }));
   EXPECT_EQ(lobby.client(2).CurrentTeam()->name, code);
-  EXPECT_EQ(lobby.hub(0)->playerPresenters.size(), 2u);
+  // The leader hears of the joiner a moment after the joiner is in (over a relay, a round trip later).
+  EXPECT_TRUE(lobby.Settle([&] { return lobby.hub(0)->playerPresenters.size() == 2; }))
+      << lobby.hub(0)->playerPresenters.size() << " avatars in the leader's hub";
 }
 
 inline void BadCodesAndRefusals(LobbyCarrier carrier) {
