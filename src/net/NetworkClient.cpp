@@ -238,7 +238,7 @@ void NetworkClient::SyncPhase() {
     for (auto& ref : transforms_) {
       NetworkTransform* t = ref.Get();
       if (!t || !t->isActiveAndEnabled()) continue;
-      NetworkView* v = t->GetComponent<NetworkView>();
+      NetworkView* v = t->view();
       if (v && v->IsMine()) t->SendIfDue(*this, *v, now);
     }
   }

@@ -23,6 +23,7 @@ void NetworkTransform::OnDestroy() {
 
 void NetworkTransform::OnDisable() {
   snapshots_.clear();
+  heldSnapshot_ = -1;
   sentOnce_ = false;  // the owner announces the pose at once when enabled again
   nextSend_ = 0;
 }
@@ -66,9 +67,18 @@ void NetworkTransform::Receive(uint32_t senderTimeMs, Vec3 position, Quat rotati
   while (snapshots_.size() > kMaxSnapshots) snapshots_.pop_front();
 }
 
+NetworkView* NetworkTransform::view() {
+  uint64_t version = app().structureVersion();
+  if (version != viewVersion_) {
+    view_.Reset(GetComponent<NetworkView>());
+    viewVersion_ = version;
+  }
+  return view_.Get();
+}
+
 void NetworkTransform::Apply(double now) {
   if (snapshots_.empty() || !isActiveAndEnabled()) return;
-  NetworkView* view = GetComponent<NetworkView>();
+  NetworkView* view = this->view();
   if (!view || view->IsMine()) {
     snapshots_.clear();
     return;
@@ -77,12 +87,19 @@ void NetworkTransform::Apply(double now) {
   double t = now - offset_ - interpolationDelay;
   while (snapshots_.size() >= 2 && snapshots_[1].time <= t) snapshots_.pop_front();
   const Snapshot& a = snapshots_.front();
-  Vector3 pa{a.position.x, a.position.y, a.position.z};
-  Quaternion qa{a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w};
   if (snapshots_.size() == 1 || t <= a.time) {
-    transform().SetPositionAndRotation(pa, qa);
+    // Holding one received pose: once set, it needs setting again only if something else moved the
+    // object since (its world version changed), which is most frames of most synced objects.
+    if (heldSnapshot_ == a.time && heldVersion_ == transform().worldVersion()) return;
+    transform().SetPositionAndRotation({a.position.x, a.position.y, a.position.z},
+                                       {a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w});
+    heldSnapshot_ = a.time;
+    heldVersion_ = transform().worldVersion();
     return;
   }
+  heldSnapshot_ = -1;
+  Vector3 pa{a.position.x, a.position.y, a.position.z};
+  Quaternion qa{a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w};
   const Snapshot& b = snapshots_[1];
   Vector3 pb{b.position.x, b.position.y, b.position.z};
   Quaternion qb{b.rotation.x, b.rotation.y, b.rotation.z, b.rotation.w};

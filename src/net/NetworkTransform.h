@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "engine/Object.h"
+#include "engine/Ref.h"
 #include "engine/Reflect.h"
 #include "net/core/Types.h"
 
@@ -52,8 +53,13 @@ class NetworkTransform : public Component {
   // Receiver side.
   void Receive(uint32_t senderTimeMs, Vec3 position, Quat rotation, double now);
   void Apply(double now);
+  // The object's view, looked up again only after the App's object structure changed: the sync runs
+  // every frame for every synced object, and the components of an object rarely change.
+  NetworkView* view();
 
   NetworkClient* client_ = nullptr;
+  Ref<NetworkView> view_;
+  uint64_t viewVersion_ = ~uint64_t{0};  // structureVersion() when view_ was looked up
   double nextSend_ = 0;
   double lastSent_ = -1e9;
   Vec3 sentPosition_;
@@ -64,6 +70,8 @@ class NetworkTransform : public Component {
   double offset_ = 0;  // receiver time minus sender time, the smallest seen (the least-delayed packet)
   uint32_t lastSenderTimeMs_ = 0;
   bool playing_ = false;
+  double heldSnapshot_ = -1;  // sender time of the single pose last set by Apply, -1 when blending
+  uint64_t heldVersion_ = 0;  // the transform's world version right after that
 };
 
 }  // namespace sv::net
