@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/App.h"
+#include "engine/physics/Rigidbody.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
 
@@ -19,11 +20,13 @@ void NetworkTransform::Awake() {
 
 void NetworkTransform::OnDestroy() {
   if (client_) client_->UnregisterTransform(*this);
+  Follow(false);
 }
 
 void NetworkTransform::OnDisable() {
   snapshots_.clear();
   heldSnapshot_ = -1;
+  Follow(false);      // nothing is played back until enabled again
   sentOnce_ = false;  // the owner announces the pose at once when enabled again
   nextSend_ = 0;
 }
@@ -67,13 +70,30 @@ void NetworkTransform::Receive(uint32_t senderTimeMs, Vec3 position, Quat rotati
   while (snapshots_.size() > kMaxSnapshots) snapshots_.pop_front();
 }
 
-NetworkView* NetworkTransform::view() {
+void NetworkTransform::LookUp() {
   uint64_t version = app().structureVersion();
-  if (version != viewVersion_) {
-    view_.Reset(GetComponent<NetworkView>());
-    viewVersion_ = version;
-  }
+  if (version == lookedUpAt_) return;
+  view_.Reset(GetComponent<NetworkView>());
+  body_.Reset(GetComponent<Rigidbody>());
+  lookedUpAt_ = version;
+}
+
+NetworkView* NetworkTransform::view() {
+  LookUp();
   return view_.Get();
+}
+
+Rigidbody* NetworkTransform::body() {
+  LookUp();
+  return body_.Get();
+}
+
+void NetworkTransform::Follow(bool follows) {
+  Rigidbody* b = follows ? body() : nullptr;
+  if (following_ == b) return;
+  if (Rigidbody* old = following_.Get()) old->SetFollowsTransform(false);
+  if (b) b->SetFollowsTransform(true);
+  following_.Reset(b);
 }
 
 void NetworkTransform::Apply(double now) {
@@ -81,8 +101,10 @@ void NetworkTransform::Apply(double now) {
   NetworkView* view = this->view();
   if (!view || view->IsMine()) {
     snapshots_.clear();
+    Follow(false);  // the owner simulates its own body
     return;
   }
+  Follow(true);
   // Play back on the sender's timeline, interpolationDelay behind the newest moment we can know.
   double t = now - offset_ - interpolationDelay;
   while (snapshots_.size() >= 2 && snapshots_[1].time <= t) snapshots_.pop_front();

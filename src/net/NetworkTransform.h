@@ -13,6 +13,10 @@
 #include "engine/Reflect.h"
 #include "net/core/Types.h"
 
+namespace sv {
+class Rigidbody;
+}
+
 namespace sv::net {
 
 class NetworkClient;
@@ -53,13 +57,19 @@ class NetworkTransform : public Component {
   // Receiver side.
   void Receive(uint32_t senderTimeMs, Vec3 position, Quat rotation, double now);
   void Apply(double now);
-  // The object's view, looked up again only after the App's object structure changed: the sync runs
-  // every frame for every synced object, and the components of an object rarely change.
+  // The object's view and body, looked up again only after the App's object structure changed: the
+  // sync runs every frame for every synced object, and the components of an object rarely change.
   NetworkView* view();
+  Rigidbody* body();
+  void LookUp();
+  // A body of a copy that is played back follows its transform (kinematic), and only then.
+  void Follow(bool follows);
 
   NetworkClient* client_ = nullptr;
   Ref<NetworkView> view_;
-  uint64_t viewVersion_ = ~uint64_t{0};  // structureVersion() when view_ was looked up
+  Ref<Rigidbody> body_;
+  uint64_t lookedUpAt_ = ~uint64_t{0};  // structureVersion() when view_ and body_ were looked up
+  Ref<Rigidbody> following_;            // the body this sync made follow its transform
   double nextSend_ = 0;
   double lastSent_ = -1e9;
   Vec3 sentPosition_;
