@@ -70,41 +70,30 @@ void NetworkTransform::Receive(uint32_t senderTimeMs, Vec3 position, Quat rotati
   while (snapshots_.size() > kMaxSnapshots) snapshots_.pop_front();
 }
 
-void NetworkTransform::LookUp() {
-  uint64_t version = app().structureVersion();
-  if (version == lookedUpAt_) return;
+void NetworkTransform::LookUp(uint64_t structure) {
   view_.Reset(GetComponent<NetworkView>());
   body_.Reset(GetComponent<Rigidbody>());
-  lookedUpAt_ = version;
-}
-
-NetworkView* NetworkTransform::view() {
-  LookUp();
-  return view_.Get();
-}
-
-Rigidbody* NetworkTransform::body() {
-  LookUp();
-  return body_.Get();
+  lookedUpAt_ = structure;
 }
 
 void NetworkTransform::Follow(bool follows) {
-  Rigidbody* b = follows ? body() : nullptr;
+  Rigidbody* b = follows ? body_.Get() : nullptr;
+  followedAt_ = follows ? lookedUpAt_ : ~uint64_t{0};
   if (following_ == b) return;
   if (Rigidbody* old = following_.Get()) old->SetFollowsTransform(false);
   if (b) b->SetFollowsTransform(true);
   following_.Reset(b);
 }
 
-void NetworkTransform::Apply(double now) {
+void NetworkTransform::Apply(double now, uint64_t structure) {
   if (snapshots_.empty() || !isActiveAndEnabled()) return;
-  NetworkView* view = this->view();
+  NetworkView* view = this->view(structure);
   if (!view || view->IsMine()) {
     snapshots_.clear();
     Follow(false);  // the owner simulates its own body
     return;
   }
-  Follow(true);
+  if (followedAt_ != lookedUpAt_) Follow(true);
   // Play back on the sender's timeline, interpolationDelay behind the newest moment we can know.
   double t = now - offset_ - interpolationDelay;
   while (snapshots_.size() >= 2 && snapshots_[1].time <= t) snapshots_.pop_front();
