@@ -93,8 +93,9 @@ class Mission {
     for (auto& a : apps_) a->Step();
   }
 
-  // One simulated minute of play.
-  void PlayMinute() {
+  // One simulated minute of play. Kept out of line so that a profile can collect exactly this
+  // (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*Mission::PlayMinute*').
+  [[gnu::noinline]] void PlayMinute() {
     for (int f = 0; f < kFramesPerMinute; ++f) {
       if (f % 120 == 0) Wander(f / 120);
       if (f % 300 == 150) Ask(f / 300);

@@ -227,18 +227,20 @@ void NetworkClient::NetworkPhase() {
     Process(m);
   }
   double now = Now();
+  uint64_t structure = app_.structureVersion();
   for (auto& ref : transforms_)
-    if (NetworkTransform* t = ref.Get()) t->Apply(now);
+    if (NetworkTransform* t = ref.Get()) t->Apply(now, structure);
 }
 
 void NetworkClient::SyncPhase() {
   if (InTeam() && !offline_ && transport_) {
     double now = Now();
     std::erase_if(transforms_, [](auto& r) { return !r; });
+    uint64_t structure = app_.structureVersion();
     for (auto& ref : transforms_) {
       NetworkTransform* t = ref.Get();
       if (!t || !t->isActiveAndEnabled()) continue;
-      NetworkView* v = t->GetComponent<NetworkView>();
+      NetworkView* v = t->view(structure);
       if (v && v->IsMine()) t->SendIfDue(*this, *v, now);
     }
   }

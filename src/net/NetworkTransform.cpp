@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/App.h"
+#include "engine/physics/Rigidbody.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
 
@@ -19,10 +20,13 @@ void NetworkTransform::Awake() {
 
 void NetworkTransform::OnDestroy() {
   if (client_) client_->UnregisterTransform(*this);
+  Follow(false);
 }
 
 void NetworkTransform::OnDisable() {
   snapshots_.clear();
+  heldSnapshot_ = -1;
+  Follow(false);      // nothing is played back until enabled again
   sentOnce_ = false;  // the owner announces the pose at once when enabled again
   nextSend_ = 0;
 }
@@ -66,23 +70,47 @@ void NetworkTransform::Receive(uint32_t senderTimeMs, Vec3 position, Quat rotati
   while (snapshots_.size() > kMaxSnapshots) snapshots_.pop_front();
 }
 
-void NetworkTransform::Apply(double now) {
+void NetworkTransform::LookUp(uint64_t structure) {
+  view_.Reset(GetComponent<NetworkView>());
+  body_.Reset(GetComponent<Rigidbody>());
+  lookedUpAt_ = structure;
+}
+
+void NetworkTransform::Follow(bool follows) {
+  Rigidbody* b = follows ? body_.Get() : nullptr;
+  followedAt_ = follows ? lookedUpAt_ : ~uint64_t{0};
+  if (following_ == b) return;
+  if (Rigidbody* old = following_.Get()) old->SetFollowsTransform(false);
+  if (b) b->SetFollowsTransform(true);
+  following_.Reset(b);
+}
+
+void NetworkTransform::Apply(double now, uint64_t structure) {
   if (snapshots_.empty() || !isActiveAndEnabled()) return;
-  NetworkView* view = GetComponent<NetworkView>();
+  NetworkView* view = this->view(structure);
   if (!view || view->IsMine()) {
     snapshots_.clear();
+    Follow(false);  // the owner simulates its own body
     return;
   }
+  if (followedAt_ != lookedUpAt_) Follow(true);
   // Play back on the sender's timeline, interpolationDelay behind the newest moment we can know.
   double t = now - offset_ - interpolationDelay;
   while (snapshots_.size() >= 2 && snapshots_[1].time <= t) snapshots_.pop_front();
   const Snapshot& a = snapshots_.front();
-  Vector3 pa{a.position.x, a.position.y, a.position.z};
-  Quaternion qa{a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w};
   if (snapshots_.size() == 1 || t <= a.time) {
-    transform().SetPositionAndRotation(pa, qa);
+    // Holding one received pose: once set, it needs setting again only if something else moved the
+    // object since (its world version changed), which is most frames of most synced objects.
+    if (heldSnapshot_ == a.time && heldVersion_ == transform().worldVersion()) return;
+    transform().SetPositionAndRotation({a.position.x, a.position.y, a.position.z},
+                                       {a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w});
+    heldSnapshot_ = a.time;
+    heldVersion_ = transform().worldVersion();
     return;
   }
+  heldSnapshot_ = -1;
+  Vector3 pa{a.position.x, a.position.y, a.position.z};
+  Quaternion qa{a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w};
   const Snapshot& b = snapshots_[1];
   Vector3 pb{b.position.x, b.position.y, b.position.z};
   Quaternion qb{b.rotation.x, b.rotation.y, b.rotation.z, b.rotation.w};

@@ -9,8 +9,13 @@
 #include <deque>
 
 #include "engine/Object.h"
+#include "engine/Ref.h"
 #include "engine/Reflect.h"
 #include "net/core/Types.h"
+
+namespace sv {
+class Rigidbody;
+}
 
 namespace sv::net {
 
@@ -51,9 +56,25 @@ class NetworkTransform : public Component {
   void SendIfDue(NetworkClient& client, NetworkView& view, double now);
   // Receiver side.
   void Receive(uint32_t senderTimeMs, Vec3 position, Quat rotation, double now);
-  void Apply(double now);
+  // `structure` is the App's structureVersion(), read once per phase by the client.
+  void Apply(double now, uint64_t structure);
+  // The object's view and body, looked up again only after the App's object structure changed: the
+  // sync runs every frame for every synced object, and the components of an object rarely change.
+  NetworkView* view(uint64_t structure) {
+    if (structure != lookedUpAt_) LookUp(structure);
+    return view_.Get();
+  }
+  void LookUp(uint64_t structure);
+  // A body of a copy that is played back follows its transform (kinematic), and only then. Uses the
+  // body of the last look-up.
+  void Follow(bool follows);
 
   NetworkClient* client_ = nullptr;
+  Ref<NetworkView> view_;
+  Ref<Rigidbody> body_;
+  uint64_t lookedUpAt_ = ~uint64_t{0};  // structureVersion() when view_ and body_ were looked up
+  Ref<Rigidbody> following_;            // the body this sync made follow its transform
+  uint64_t followedAt_ = ~uint64_t{0};  // lookedUpAt_ when following_ was set, or ~0 when not following
   double nextSend_ = 0;
   double lastSent_ = -1e9;
   Vec3 sentPosition_;
@@ -64,6 +85,8 @@ class NetworkTransform : public Component {
   double offset_ = 0;  // receiver time minus sender time, the smallest seen (the least-delayed packet)
   uint32_t lastSenderTimeMs_ = 0;
   bool playing_ = false;
+  double heldSnapshot_ = -1;  // sender time of the single pose last set by Apply, -1 when blending
+  uint64_t heldVersion_ = 0;  // the transform's world version right after that
 };
 
 }  // namespace sv::net

@@ -19,10 +19,11 @@ int32_t NetworkView::OwnerActorNumber() const {
   return ownerActor != 0 ? ownerActor : c->MasterClientActorNumber();
 }
 
+// Asked for every synced object every frame: one client lookup, not one here and one in OwnerActorNumber.
 bool NetworkView::IsMine() const {
   const NetworkClient* c = client_ ? client_ : app().FindService<NetworkClient>();
   if (!c || !c->InTeam()) return false;
-  return OwnerActorNumber() == c->LocalActorNumber();
+  return (ownerActor != 0 ? ownerActor : c->MasterClientActorNumber()) == c->LocalActorNumber();
 }
 
 void NetworkView::SendRpc(std::string_view name, RemoteTarget target, std::vector<RpcArg> args) {

@@ -101,6 +101,12 @@ inline std::shared_ptr<TempContent> NetContent() {
   c->Write("Scenes/Level.scene.json", R"({ "objects": [
     { "name": "Thing", "components": [ { "type": "NetworkView", "viewId": 5000 }, { "type": "CallProbe" } ] }
   ] })");
+  // A crate in mid-air, owned by the master client like the loot of a location.
+  c->Write("Scenes/Crate.scene.json", R"({ "objects": [
+    { "name": "Crate", "position": [0, 20, 0],
+      "components": [ { "type": "NetworkView", "viewId": 5001 }, { "type": "NetworkTransform" },
+                      { "type": "BoxCollider", "size": [0.4, 0.4, 0.4] }, { "type": "Rigidbody", "mass": 2 } ] }
+  ] })");
   return c;
 }
 

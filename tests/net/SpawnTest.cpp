@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace sv::test {
 namespace {
@@ -132,6 +133,39 @@ TEST(PositionSync, OthersFollowTheOwnerSmoothlyAtAboutTwentyUpdatesASecond) {
   box->GetComponent<Mover>()->speed = 0;
   team.RunFor(0.5);
   EXPECT_NEAR(copy->transform().position().x, box->transform().position().x, 1e-4);
+}
+
+TEST(PositionSync, ABodyIsSimulatedByItsOwnerOnlyAndTheCopiesStandExactlyWhereTheOwnerPutsIt) {
+  auto content = NetContent();
+  TeamFixture team(NetOptions(content, 2));
+  ASSERT_TRUE(team.LoadSceneAll("Crate"));
+  Rigidbody* owned = FindNamed<Rigidbody>(team.app(0), "Crate");  // the master client's
+  Rigidbody* copy = FindNamed<Rigidbody>(team.app(1), "Crate");
+  ASSERT_TRUE(owned && copy);
+  team.RunFor(0.5);
+  float fallen = owned->transform().position().y;
+  EXPECT_LT(fallen, 19) << "falls on its owner";
+  EXPECT_FALSE(owned->followsTransform());
+  EXPECT_TRUE(copy->followsTransform()) << "the copy plays the owner's poses back";
+  EXPECT_FALSE(copy->isKinematic) << "the designer's setting stays";
+
+  // The owner holds it still in mid-air: the copy comes to stand exactly there and stays, where a
+  // simulated copy pinned to each received pose would drop a little further below it every step.
+  owned->isKinematic = true;
+  team.RunFor(0.5);
+  float held = owned->transform().position().y;
+  for (int f = 0; f < 60; ++f) {
+    team.StepAll();
+    ASSERT_NEAR(copy->transform().position().y, held, 1e-4) << "frame " << f;
+  }
+
+  // The master client leaves: the copy is the new master's own, simulated there, and falls.
+  ASSERT_TRUE(team.client(0).LeaveTeam());
+  team.StepAll(2);
+  ASSERT_TRUE(team.client(1).IsMasterClient());
+  EXPECT_FALSE(copy->followsTransform());
+  team.RunFor(0.5);
+  EXPECT_LT(copy->transform().position().y, held - 0.5f);
 }
 
 }  // namespace

@@ -708,7 +708,7 @@ void PhysicsWorld::ApplyBodySettings(PhysicsEntry& e) {
   e.mass = std::max(b.mass, 0.001f);
   e.drag = b.drag;
   e.angularDrag = b.angularDrag;
-  e.kinematic = b.isKinematic;
+  e.kinematic = b.kinematic();
   e.gravity = b.useGravity;
   e.freezeRotation = b.freezeRotation;
   bool solid = !(e.colliders.empty());
@@ -829,7 +829,7 @@ void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
   }
   if (e.kind == PhysicsEntry::Kind::Body) {
     Rigidbody& b = *e.body;
-    if (b.isKinematic != e.kinematic || b.mass != e.mass || b.drag != e.drag ||
+    if (b.kinematic() != e.kinematic || b.mass != e.mass || b.drag != e.drag ||
         b.angularDrag != e.angularDrag || b.useGravity != e.gravity || b.freezeRotation != e.freezeRotation) {
       ApplyBodySettings(e);
     }
@@ -1205,7 +1205,7 @@ void PhysicsWorld::SetBodyVelocity(Rigidbody& b, Vector3 v, bool angular) {
 }
 
 void PhysicsWorld::ApplyImpulse(Rigidbody& b, Vector3 impulse, bool velocityChange) {
-  if (b.isKinematic) return;
+  if (b.kinematic()) return;
   Vector3 dv = velocityChange ? impulse : impulse / std::max(b.mass, 0.001f);
   if (!b.entry_ || !b.entry_->dynamic()) {
     b.velocity_ += dv;

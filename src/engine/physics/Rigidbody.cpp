@@ -36,7 +36,7 @@ void Rigidbody::SetAngularVelocity(Vector3 w) {
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-  if (isKinematic) return;
+  if (kinematic()) return;
   switch (mode) {
     case ForceMode::Force:
       pendingForce_ += force;

@@ -48,6 +48,16 @@ class Rigidbody : public Component {
   bool IsSleeping() const;
   void WakeUp();
 
+  // A body whose pose comes from elsewhere (another member's copy that the network plays back) is
+  // kinematic while it follows, whatever isKinematic says: simulating it would only be overwritten by
+  // the next received pose, and the pinning every frame would keep it from ever sleeping. Taken up
+  // before the next step, as the designer fields are; when it stops following it is dynamic again
+  // (unless isKinematic), at rest.
+  void SetFollowsTransform(bool follows) { followsTransform_ = follows; }
+  bool followsTransform() const { return followsTransform_; }
+  // What physics does with the body: isKinematic, or following its transform.
+  bool kinematic() const { return isKinematic || followsTransform_; }
+
   void OnEnable() override;
   void OnDisable() override;
   void OnTransformParentChanged() override;
@@ -57,6 +67,7 @@ class Rigidbody : public Component {
   PhysicsWorld* world_ = nullptr;
   PhysicsEntry* entry_ = nullptr;
   uint64_t serial_ = 0;
+  bool followsTransform_ = false;
   // Held until the Bullet body exists, and read back when it goes, so a body re-enabled mid-flight or
   // given a velocity right after AddComponent keeps it.
   Vector3 velocity_;

@@ -35,6 +35,14 @@ void FloatingPriceTag::WritePrice() {
   WeightedItem* loot = item.Get();
   Text* label = priceText.Get();
   if (!loot || !label) return;
+  // Formatting the price every frame the tag is in view cost more than the rest of the tag; the price
+  // only changes when the item is damaged or sold.
+  if (writtenLabel_ == label && SameBits(loot->CurrentPrice(), writtenPrice_) &&
+      SameBits(loot->InitialPrice(), writtenInitialPrice_))
+    return;
+  writtenLabel_.Reset(label);
+  writtenPrice_ = loot->CurrentPrice();
+  writtenInitialPrice_ = loot->InitialPrice();
   label->text = loot->GetPriceText();
   label->color = ValueColor(loot->InitialPrice() > 0 ? loot->CurrentPrice() / loot->InitialPrice() : 0);
 }

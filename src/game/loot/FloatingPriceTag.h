@@ -38,6 +38,11 @@ class FloatingPriceTag : public Component {
   Routine IFindPlayer();
   void WritePrice();
   void SetShown(bool shown);
+
+  // What the label shows, so that it is formatted again only when the price moved.
+  Ref<Text> writtenLabel_;
+  float writtenPrice_ = 0;
+  float writtenInitialPrice_ = 0;
 };
 
 }  // namespace sv::game

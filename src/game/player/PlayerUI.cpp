@@ -94,7 +94,6 @@ void PlayerUI::Update() {
     SetButtons(false);
     return;
   }
-  if (actionButton) actionButton->onClick.RemoveAllListeners();
   focusedTool_.Reset();
   focusedInteractable_.Reset();
 
@@ -120,30 +119,47 @@ void PlayerUI::Update() {
     if (input.GetKeyDown(KeyCode::Q)) DropTool();
   }
 
-  Ref<PlayerUI> self(this);
+  bool canTake = !io && tool && !(inventory && inventory->hasTool()) && !tool->isLocked();
+  if (io)
+    SetAction(io, false);
+  else
+    SetAction(canTake ? tool : nullptr, true);
   if (io) {
     if (objectNameText) objectNameText->text = io->objectName();
-    Ref<InteractableObject> target(io);
-    if (actionButton)
-      actionButton->onClick.AddListener([target] {
-        if (target) target->InformToAct();
-      });
     if (input.GetKeyDown(KeyCode::F)) io->InformToAct();
   } else if (tool) {
     if (objectNameText) objectNameText->text = tool->objectName();
-    if (!(inventory && inventory->hasTool()) && !tool->isLocked()) {
-      if (actionButton)
-        actionButton->onClick.AddListener([self] {
-          if (self) self->PickUpTool();
-        });
-      if (input.GetKeyDown(KeyCode::F)) PickUpTool();
-    }
+    if (canTake && input.GetKeyDown(KeyCode::F)) PickUpTool();
   } else if (objectNameText) {
     objectNameText->text.clear();
   }
 
   SetShown(cursor, io || tool);
   SetShown(cursorBlocked, io ? io->isLocked() : (tool && tool->isLocked()));
+}
+
+void PlayerUI::SetAction(Component* target, bool take) {
+  // The listener (a callable holding a reference, so an allocation) is made when the focus changes,
+  // not every frame the player looks at the same thing.
+  Button* button = actionButton.Get();
+  bool set = target != nullptr;
+  if (!button || (actionTarget_.Get() == target && actionSet_ == set && actionTakes_ == take)) return;
+  button->onClick.RemoveAllListeners();
+  actionTarget_.Reset(target);
+  actionSet_ = set;
+  actionTakes_ = take;
+  if (!target) return;
+  if (take) {
+    Ref<PlayerUI> self(this);
+    button->onClick.AddListener([self] {
+      if (self) self->PickUpTool();
+    });
+  } else {
+    Ref<InteractableObject> acted(static_cast<InteractableObject*>(target));
+    button->onClick.AddListener([acted] {
+      if (acted) acted->InformToAct();
+    });
+  }
 }
 
 bool PlayerUI::isPanicking() const {

@@ -94,8 +94,15 @@ class PlayerUI : public Component, public Injectable {
     if (c) c->gameObject().SetActive(shown);
   }
 
+  // Points the action button at the focused interactable object (take false) or at taking the focused
+  // tool (take true; null: nothing), keeping the listener while that stays the same.
+  void SetAction(Component* target, bool take);
+
   Ref<ToolItem> focusedTool_;
   Ref<InteractableObject> focusedInteractable_;
+  Ref<Component> actionTarget_;  // what the action button's listener acts on
+  bool actionSet_ = false;       // the button has a listener (its target may have gone since)
+  bool actionTakes_ = false;     // that listener takes the focused tool
   Ref<CanvasGroup> panicFader_;
   Ref<AudioSource> audioSource;
   RoutineHandle panic_;

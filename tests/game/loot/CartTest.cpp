@@ -263,6 +263,14 @@ TEST_F(CartTest, ThePriceTagHidesOnTheHoldersMachineAndShowsAgainWithinThreeUnit
   ASSERT_TRUE(tag(1)->shown());
   EXPECT_EQ(tag(1)->priceText->text, team.Loot(1, item)->GetPriceText());
   EXPECT_FALSE(tag(3)->shown()) << "too far";
+  // The tag writes its text only when the price moves: a knock shows at once, in the knocked colour.
+  std::string intact = tag(1)->priceText->text;
+  Color intactColour = tag(1)->priceText->color;
+  team.Loot(0, item)->networkView->RPC("ApplyDamage", net::RemoteTarget::All, 30.0f);
+  team.Step(2);
+  EXPECT_NE(tag(1)->priceText->text, intact);
+  EXPECT_EQ(tag(1)->priceText->text, team.Loot(1, item)->GetPriceText());
+  EXPECT_FALSE(tag(1)->priceText->color == intactColour);
 
   ASSERT_TRUE(team.hand(1).TryPickUp(team.Loot(1, item)));
   for (int f = 0; f < 60; ++f) {

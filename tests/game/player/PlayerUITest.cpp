@@ -86,6 +86,42 @@ TEST_F(PlayerUITest, TheActionButtonTakesTheFocusedToolAndTheUseButtonUsesIt) {
   EXPECT_TRUE(team.ToolById(1, kRadio)->isUsed);
 }
 
+TEST_F(PlayerUITest, TheActionButtonFollowsTheFocusWhileItStaysAndWhenItChanges) {
+  // The button keeps its action over frames of looking at the same thing, drops it when the tool is
+  // locked in sight or moved out of it, and takes up the next thing looked at.
+  Transform& cam = team.CameraOf(0)->transform();
+  ToolItem* radio = InSight(kRadio, 1.5f);
+  ASSERT_EQ(Ui().focusedTool(), radio);
+  team.Step(30);
+  for (int i = 0; i < 2; ++i) team.ToolById(i, kRadio)->SetLock(true);
+  team.Step();
+  Ui().actionButton->Press();
+  team.Step(2);
+  EXPECT_EQ(team.CountReceived(0, "SyncPickUp"), 0) << "locked while in sight";
+  for (int i = 0; i < 2; ++i) team.ToolById(i, kRadio)->SetLock(false);
+  for (int i = 0; i < 2; ++i)
+    team.ToolById(i, kRadio)->transform().SetPosition(cam.position() - cam.forward() * 2);
+  team.Step();
+  ASSERT_EQ(Ui().focusedTool(), nullptr);
+  Ui().actionButton->Press();
+  team.Step(2);
+  EXPECT_EQ(team.CountReceived(0, "SyncPickUp"), 0) << "out of sight";
+
+  // From the panel straight to the radio: the button takes the radio and leaves the panel alone.
+  GameObject* panel = team.app(0).FindObject("Panel");
+  Vector3 panelAt = panel->transform().position();
+  panel->transform().SetPosition(cam.position() + cam.forward() * 1.5f);
+  team.Step(30);
+  ASSERT_NE(Ui().focusedInteractable(), nullptr);
+  panel->transform().SetPosition(panelAt);
+  InSight(kRadio, 1.5f);
+  ASSERT_EQ(Ui().focusedTool(), radio);
+  ASSERT_TRUE(Ui().actionButton->Press());
+  team.Step(2);
+  EXPECT_EQ(team.LocalPlayer(0)->inventory->currentTool(), radio);
+  EXPECT_TRUE(team.Received(0, 5).empty()) << "the panel looked at before was not acted on";
+}
+
 TEST_F(PlayerUITest, ALockedToolShowsTheBlockedCursorAndCannotBeTaken) {
   for (int i = 0; i < 2; ++i) team.ToolById(i, kEmf)->SetLock(true);
   InSight(kEmf, 1.5f);
