@@ -88,6 +88,8 @@ struct PhysicsEntry {
   const BoxCollider* box = nullptr;
   Vector3 boxCenter, boxSize;
   Rigidbody* body = nullptr;
+  // Triggers: the body it rides on (attachedRigidbody) as of ridesVersion_.
+  Ref<Rigidbody> ridesOn;
   GameObject* source = nullptr;  // whose transform places the object
   Vector3 position;              // last pose read from or written to the source's transform
   Quaternion rotation;
@@ -797,6 +799,7 @@ void PhysicsWorld::RebuildStructure() {
     for (Collider* c : perBody[i]) c->shapeFailed_ = false;
     entries_.push_back(MakeBody(b, perBody[i]));
   }
+  ridesVersion_ = ~uint64_t{0};  // the triggers' bodies are looked up again before the next check
 }
 
 void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool checkShapes) {
@@ -1058,11 +1061,21 @@ void PhysicsWorld::DetectContacts() {
 }
 
 void PhysicsWorld::DetectTriggers() {
+  // Which triggers ride on a body changes only with the object structure (a body added, removed,
+  // switched or re-parented, here or above): walking up the tree for each trigger every step is kept
+  // for when it did.
+  if (uint64_t structure = scene_.app().structureVersion(); structure != ridesVersion_) {
+    for (auto& e : entries_)
+      if (e->kind == PhysicsEntry::Kind::Trigger) e->ridesOn.Reset(e->colliders[0]->attachedRigidbody());
+    ridesVersion_ = structure;
+  }
   for (auto& e : entries_) {
     if (e->kind != PhysicsEntry::Kind::Trigger) continue;
     Collider* trigger = e->colliders[0];
     // A trigger that rides on a body may also enter static geometry.
-    int groups = trigger->attachedRigidbody() ? kSolidGroups : kMovingGroups;
+    Rigidbody* rides = e->ridesOn.Get();
+    if (rides && (rides->IsDestroyed() || !rides->isActiveAndEnabled())) rides = trigger->attachedRigidbody();
+    int groups = rides ? kSolidGroups : kMovingGroups;
     TriggerProbe probe(e->object.get(), groups, triggerScratch_);
     bt_->world.contactTest(e->object.get(), probe);
     for (auto& [other, index] : probe.found) {
