@@ -87,6 +87,13 @@ struct PhysicsEntry {
   // the digest, in the check that runs for every collider every step.
   const BoxCollider* box = nullptr;
   Vector3 boxCenter, boxSize;
+  // Bodies: the same for each of their colliders that is a box (box null for the others), beside
+  // shapeHashes.
+  struct ChildBox {
+    const BoxCollider* box = nullptr;
+    Vector3 center, size;
+  };
+  std::vector<ChildBox> childBoxes;
   Rigidbody* body = nullptr;
   // Triggers: the body it rides on (attachedRigidbody) as of ridesVersion_.
   Ref<Rigidbody> ridesOn;
@@ -677,6 +684,12 @@ std::unique_ptr<PhysicsEntry> PhysicsWorld::MakeBody(Rigidbody& b, const std::ve
     c->childIndex_ = static_cast<int>(e->colliders.size());
     e->colliders.push_back(c);
     e->shapeHashes.push_back(c->ShapeHash());
+    if (typeid(*c) == typeid(BoxCollider)) {
+      auto* box = static_cast<const BoxCollider*>(c);
+      e->childBoxes.push_back({box, box->center, box->size});
+    } else {
+      e->childBoxes.push_back({});
+    }
     e->children.push_back(std::move(shape));
   }
   if (e->children.empty()) {
@@ -825,7 +838,12 @@ void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
   }
   for (size_t k = 0; k < e.colliders.size(); ++k) {
     const Collider& c = *e.colliders[k];
-    if (e.shapeHashes[k] != c.ShapeHash()) structureDirty_ = true;
+    if (k < e.childBoxes.size() && e.childBoxes[k].box) {
+      const PhysicsEntry::ChildBox& b = e.childBoxes[k];
+      if (!SameBits(b.box->center, b.center) || !SameBits(b.box->size, b.size)) structureDirty_ = true;
+    } else if (e.shapeHashes[k] != c.ShapeHash()) {
+      structureDirty_ = true;
+    }
     if (e.kind != PhysicsEntry::Kind::Body && c.isTrigger != (e.kind == PhysicsEntry::Kind::Trigger) &&
         e.kind != PhysicsEntry::Kind::Character)
       structureDirty_ = true;
