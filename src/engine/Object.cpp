@@ -126,6 +126,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   assert(owned && "re-parenting an object that nothing owns");
   self.parent_ = np;
+  self.app_.StructureChanged();  // what sits above an object is part of the structure
   Invalidate();
   if (np) {
     np->children_.push_back(std::move(owned));

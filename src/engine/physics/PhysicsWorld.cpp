@@ -87,7 +87,16 @@ struct PhysicsEntry {
   // the digest, in the check that runs for every collider every step.
   const BoxCollider* box = nullptr;
   Vector3 boxCenter, boxSize;
+  // Bodies: the same for each of their colliders that is a box (box null for the others), beside
+  // shapeHashes.
+  struct ChildBox {
+    const BoxCollider* box = nullptr;
+    Vector3 center, size;
+  };
+  std::vector<ChildBox> childBoxes;
   Rigidbody* body = nullptr;
+  // Triggers: the body it rides on (attachedRigidbody) as of ridesVersion_.
+  Ref<Rigidbody> ridesOn;
   GameObject* source = nullptr;  // whose transform places the object
   Vector3 position;              // last pose read from or written to the source's transform
   Quaternion rotation;
@@ -675,6 +684,12 @@ std::unique_ptr<PhysicsEntry> PhysicsWorld::MakeBody(Rigidbody& b, const std::ve
     c->childIndex_ = static_cast<int>(e->colliders.size());
     e->colliders.push_back(c);
     e->shapeHashes.push_back(c->ShapeHash());
+    if (typeid(*c) == typeid(BoxCollider)) {
+      auto* box = static_cast<const BoxCollider*>(c);
+      e->childBoxes.push_back({box, box->center, box->size});
+    } else {
+      e->childBoxes.push_back({});
+    }
     e->children.push_back(std::move(shape));
   }
   if (e->children.empty()) {
@@ -797,6 +812,7 @@ void PhysicsWorld::RebuildStructure() {
     for (Collider* c : perBody[i]) c->shapeFailed_ = false;
     entries_.push_back(MakeBody(b, perBody[i]));
   }
+  ridesVersion_ = ~uint64_t{0};  // the triggers' bodies are looked up again before the next check
 }
 
 void PhysicsWorld::SyncEntry(PhysicsEntry& e, bool checkShapes) {
@@ -822,7 +838,12 @@ void PhysicsWorld::CheckShapes(PhysicsEntry& e) {
   }
   for (size_t k = 0; k < e.colliders.size(); ++k) {
     const Collider& c = *e.colliders[k];
-    if (e.shapeHashes[k] != c.ShapeHash()) structureDirty_ = true;
+    if (k < e.childBoxes.size() && e.childBoxes[k].box) {
+      const PhysicsEntry::ChildBox& b = e.childBoxes[k];
+      if (!SameBits(b.box->center, b.center) || !SameBits(b.box->size, b.size)) structureDirty_ = true;
+    } else if (e.shapeHashes[k] != c.ShapeHash()) {
+      structureDirty_ = true;
+    }
     if (e.kind != PhysicsEntry::Kind::Body && c.isTrigger != (e.kind == PhysicsEntry::Kind::Trigger) &&
         e.kind != PhysicsEntry::Kind::Character)
       structureDirty_ = true;
@@ -1058,11 +1079,21 @@ void PhysicsWorld::DetectContacts() {
 }
 
 void PhysicsWorld::DetectTriggers() {
+  // Which triggers ride on a body changes only with the object structure (a body added, removed,
+  // switched or re-parented, here or above): walking up the tree for each trigger every step is kept
+  // for when it did.
+  if (uint64_t structure = scene_.app().structureVersion(); structure != ridesVersion_) {
+    for (auto& e : entries_)
+      if (e->kind == PhysicsEntry::Kind::Trigger) e->ridesOn.Reset(e->colliders[0]->attachedRigidbody());
+    ridesVersion_ = structure;
+  }
   for (auto& e : entries_) {
     if (e->kind != PhysicsEntry::Kind::Trigger) continue;
     Collider* trigger = e->colliders[0];
     // A trigger that rides on a body may also enter static geometry.
-    int groups = trigger->attachedRigidbody() ? kSolidGroups : kMovingGroups;
+    Rigidbody* rides = e->ridesOn.Get();
+    if (rides && (rides->IsDestroyed() || !rides->isActiveAndEnabled())) rides = trigger->attachedRigidbody();
+    int groups = rides ? kSolidGroups : kMovingGroups;
     TriggerProbe probe(e->object.get(), groups, triggerScratch_);
     bt_->world.contactTest(e->object.get(), probe);
     for (auto& [other, index] : probe.found) {

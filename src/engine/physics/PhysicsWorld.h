@@ -138,7 +138,8 @@ class PhysicsWorld : public SceneService {
   int64_t stepCount_ = 0;
   uint64_t nextSerial_ = 0;
   bool structureDirty_ = false;
-  uint64_t structureCount_ = 0;  // collision objects added or removed, ever
+  uint64_t ridesVersion_ = ~uint64_t{0};  // the App's structureVersion() when the triggers' bodies were found
+  uint64_t structureCount_ = 0;           // collision objects added or removed, ever
   uint64_t worldVersion_ = 0;    // moves whenever anything in the Bullet world may have moved or changed
   int64_t querySyncFrame_ = -1;  // frame index of the last query-time sync; -1 after a step
 

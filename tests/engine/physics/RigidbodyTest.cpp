@@ -86,6 +86,14 @@ TEST_F(BodyTest, DesignerFieldsChangedAtRunTimeTakeEffect) {
   app.RunFor(0.5);
   EXPECT_FLOAT_EQ(a.transform().position().y, frozenAt);
   EXPECT_EQ(ra->velocity(), Vector3::Zero());
+  // Its box made taller: the next step rebuilds it, and a ray from above meets the new top.
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-8, 6, 3}, Vector3::Down(), hit, 5));
+  float top = hit.point.y;
+  a.GetComponent<BoxCollider>()->size = {0.2f, 1.0f, 0.2f};
+  app.RunFrames(1);
+  ASSERT_TRUE(Physics::Raycast(app, Vector3{-8, 6, 3}, Vector3::Down(), hit, 5));
+  EXPECT_NEAR(hit.point.y, top + 0.4f, 1e-3f);
   // Drag slows a moving body: the same push goes less far.
   rb->SetVelocity({0, 0, 2});
   GameObject& c = MakeBox(app, "C", {-6, 3, -3}, {0.2f, 0.2f, 0.2f}, true);

@@ -80,6 +80,30 @@ TEST_F(TriggerTest, CharacterMoverAndKinematicBodyTriggerTheZone) {
   EXPECT_EQ(zoneCalls->calls, (std::vector<std::string>{"enter:Player", "exit:Player", "enter:Lift"}));
 }
 
+TEST_F(TriggerTest, ATriggerMeetsStaticGeometryOnlyWhileSomethingAboveItIsABody) {
+  // A sensor on a plain holder over a fixed crate: it sees nothing until the holder is put under a
+  // body (a carried thing), however far up the tree that body sits, and nothing again once taken off.
+  MakeBox(app, "Crate", {50, 0.5f, 50}, {0.5f, 0.5f, 0.5f}, false);
+  GameObject& carrier = app.CreateObject("Carrier");
+  carrier.transform().SetPosition({50, 0.5f, 50});
+  carrier.AddComponent<Rigidbody>().isKinematic = true;
+  GameObject& holder = app.CreateObject("Holder");
+  GameObject& sensor = app.CreateObject("Sensor", &holder);
+  holder.transform().SetPosition({50, 0.5f, 50});
+  auto& box = sensor.AddComponent<BoxCollider>();
+  box.size = {0.4f, 0.4f, 0.4f};
+  box.isTrigger = true;
+  auto& seen = sensor.AddComponent<CallbackRecorder>();
+  app.RunFrames(3);
+  EXPECT_TRUE(seen.calls.empty()) << "fixed geometry does not enter a trigger that rides on nothing";
+  holder.transform().SetParent(&carrier.transform(), true);
+  app.RunFrames(3);
+  EXPECT_EQ(seen.calls, std::vector<std::string>{"enter:Crate"});
+  holder.transform().SetParent(nullptr, true);
+  app.RunFrames(3);
+  EXPECT_EQ(seen.calls, (std::vector<std::string>{"enter:Crate", "exit:Crate"}));
+}
+
 class Remover : public Component {
   SV_COMPONENT(Remover, Component)
  public:
