@@ -17,9 +17,11 @@ class IdleState : public IGhostState {
   void Start(Ghost& ghost) override;
   void Update(Ghost& ghost) override;
   void Stop(Ghost&) override {}
+  void Resume(Ghost& ghost, net::Reader& r, double elapsed) override;
 
   // Runs on the ghost, so it ends with it.
-  static Routine IWaitForCheck(Ghost& ghost);
+  static Routine IWaitForCheck(Ghost& ghost, double delay = kCheckDelay);
+  static constexpr double kCheckDelay = 1;  // game seconds from the idle entry to the all-dead check
 
  private:
   Ghost* ghost_ = nullptr;
