@@ -5,15 +5,32 @@
 // as it was and says why through the reader's error.
 #pragma once
 
+#include <cstdint>
+
 #include "net/core/Wire.h"
+
+namespace sv {
+class App;
+}
 
 namespace sv::net {
 
 class SharedState {
  public:
   virtual ~SharedState() = default;
+  // Names the component among those of its class, alike on every member (a view id, an interactable's
+  // id; 0 for the one of its kind in a scene).
+  virtual int32_t stateId() const = 0;
   virtual void WriteState(Writer& w) const = 0;
   virtual void ReadState(Reader& r) = 0;
 };
+
+// Every SharedState component of the scene, in the scene's order, each under its class's name and its
+// id: the whole shared state of a mission as one block.
+void WriteSharedState(App& app, Writer& w);
+// Applies such a block to the matching components here. A part that names no component here, or that
+// does not read, is skipped with a warning; the others still apply. False when the block itself is
+// malformed.
+bool ReadSharedState(App& app, Reader& r);
 
 }  // namespace sv::net

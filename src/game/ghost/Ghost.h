@@ -141,6 +141,7 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver, publ
   // What a successor needs: the state and the time gone in it, fear, activity, the room and spawn point,
   // the walk, the hand print, the shared generator's words (so the draws to come stay the same), and the
   // state's own part (the hunt's target and timers, the pre-hunt's panic).
+  int32_t stateId() const override { return networkView ? networkView->viewId : 0; }
   void WriteState(net::Writer& w) const override;
   // On a member that does not run the ghost: kept, with the time it arrived, for a take-over.
   void ReadState(net::Reader& r) override;

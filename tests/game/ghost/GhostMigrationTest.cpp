@@ -93,8 +93,8 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
   double offset = m.app(1).time().time - m.app(0).time().time;
 
   ASSERT_TRUE(m.team().CutOff(0));
-  ASSERT_TRUE(m.StepUntil([&] { return m.team().client(1).IsMasterClient() || m.team().client(2).IsMasterClient(); },
-                          60 * 5))
+  ASSERT_TRUE(m.StepUntil(
+      [&] { return m.team().client(1).IsMasterClient() || m.team().client(2).IsMasterClient(); }, 60 * 5))
       << "nobody became master client";
   int heirIndex = m.team().client(1).IsMasterClient() ? 1 : 2;
   int other = 3 - heirIndex;
@@ -114,9 +114,9 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
       EXPECT_TRUE(heir.IsInState<IdleState>());
       // It goes on idling: within the longest idle period it walks to another of its room's points.
       Vector3 from = m.presenter(heirIndex).position();
-      EXPECT_TRUE(m.StepUntil(
-          [&] { return Vector3::Distance(m.presenter(heirIndex).position(), from) > 0.5f; },
-          60 * (IdleState::kMaxPeriod + 2)))
+      EXPECT_TRUE(
+          m.StepUntil([&] { return Vector3::Distance(m.presenter(heirIndex).position(), from) > 0.5f; },
+                      60 * (IdleState::kMaxPeriod + 2)))
           << "the ghost stands still on the new master";
       EXPECT_TRUE(heir.IsInState<IdleState>());
       break;
@@ -132,7 +132,8 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
           },
           60 * 10));
       EXPECT_NEAR(heirHunt, oldHunt, slack) << "the pre-hunt ended off time on the new master";
-      double heirIdle = WhenFirst(m, heirIndex, [&] { return heir.IsInState<IdleState>(); }, 60 * 20);
+      double heirIdle = WhenFirst(
+          m, heirIndex, [&] { return heir.IsInState<IdleState>(); }, 60 * 20);
       EXPECT_NEAR(heirIdle - heirHunt, kind->huntDuration, 2 * kFrame);
       break;
     }
