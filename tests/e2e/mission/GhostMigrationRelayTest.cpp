@@ -75,9 +75,19 @@ class GhostMigrationOverRelay : public ::testing::Test {
     script = dir.Write("mission.txt", kMission);
   }
   Member& Start(int as, const std::string& lobby) {
-    std::vector<std::string> args = {"--headless", "--script", script.string(), "--members", "3",
-                                     "--as",       std::to_string(as),          "--relay",  relay.address(),
-                                     "--lobby",    lobby,                       "--omit",   "SyncSetGhostVisibility"};
+    std::vector<std::string> args = {"--headless",
+                                     "--script",
+                                     script.string(),
+                                     "--members",
+                                     "3",
+                                     "--as",
+                                     std::to_string(as),
+                                     "--relay",
+                                     relay.address(),
+                                     "--lobby",
+                                     lobby,
+                                     "--omit",
+                                     "SyncSetGhostVisibility"};
     members.push_back(std::make_unique<Member>());
     members.back()->process = std::make_unique<ChildProcess>(SV_SHADOWVORN_BIN, args);
     return *members.back();
@@ -113,7 +123,8 @@ TEST_F(GhostMigrationOverRelay, KillingTheMastersProcessHandsTheGhostOnAndTheMis
   Member& two = Start(2, "join:" + code);
   // The master's ghost runs: it reports its first state.
   ASSERT_TRUE(Until([&] { return !master.All("ghost_state").empty(); }, 120)) << master.Tail();
-  ASSERT_TRUE(Until([&] { return !one.All("play_started").empty() && !two.All("play_started").empty(); }, 60));
+  ASSERT_TRUE(
+      Until([&] { return !one.All("play_started").empty() && !two.All("play_started").empty(); }, 60));
   EXPECT_TRUE(one.All("ghost_state").empty() && two.All("ghost_state").empty())
       << "only the master client runs the ghost";
   master.process->Signal(SIGKILL);
@@ -134,8 +145,8 @@ TEST_F(GhostMigrationOverRelay, KillingTheMastersProcessHandsTheGhostOnAndTheMis
 
   // The mission ends for the two that stayed and they are back in the hub. (There they wait for a
   // leader's goodbye that will not come: the leader was the master, so the test stops them itself.)
-  ASSERT_TRUE(Until([&] { return !heir.All("mission_finished").empty() && !other.All("mission_finished").empty(); },
-                    150))
+  ASSERT_TRUE(Until(
+      [&] { return !heir.All("mission_finished").empty() && !other.All("mission_finished").empty(); }, 150))
       << Names(heir);
   for (Member* m : {&heir, &other}) {
     EXPECT_EQ(m->All("results").size(), 1u) << m->Tail();

@@ -1,8 +1,11 @@
 // The full state of the house, written on one member and read on another that missed the calls: the
-// doors stand and lock alike and the lights and switch blocks agree, in the shipped location.
+// doors stand and lock alike, the lights and switch blocks agree, a tool lies where it was put and the
+// cart counts the same loot, in the shipped location.
 #include <gtest/gtest.h>
 
 #include "game/ghost/HouseMission.h"
+#include "game/loot/ItemCart.h"
+#include "game/loot/WeightedItem.h"
 #include "net/SharedState.h"
 
 namespace sv::game::test {
@@ -29,6 +32,20 @@ TEST(SharedState, AMemberThatMissedTheCallsReadsTheHouseAsTheOtherHasIt) {
   lights->SetLighting(!lights->currentLightStatus());
   lights->SwitchAll();
   lights->SetBlockForAll(true);
+  // A tool put elsewhere and locked, and a piece of loot counted in the cart.
+  ToolItem* tool = nullptr;
+  for (ToolItem* t : a.FindObjectsOfType<ToolItem>())
+    if (!dynamic_cast<WeightedItem*>(t) && !t->holder()) tool = t;
+  ASSERT_NE(tool, nullptr);
+  Vector3 toolAt = tool->transform().position() + Vector3(0.7f, 0, 0.4f);
+  tool->transform().SetPosition(toolAt);
+  tool->SetLock(true);
+  auto* cart = a.FindObjectOfType<ItemCart>();
+  ASSERT_NE(cart, nullptr);
+  WeightedItem* loot = a.FindObjectOfType<WeightedItem>();
+  ASSERT_NE(loot, nullptr);
+  cart->AddItemToCart(loot->viewId());
+  ASSERT_TRUE(cart->IsCounted(loot));
   m.Step(12);
 
   net::Bytes block;
@@ -50,6 +67,16 @@ TEST(SharedState, AMemberThatMissedTheCallsReadsTheHouseAsTheOtherHasIt) {
   EXPECT_EQ(lightsThere->currentLightStatus(), lights->currentLightStatus());
   ASSERT_EQ(lightsThere->allLightSwitchers.size(), lights->allLightSwitchers.size());
   for (auto& s : lightsThere->allLightSwitchers) EXPECT_TRUE(s->locked);
+  ToolItem* toolThere = nullptr;
+  for (ToolItem* t : b.FindObjectsOfType<ToolItem>())
+    if (t->viewId() == tool->viewId()) toolThere = t;
+  ASSERT_NE(toolThere, nullptr);
+  EXPECT_LT(Vector3::Distance(toolThere->transform().position(), toolAt), 0.05f);
+  EXPECT_TRUE(toolThere->isLocked());
+  auto* cartThere = b.FindObjectOfType<ItemCart>();
+  ASSERT_EQ(cartThere->itemsInCart.size(), 1u);
+  EXPECT_EQ(cartThere->itemsInCart[0]->viewId(), loot->viewId());
+  EXPECT_FLOAT_EQ(cartThere->currentCartValue, cart->currentCartValue);
   EXPECT_FALSE(b.log().Contains("matches nothing here")) << "both members hold the same house";
 }
 
