@@ -11,7 +11,7 @@ namespace sv::net {
 
 namespace {
 constexpr size_t kMaxParts = 4096;
-constexpr size_t kMaxPartBytes = 64 * 1024;
+constexpr size_t kMaxPartBytes = kMaxMessageBytes;
 }  // namespace
 
 void WriteSharedState(App& app, Writer& w) {

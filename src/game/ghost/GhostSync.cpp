@@ -301,6 +301,30 @@ void GhostSync::SyncPlayPreHuntSound(int32_t id) {
   PlayOnPresenter(ghostPreHuntSounds, id, "pre-hunt");
 }
 
+// ---- shared state ----
+
+void GhostSync::WriteState(net::Writer& w) const {
+  w.I32(fearValue_);
+  w.Bool(isDead_);
+}
+
+void GhostSync::ReadState(net::Reader& r) {
+  int32_t fear = r.I32();
+  bool dead = r.Bool();
+  if (!r.ok()) return;
+  fearValue_ = fear;
+  if (!dead || isDead_) return;
+  isDead_ = true;
+  deathStarted_ = true;
+  if (Ghost* g = ghost.Get()) {
+    g->StopAllRoutines();
+    app().Destroy(*g);
+  }
+  GhostView* view = ghostPresenter ? ghostPresenter->ghostView.Get() : nullptr;
+  if (view) view->gameObject().SetActive(false);
+  if (ghostPresenter) ghostPresenter->TeleportTo(Vector3::Zero());
+}
+
 // ---- routines ----
 
 Routine GhostSync::IKillGhost(int32_t randomEffectID) {

@@ -1,11 +1,12 @@
 // The full state of the house, written on one member and read on another that missed the calls: the
-// doors stand and lock alike, the lights and switch blocks agree, a tool lies where it was put and the
-// cart counts the same loot, in the shipped location.
+// doors stand and lock alike, the lights and switch blocks agree, a tool lies where it was put, the
+// cart counts the same loot, and the photos and the journal's fear are the same, in the shipped location.
 #include <gtest/gtest.h>
 
 #include "game/ghost/HouseMission.h"
 #include "game/loot/ItemCart.h"
 #include "game/loot/WeightedItem.h"
+#include "game/tools/PhotoCamera.h"
 #include "net/SharedState.h"
 
 namespace sv::game::test {
@@ -46,6 +47,12 @@ TEST(SharedState, AMemberThatMissedTheCallsReadsTheHouseAsTheOtherHasIt) {
   ASSERT_NE(loot, nullptr);
   cart->AddItemToCart(loot->viewId());
   ASSERT_TRUE(cart->IsCounted(loot));
+  // Two photos member 1 never received, and the fear the journal shows.
+  auto picture = std::make_shared<Texture>(80, 60);
+  for (int x = 0; x < 80; ++x) picture->SetPixel(x, 30, Color32{255, 0, 0, 255});
+  PhotoCamera::photos(a).push_back({false, picture});
+  PhotoCamera::photos(a).push_back({true, picture});
+  m.sync(0).SyncSetFearValue(37);
   m.Step(12);
 
   net::Bytes block;
@@ -77,7 +84,33 @@ TEST(SharedState, AMemberThatMissedTheCallsReadsTheHouseAsTheOtherHasIt) {
   ASSERT_EQ(cartThere->itemsInCart.size(), 1u);
   EXPECT_EQ(cartThere->itemsInCart[0]->viewId(), loot->viewId());
   EXPECT_FLOAT_EQ(cartThere->currentCartValue, cart->currentCartValue);
+  auto& album = PhotoCamera::photos(b);
+  ASSERT_EQ(album.size(), 2u);
+  EXPECT_FALSE(album[0].ghosted);
+  EXPECT_TRUE(album[1].ghosted);
+  ASSERT_TRUE(album[1].texture);
+  EXPECT_EQ(album[1].texture->width(), 80);
+  EXPECT_EQ(m.sync(1).fearValue(), 37);
+  EXPECT_FALSE(m.sync(1).isDead());
   EXPECT_FALSE(b.log().Contains("matches nothing here")) << "both members hold the same house";
+}
+
+// A dead ghost reads as dead: the journal counts it killed and the house holds no ghost to run.
+TEST(SharedState, ADeadGhostIsReadAsDeadAndLeavesTheHouse) {
+  HouseMission m(TestKind(), {.members = 2});
+  m.sync(0).SyncKillGhost(0);
+  m.RunFor(GhostSync::kDeathVanishDelay + GhostSync::kDeathEffectTime + 0.2);
+  ASSERT_TRUE(m.sync(0).isDead());
+  // Member 1 missed it all: written from member 0's view of the mission.
+  HouseMission fresh(TestKind(), {.members = 1});
+  net::Bytes block;
+  net::Writer w(block);
+  net::WriteSharedState(m.app(0), w);
+  net::Reader r(block);
+  ASSERT_TRUE(net::ReadSharedState(fresh.app(0), r));
+  fresh.Step(2);
+  EXPECT_TRUE(fresh.sync(0).isDead());
+  EXPECT_EQ(fresh.ghost(0), nullptr);
 }
 
 // A block cut short reads as malformed and says so; the parts before the cut still apply.
