@@ -33,7 +33,10 @@ void IdleState::Update(Ghost& ghost) {
   for (auto& point : room->navigationPoints) {
     if (!point) continue;
     Vector3 p = point->transform().position();
-    if ((p - here).SqrMagnitude() >= 1e-10f) away.push_back(p);
+    // Across the floor only: the body stands on the navigation mesh, a little above or below the
+    // point it was sent to, and the point it stands on is no walk.
+    Vector3 across{p.x - here.x, 0, p.z - here.z};
+    if (across.SqrMagnitude() >= kSamePoint * kSamePoint) away.push_back(p);
   }
   if (away.empty()) return;
   ghost.presenter->GoTo(away[ghost.app().random().RangeInt(0, static_cast<int>(away.size()) - 1)]);

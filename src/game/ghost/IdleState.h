@@ -12,6 +12,7 @@ class IdleState : public IGhostState {
  public:
   static constexpr int kMinPeriod = 9;
   static constexpr int kMaxPeriod = 15;
+  static constexpr float kSamePoint = 0.05f;  // world units across the floor: the body is on that point
   // A whole number of seconds in kMinPeriod..kMaxPeriod, drawn anew at every read.
   float updatePeriod() override;
   void Start(Ghost& ghost) override;

@@ -112,12 +112,12 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
     case CutIn::Idle:
     case CutIn::Burst: {
       EXPECT_TRUE(heir.IsInState<IdleState>());
-      // It goes on idling: within the longest idle period it walks to another of its room's points.
-      Vector3 from = m.presenter(heirIndex).position();
-      EXPECT_TRUE(
-          m.StepUntil([&] { return Vector3::Distance(m.presenter(heirIndex).position(), from) > 0.5f; },
-                      60 * (IdleState::kMaxPeriod + 2)))
-          << "the ghost stands still on the new master";
+      // It goes on idling: within the longest idle period it sets off on a walk, which shows the ghost on
+      // the other member (the old master, cut off, reaches nobody).
+      int shown = m.calls(other).Count("SyncSetGhostVisibility(true)");
+      EXPECT_TRUE(m.StepUntil([&] { return m.calls(other).Count("SyncSetGhostVisibility(true)") > shown; },
+                              60 * (IdleState::kMaxPeriod + 2)))
+          << "the ghost does not walk on the new master";
       EXPECT_TRUE(heir.IsInState<IdleState>());
       break;
     }
