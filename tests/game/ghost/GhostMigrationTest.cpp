@@ -10,6 +10,7 @@
 #include "game/ghost/HouseMission.h"
 #include "game/ghost/IdleState.h"
 #include "game/ghost/ParanormalActivityState.h"
+#include "game/tools/Termometr.h"
 
 namespace sv::game::test {
 namespace {
@@ -105,6 +106,18 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
   EXPECT_FLOAT_EQ(heir.activity, activity);
   EXPECT_EQ(heir.spawn, old.spawn);
   EXPECT_EQ(heir.startRoom.Get() ? heir.startRoom->id() : -1, old.startRoom->id());
+
+  // The thermometer's readings, drawn by the master client, now come from the heir: the other member's
+  // display keeps changing, and shows what the heir drew.
+  {
+    auto* thermometer = m.app(other).FindObjectOfType<Termometr>();
+    ASSERT_NE(thermometer, nullptr);
+    float before = thermometer->reading();
+    ASSERT_TRUE(m.StepUntil([&] { return !(thermometer->reading() == before); }, 60 * 3))
+        << "no reading reached the other member after the hand-over";
+    m.Step(3);
+    EXPECT_FLOAT_EQ(thermometer->reading(), m.app(heirIndex).FindObjectOfType<Termometr>()->reading());
+  }
 
   // A hub message is late by its delay and jitter; beyond that, the heir is at most two frames off.
   double slack = 2 * kFrame + Lossy().delay + Lossy().jitter;
