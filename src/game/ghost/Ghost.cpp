@@ -378,7 +378,7 @@ void Ghost::SetEMFZoneEnabled(bool enabled) {
 // ---- taking over ----
 
 void Ghost::WriteState(net::Writer& w) const {
-  const App& a = app();
+  App& a = app();
   double now = a.time().time;
   w.U8(kStateVersion);
   w.U8(static_cast<uint8_t>(KindOf(state.get())));
@@ -390,7 +390,7 @@ void Ghost::WriteState(net::Writer& w) const {
   w.Vector(ToWire(spawn));
   w.F32(static_cast<float>(std::max(0.0, now - stateStartedAt_)));
   w.F32(static_cast<float>(std::max(0.0, nextUpdateAt_ - now)));
-  for (uint32_t word : const_cast<App&>(a).random().state()) w.U32(word);
+  for (uint32_t word : a.random().state()) w.U32(word);
   NavMeshAgent* agent = presenter && presenter->hasAgent() ? &presenter->agent() : nullptr;
   bool walking = agent && (agent->hasPath() || agent->pathPending()) && !agent->isStopped;
   w.Bool(walking);

@@ -170,7 +170,7 @@ constexpr size_t kMaxAlbumPhotoBytes = net::kMaxMessageBytes / 5;
 
 void PhotoCamera::WriteState(net::Writer& w) const {
   ToolItem::WriteState(w);
-  auto& album = photos(const_cast<App&>(app()));
+  auto& album = photos(app());
   w.U8(static_cast<uint8_t>(std::min<size_t>(album.size(), kMaxPhotos)));
   for (size_t i = 0; i < album.size() && i < static_cast<size_t>(kMaxPhotos); ++i) {
     std::vector<uint8_t> bytes;
