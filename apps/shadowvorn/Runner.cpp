@@ -614,7 +614,8 @@ struct Runner::Impl {
     m.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     // The tutorial has no set-up calls: its set-up is over when its welcome waits.
     if (!m.setupDone && TutorialWatch::SetUpDone(app)) m.setupDone = true;
-    if (auto* ghost = app.FindObjectOfType<game::Ghost>()) {
+    // The member that runs the ghost reports it; the others hold it only to take it over.
+    if (auto* ghost = app.FindObjectOfType<game::Ghost>(); ghost && ghost->running()) {
       std::string state = StateName(ghost->state.get());
       if (state != m.ghostState) {
         Emit(m, "ghost_state",
@@ -901,7 +902,7 @@ struct Runner::Impl {
     if (auto* wm = m.app->FindObjectOfType<game::WindowsManager>())
       for (game::Window* w : wm->windows()) windows.push_back(w->gameObject().name());
     f["windows"] = windows;
-    if (auto* ghost = m.app->FindObjectOfType<game::Ghost>())
+    if (auto* ghost = m.app->FindObjectOfType<game::Ghost>(); ghost && ghost->running())
       f["ghost"] = {{"state", StateName(ghost->state.get())},
                     {"fear", Round(ghost->fear, 10)},
                     {"activity", Round(ghost->activity, 10)},

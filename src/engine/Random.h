@@ -7,6 +7,7 @@
 // - Range(min, max): a float in [min, max], both ends included.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -26,6 +27,13 @@ class Random {
   }
   // True with probability `p` (0..1).
   bool Chance(float p) { return p > 0 && (p >= 1 || Value() < p); }
+
+  // The four words of the generator, so that another device can draw on from where this one stands.
+  using State = std::array<uint32_t, 4>;
+  State state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+  void SetState(const State& s) {
+    for (size_t i = 0; i < 4; ++i) s_[i] = s[i];
+  }
 
  private:
   uint32_t s_[4];

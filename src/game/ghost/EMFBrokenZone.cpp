@@ -9,11 +9,12 @@ void EMFBrokenZone::Reflect(Reflector& r) {
 }
 
 void EMFBrokenZone::Init(bool isMasterClient) {
+  if (!collider) collider = GetComponent<Collider>();
+  // Elsewhere it waits, switched off, for the day this member takes the ghost over.
   if (!isMasterClient) {
-    app().Destroy(gameObject());
+    gameObject().SetActive(false);
     return;
   }
-  if (!collider) collider = GetComponent<Collider>();
   if (!collider)
     app().log().Warning("EMFBrokenZone on " + gameObject().name() +
                         " has no collider, so it breaks nothing; give its object a trigger collider");

@@ -1,6 +1,7 @@
 // The volume that breaks the EMF reader while the reader is inside it, switched on by the ghost for a
-// pre-hunt and hunt of kinds with the EMF evidence. It exists on the master client only (Init removes it
-// elsewhere) and watches the first reader of the scene; the zone is its collider's world-space box.
+// pre-hunt and hunt of kinds with the EMF evidence. It works on the master client only (Init switches its
+// object off elsewhere, ready for a member that takes the ghost over) and watches the first reader of the
+// scene; the zone is its collider's world-space box.
 #pragma once
 
 #include "engine/Object.h"
@@ -22,7 +23,7 @@ class EMFBrokenZone : public Component {
   SV_COMPONENT(EMFBrokenZone, Component)
 
  public:
-  // On a client that is not the master client the zone's object is removed; the collider is taken.
+  // On a client that is not the master client the zone's object is switched off; the collider is taken.
   void Init(bool isMasterClient);
   // (Re)starts the watch.
   void Activate();

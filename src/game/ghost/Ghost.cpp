@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/App.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "game/ghost/EMFBrokenZone.h"
 #include "game/ghost/GhostAnswerers.h"
 #include "game/ghost/GhostPresenter.h"
@@ -33,6 +34,44 @@ int32_t ChanceOf(const GhostProfile& profile, EvidenceType type) {
   return 0;
 }
 
+// A state update is a few dozen bytes (a hunt adds four per player); anything near this is not one.
+constexpr size_t kMaxStateBytes = 1024;
+constexpr uint8_t kStateVersion = 1;
+
+enum class StateKind : uint8_t { None, Idle, Paranormal, PreHunt, Hunt };
+
+StateKind KindOf(const IGhostState* s) {
+  if (!s) return StateKind::None;
+  if (dynamic_cast<const IdleState*>(s)) return StateKind::Idle;
+  if (dynamic_cast<const ParanormalActivityState*>(s)) return StateKind::Paranormal;
+  if (dynamic_cast<const PreHuntState*>(s)) return StateKind::PreHunt;
+  if (dynamic_cast<const HuntState*>(s)) return StateKind::Hunt;
+  return StateKind::None;
+}
+
+std::shared_ptr<IGhostState> MakeState(StateKind kind) {
+  switch (kind) {
+    case StateKind::Idle:
+      return std::make_shared<IdleState>();
+    case StateKind::Paranormal:
+      return std::make_shared<ParanormalActivityState>();
+    case StateKind::PreHunt:
+      return std::make_shared<PreHuntState>();
+    case StateKind::Hunt:
+      return std::make_shared<HuntState>();
+    case StateKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+net::Vec3 ToWire(Vector3 v) {
+  return {v.x, v.y, v.z};
+}
+Vector3 FromWire(net::Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+
 }  // namespace
 
 void Ghost::Reflect(Reflector& r) {
@@ -50,6 +89,8 @@ void Ghost::DeclareRpcs(net::RpcTable& t) {
   t.Add("SyncSetUpGhost", &Ghost::SyncSetUpGhost, net::Sender::MasterClient,
         {net::ArgRange::Index("skin", [this] { return static_cast<int32_t>(allSkins.size()); })});
   t.Add("SyncFinalInit", &Ghost::SyncFinalInit, net::Sender::MasterClient);
+  t.Add("SyncGhostState", &Ghost::SyncGhostState, net::Sender::MasterClient,
+        {net::ArgRange::Bytes("state", kMaxStateBytes)});
 }
 
 bool Ghost::IsMasterClient() const {
@@ -87,6 +128,14 @@ void Ghost::Init() {
     phraseListeners_.push_back(p->onPlayerSaidPhrase.AddListener([self](Phrase phrase, Vector3 pos) {
       if (self) self->OnPlayerSayPhrase(phrase, pos);
     }));
+  }
+  {
+    Ref<Ghost> self(this);
+    auto& client = app().Service<net::NetworkClient>();
+    client.onMasterClientChanged.RemoveListener(masterListener_);
+    masterListener_ = client.onMasterClientChanged.AddListener([self](const net::Member&) {
+      if (self && self->IsMasterClient()) self->TakeOver();
+    });
   }
   if (!IsMasterClient()) return;
 
@@ -173,10 +222,9 @@ void Ghost::SyncFinalInit() {
   bool master = IsMasterClient();
   if (emfBrokenZone) emfBrokenZone->Init(master);
   if (!master) {
-    // The logic lives on the master client only. Leaving before the state
+    // The logic runs on the master client only. Waiting before the state
     // machine starts also keeps this member from acting on shared things (the
-    // EMF reader's repair, the shared random generator).
-    app().Destroy(*this);
+    // EMF reader's repair, the shared random generator) until it takes over.
     return;
   }
   StartUpdateRoutine();
@@ -186,16 +234,19 @@ void Ghost::SyncFinalInit() {
 
 // ---- state machine ----
 
-void Ghost::StartUpdateRoutine() {
+void Ghost::StartUpdateRoutine(double firstWait) {
   StopRoutine(iGhostUpdate);
-  iGhostUpdate = StartRoutine(GhostUpdate());
+  iGhostUpdate = StartRoutine(GhostUpdate(firstWait));
 }
 
-Routine Ghost::GhostUpdate() {
-  float period = state ? state->updatePeriod() : 1.0f;
-  co_await WaitForSeconds(period);
+Routine Ghost::GhostUpdate(double firstWait) {
+  float period = firstWait >= 0 ? 0.0f : (state ? state->updatePeriod() : 1.0f);
+  double wait = firstWait >= 0 ? firstWait : static_cast<double>(period);
+  nextUpdateAt_ = app().time().time + wait;
+  co_await WaitForSeconds(wait);
   uint64_t switches = stateSwitches_;
   if (std::shared_ptr<IGhostState> current = state) current->Update(*this);
+  SendStateSoon();  // the walk's target
   // A switch inside Update (a kill) has already started the next routine.
   if (stateSwitches_ != switches) co_return;
   iGhostUpdate = StartRoutine(GhostUpdate());
@@ -209,8 +260,12 @@ void Ghost::SetState(std::shared_ptr<IGhostState> next) {
   ++stateSwitches_;
   StopCurrectState();
   state = next;
+  stateStartedAt_ = app().time().time;
+  uint64_t switches = stateSwitches_;
   next->Start(*this);
   StartUpdateRoutine();
+  // A Start that switched again has sent the newer state already.
+  if (stateSwitches_ == switches) SendState();
 }
 
 void Ghost::StopCurrectState() {
@@ -252,6 +307,7 @@ void Ghost::ModifyLevel(GhostProfile::LevelsModifier m, int32_t playersCountInRo
   onFearChanged.Invoke(static_cast<int32_t>(std::nearbyint(fear)));  // halves go to the even neighbour
   activity += GetValueByFear(profile->fearMultipliyer) * static_cast<float>(m.activity * playersCountInRoom);
   MakeDecisionByActivity();
+  SendStateSoon();
 }
 
 void Ghost::OnPlayerSayPhrase(Phrase phrase, Vector3 playerPos) {
@@ -266,6 +322,7 @@ void Ghost::OnPlayerSayPhrase(Phrase phrase, Vector3 playerPos) {
   if (inRoom) AnswerThroughTools(phrase);
   if (fear > 100) fear = 100;
   MakeDecisionByActivity();
+  SendStateSoon();
 }
 
 void Ghost::AnswerThroughTools(Phrase phrase) {
@@ -297,11 +354,13 @@ void Ghost::MakeDecisionByActivity() {
     if (ghostSync && presenter) ghostSync->SetHandPrint(position(), presenter->transform().eulerAngles());
   }
   int r = app().random().RangeInt(0, 99);
-  if (r < GetValueByFear(profile->huntChance))
+  bool hunt = r < GetValueByFear(profile->huntChance);
+  // Spent before the switch, so that the state the switch sends to the others has it spent too.
+  activity = 0;
+  if (hunt)
     SetState<PreHuntState>();
   else
     SetState<ParanormalActivityState>();
-  activity = 0;
 }
 
 void Ghost::SetEMFZoneEnabled(bool enabled) {
@@ -316,7 +375,145 @@ void Ghost::SetEMFZoneEnabled(bool enabled) {
   }
 }
 
+// ---- taking over ----
+
+void Ghost::WriteState(net::Writer& w) const {
+  App& a = app();
+  double now = a.time().time;
+  w.U8(kStateVersion);
+  w.U8(static_cast<uint8_t>(KindOf(state.get())));
+  w.U32(static_cast<uint32_t>(stateSwitches_));
+  w.F32(fear);
+  w.F32(activity);
+  w.Bool(canSetHandPrint);
+  w.I32(startRoom ? startRoom->id() : -1);
+  w.Vector(ToWire(spawn));
+  w.F32(static_cast<float>(std::max(0.0, now - stateStartedAt_)));
+  w.F32(static_cast<float>(std::max(0.0, nextUpdateAt_ - now)));
+  for (uint32_t word : a.random().state()) w.U32(word);
+  NavMeshAgent* agent = presenter && presenter->hasAgent() ? &presenter->agent() : nullptr;
+  bool walking = agent && (agent->hasPath() || agent->pathPending()) && !agent->isStopped;
+  w.Bool(walking);
+  w.Vector(ToWire(walking ? agent->destination() : Vector3::Zero()));
+  w.F32(agent ? agent->speed : 0.0f);
+  net::Bytes own;
+  net::Writer ow(own);
+  if (state) state->WriteState(ow, *this);
+  w.Blob(own);
+}
+
+void Ghost::ReadState(net::Reader& r) {
+  Carried c;
+  uint8_t version = r.U8();
+  if (r.ok() && version != kStateVersion) r.Fail("ghost state version " + std::to_string(version));
+  c.kind = r.U8();
+  if (c.kind > static_cast<uint8_t>(StateKind::Hunt)) r.Fail("ghost state kind " + std::to_string(c.kind));
+  c.serial = r.U32();
+  c.fear = r.F32();
+  c.activity = r.F32();
+  c.canSetHandPrint = r.Bool();
+  c.roomId = r.I32();
+  c.spawn = FromWire(r.Vector());
+  c.elapsed = r.F32();
+  c.untilUpdate = r.F32();
+  for (auto& word : c.random) word = r.U32();
+  c.walking = r.Bool();
+  c.destination = FromWire(r.Vector());
+  c.speed = r.F32();
+  auto own = r.Blob(kMaxStateBytes, "the state's own part");
+  c.stateBytes.assign(own.begin(), own.end());
+  if (!r.ok()) return;
+  c.valid = true;
+  c.arrivedAt = app().time().time;
+  c.startedAt = c.arrivedAt - c.elapsed;
+  if (carried_.valid && carried_.serial == c.serial && carried_.kind == c.kind)
+    c.startedAt = std::min(c.startedAt, carried_.startedAt);
+  carried_ = std::move(c);
+}
+
+void Ghost::SyncGhostState(std::span<const uint8_t> bytes) {
+  if (running()) return;  // a former master's last word, after this member took over
+  net::Reader r(bytes);
+  ReadState(r);
+  if (r.ok()) r.End();
+  if (!r.ok()) app().log().Warning("Ghost: a state update that does not read: " + r.error());
+}
+
+void Ghost::SendState() {
+  stateDirty_ = false;
+  if (!networkView || !IsMasterClient()) return;
+  stateSentAt_ = app().time().time;
+  net::Bytes bytes;
+  net::Writer w(bytes);
+  WriteState(w);
+  networkView->RPC("SyncGhostState", net::RemoteTarget::Others, bytes);
+}
+
+void Ghost::Update() {
+  if (!running() || !IsMasterClient()) return;
+  if (stateDirty_ || stateSentAt_ < 0 || app().time().time - stateSentAt_ >= kStateSendPeriod) SendState();
+}
+
+void Ghost::TakeOver() {
+  if (running() || !profile || !presenter || !ghostSync) return;
+  App& a = app();
+  if (!carried_.valid) {
+    // The old master left before its first update reached this member: the ghost starts afresh.
+    a.log().Info("Ghost: this member takes the ghost over with no state heard; it starts idling");
+    StartUpdateRoutine();
+    SetState<IdleState>();
+    roomCheck_ = StartRoutine(IRoomCheck());
+    return;
+  }
+  const Carried& c = carried_;
+  double now = a.time().time;
+  double late = std::max(0.0, now - c.arrivedAt);
+  double elapsed = std::max(0.0, now - c.startedAt);
+  fear = c.fear;
+  activity = c.activity;
+  canSetHandPrint = c.canSetHandPrint;
+  if (c.roomId >= 0)
+    if (Room* room = RoomManager::FindRoomById(a, c.roomId)) startRoom = room;
+  spawn = c.spawn;
+  a.random().SetState(c.random);
+  if (presenter->hasAgent()) {
+    NavMeshAgent& agent = presenter->agent();
+    // The body stands where the old master's last pose put it; the agent walks on from there.
+    agent.Warp(presenter->position());
+    agent.isStopped = false;
+    if (c.speed > 0) agent.speed = c.speed;
+  }
+  if (c.walking) presenter->GoTo(c.destination);
+  auto kind = static_cast<StateKind>(c.kind);
+  std::shared_ptr<IGhostState> next = MakeState(kind);
+  a.log().Info("Ghost: this member takes the ghost over, " + std::to_string(elapsed) + " s into state " +
+               std::to_string(c.kind));
+  if (!next) {
+    StartUpdateRoutine();
+    SetState<IdleState>();
+    roomCheck_ = StartRoutine(IRoomCheck());
+    return;
+  }
+  // Counted on from the old master's count, so that the others never take this member's states for
+  // one of its.
+  stateSwitches_ = std::max<uint64_t>(stateSwitches_, c.serial) + 1;
+  uint64_t switches = stateSwitches_;
+  state = next;
+  stateStartedAt_ = now - elapsed;
+  if ((kind == StateKind::PreHunt || kind == StateKind::Hunt) && hasEMFEvidence()) SetEMFZoneEnabled(true);
+  net::Reader r(c.stateBytes);
+  next->Resume(*this, r, elapsed);
+  if (!r.ok()) a.log().Warning("Ghost: the state's own part did not read: " + r.error());
+  // A Resume whose timers ran out already has switched on, with its own update routine.
+  if (stateSwitches_ == switches)
+    StartUpdateRoutine(std::max(0.0, static_cast<double>(c.untilUpdate) - late));
+  roomCheck_ = StartRoutine(IRoomCheck());
+  SendState();
+}
+
 void Ghost::OnDestroy() {
+  if (auto* client = app().FindService<net::NetworkClient>())
+    client->onMasterClientChanged.RemoveListener(masterListener_);
   for (size_t i = 0; i < players.size() && i < phraseListeners_.size(); ++i)
     if (players[i]) players[i]->onPlayerSaidPhrase.RemoveListener(phraseListeners_[i]);
   phraseListeners_.clear();

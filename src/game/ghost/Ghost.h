@@ -3,19 +3,26 @@
 //
 // Set-up runs on every member: Init on each, then the master client's two calls SyncSetUpGhost and
 // SyncFinalInit reach everyone and build the ghost's look, body and GhostSync alike. After that the logic
-// lives on the master client alone: every other member removes this component, and whatever they must
-// see reaches them through GhostSync. On the master client two routines run from then on: the state's
-// update routine (exactly one alive at any time) and the one-second room check (the idle effect).
+// runs on the master client alone, and whatever the others must see reaches them through GhostSync. On
+// the master client two routines run from then on: the state's update routine (exactly one alive at any
+// time) and the one-second room check (the idle effect).
+//
+// The others keep the component, idle, so that the mission outlives its master client: the master sends
+// them its state (SyncGhostState) at every switch and twice a second, and when the service names another
+// member master client, that member takes the ghost over from the last state it heard, with the state's
+// timers counted on from when that state was sent.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/Event.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Random.h"
 #include "engine/Reflect.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
@@ -27,6 +34,7 @@
 #include "game/ghost/RoomManager.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
+#include "net/SharedState.h"
 
 namespace sv::game {
 
@@ -38,7 +46,7 @@ class PlayerBehaviour;
 class Room;
 class ScreamerScene;
 
-class Ghost : public Component, public Injectable, public net::RpcReceiver {
+class Ghost : public Component, public Injectable, public net::RpcReceiver, public net::SharedState {
   SV_COMPONENT(Ghost, Component)
   SV_INJECTABLE(Ghost, Injectable)
 
@@ -86,6 +94,8 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver {
   RoutineHandle iGhostUpdate;
 
   bool hasEMFEvidence() const;
+  // The state machine runs on this member (the master client, once set up, until the ghost dies).
+  bool running() const { return static_cast<bool>(state); }
 
   // ---- set-up ----
   // Once on every member, after injection and once the players' objects exist.
@@ -126,6 +136,23 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver {
 
   void SetEMFZoneEnabled(bool enabled);
 
+  // ---- taking over ----
+  static constexpr double kStateSendPeriod = 0.5;  // game seconds between the master's state updates
+  // What a successor needs: the state and the time gone in it, fear, activity, the room and spawn point,
+  // the walk, the hand print, the shared generator's words (so the draws to come stay the same), and the
+  // state's own part (the hunt's target and timers, the pre-hunt's panic).
+  int32_t stateId() const override { return networkView ? networkView->viewId : 0; }
+  void WriteState(net::Writer& w) const override;
+  // On a member that does not run the ghost: kept, with the time it arrived, for a take-over.
+  void ReadState(net::Reader& r) override;
+  // The master client's state update; to the others only.
+  void SyncGhostState(std::span<const uint8_t> state);
+  // This member has become master client: the ghost goes on here from the last state heard (or starts
+  // idling when none came). Nothing when it runs here already, is not set up yet, or is dead.
+  void TakeOver();
+  // Sends the state at the end of this frame (the master client's, after a change).
+  void SendStateSoon() { stateDirty_ = true; }
+
   // Room questions, through the injected manager when there is one.
   bool IsInHouse(Vector3 point) const;
   bool IsInOneRoom(Vector3 a, Vector3 b) const;
@@ -136,17 +163,46 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver {
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;
   void OnDestroy() override;
+  void Update() override;
 
  private:
-  Routine GhostUpdate();
+  // The last state update heard from the master client, read but not yet applied.
+  struct Carried {
+    bool valid = false;
+    double arrivedAt = 0;  // this member's game time
+    // When the state began, in this member's game time: the earliest that any update of it implies,
+    // since each arrives late by its own trip and the least late is the best guess.
+    double startedAt = 0;
+    uint32_t serial = 0;  // the sender's count of state switches: which state's updates go together
+    uint8_t kind = 0;
+    float fear = 0, activity = 0;
+    bool canSetHandPrint = true;
+    int32_t roomId = -1;
+    Vector3 spawn;
+    float elapsed = 0, untilUpdate = 0;
+    Random::State random{};
+    bool walking = false;
+    Vector3 destination;
+    float speed = 0;
+    std::vector<uint8_t> stateBytes;  // the state's own part
+  };
+  void SendState();
+  // `firstWait` < 0: the state's own period.
+  Routine GhostUpdate(double firstWait = -1);
   Routine IRoomCheck();
-  void StartUpdateRoutine();
+  void StartUpdateRoutine(double firstWait = -1);
   void AnswerThroughTools(Phrase phrase);
   bool IsMasterClient() const;
 
   std::vector<ListenerHandle> phraseListeners_;
   RoutineHandle roomCheck_;
   uint64_t stateSwitches_ = 0;  // tells the update routine that its Update switched the state
+  double stateStartedAt_ = 0;   // game time of the current state's entry here
+  double nextUpdateAt_ = 0;     // game time of the update routine's next Update
+  double stateSentAt_ = -1;
+  bool stateDirty_ = false;
+  Carried carried_;
+  ListenerHandle masterListener_;
 };
 
 }  // namespace sv::game

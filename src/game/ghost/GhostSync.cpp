@@ -107,8 +107,9 @@ void GhostSync::Init() {
   Ref<GhostSync> self(this);
   if (GhostView* view = ghost->ghostView.Get())
     visibilityListener_ = view->onVisibilityChanged.AddListener([self](bool visible) {
-      // Once the ghost's logic is gone its view may still finish a walk: nobody is to be told.
-      if (self && self->ghost) self->SetGhostVisibility(visible);
+      // Only the member that runs the ghost tells; once the ghost's logic is gone its view may still
+      // finish a walk, and nobody is to be told.
+      if (self && self->ghost && self->ghost->running()) self->SetGhostVisibility(visible);
     });
   localPlayer = nullptr;
   for (auto& p : ghost->players)
@@ -119,10 +120,10 @@ void GhostSync::Init() {
   killListener_ = ghost->onWantToKill.AddListener([self](PlayerBehaviour* target) {
     if (self) self->Kill(target);
   });
-  if (IsMasterClient())
-    fearListener_ = ghost->onFearChanged.AddListener([self](int32_t value) {
-      if (self) self->SetFearValue(value);
-    });
+  // Only the member that runs the ghost raises it, and that may become any member.
+  fearListener_ = ghost->onFearChanged.AddListener([self](int32_t value) {
+    if (self) self->SetFearValue(value);
+  });
   availableGhostProfiles = ghost->GetAvailableGhosts(false);
   availableGhostProfilesWithTutorial = ghost->GetAvailableGhosts(true);
   currentProfile = ghost->profile.shared();
@@ -300,6 +301,30 @@ void GhostSync::SyncPlayPreHuntSound(int32_t id) {
   PlayOnPresenter(ghostPreHuntSounds, id, "pre-hunt");
 }
 
+// ---- shared state ----
+
+void GhostSync::WriteState(net::Writer& w) const {
+  w.I32(fearValue_);
+  w.Bool(isDead_);
+}
+
+void GhostSync::ReadState(net::Reader& r) {
+  int32_t fear = r.I32();
+  bool dead = r.Bool();
+  if (!r.ok()) return;
+  fearValue_ = fear;
+  if (!dead || isDead_) return;
+  isDead_ = true;
+  deathStarted_ = true;
+  if (Ghost* g = ghost.Get()) {
+    g->StopAllRoutines();
+    app().Destroy(*g);
+  }
+  GhostView* view = ghostPresenter ? ghostPresenter->ghostView.Get() : nullptr;
+  if (view) view->gameObject().SetActive(false);
+  if (ghostPresenter) ghostPresenter->TeleportTo(Vector3::Zero());
+}
+
 // ---- routines ----
 
 Routine GhostSync::IKillGhost(int32_t randomEffectID) {
@@ -320,6 +345,10 @@ Routine GhostSync::IKillGhost(int32_t randomEffectID) {
       agent.isStopped = true;
       agent.ResetPath();
     }
+  } else if (Ghost* g = ghost.Get()) {
+    // Every member keeps the ghost ready to take over until it dies; a dead one has nothing to take.
+    g->StopAllRoutines();
+    app().Destroy(*g);
   }
   if (ghostPresenter)
     if (AudioSource* source = ghostPresenter->audioSource()) source->Stop();

@@ -30,6 +30,7 @@
 #include "game/ghost/GhostProfileList.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
+#include "net/SharedState.h"
 
 namespace sv::game {
 
@@ -38,7 +39,7 @@ class GhostPresenter;
 class PlayerBehaviour;
 class WindowsManager;
 
-class GhostSync : public Component, public net::RpcReceiver {
+class GhostSync : public Component, public net::RpcReceiver, public net::SharedState {
   SV_COMPONENT(GhostSync, Component)
 
  public:
@@ -102,6 +103,12 @@ class GhostSync : public Component, public net::RpcReceiver {
   void SyncEndGame();
   void SyncPlayHuntSound(int32_t soundID);
   void SyncPlayPreHuntSound(int32_t soundID);
+
+  // What the journal reads of it: the fear last sent and whether the ghost is dead (a dead ghost is
+  // gone from the house of a member that reads it so).
+  int32_t stateId() const override { return 0; }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
 
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;

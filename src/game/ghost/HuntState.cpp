@@ -12,6 +12,7 @@
 #include "game/ghost/Room.h"
 #include "game/ghost/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
+#include "net/NetworkView.h"
 
 namespace sv::game {
 
@@ -19,8 +20,8 @@ void HuntState::Start(Ghost& ghost) {
   App& app = ghost.app();
   app.log().Info("HUNT");
   if (GhostSync* sync = ghost.ghostSync.Get()) sync->StopSound();
-  iHuntDuration = ghost.StartRoutine(IHuntDuration(ghost));
-  iDecisionToKill = ghost.StartRoutine(IDecisionToKill(ghost));
+  iHuntDuration = ghost.StartRoutine(IHuntDuration(ghost, 0));
+  iDecisionToKill = ghost.StartRoutine(IDecisionToKill(ghost, 0));
 
   Vector3 here = ghost.position();
   for (auto& p : ghost.players)
@@ -110,8 +111,8 @@ void HuntState::Stop(Ghost& ghost) {
   ghost.SetEMFZoneEnabled(false);
 }
 
-Routine HuntState::IHuntDuration(Ghost& ghost) {
-  co_await WaitForSeconds(ghost.profile ? ghost.profile->huntDuration : 0);
+Routine HuntState::IHuntDuration(Ghost& ghost, double elapsed) {
+  co_await WaitForSeconds((ghost.profile ? ghost.profile->huntDuration : 0) - elapsed);
   if (GhostSync* sync = ghost.ghostSync.Get()) {
     sync->StopSound();
     sync->SetHunt(false);
@@ -120,14 +121,71 @@ Routine HuntState::IHuntDuration(Ghost& ghost) {
   ghost.SetState<IdleState>();
 }
 
-Routine HuntState::IDecisionToKill(Ghost& ghost) {
+Routine HuntState::IDecisionToKill(Ghost& ghost, double elapsed) {
   Random& random = ghost.app().random();
-  int k = random.RangeInt(4, 5);
-  co_await WaitForSeconds((ghost.profile ? ghost.profile->huntDuration : 0) - k);
+  if (decisionAt < 0) decisionAt = (ghost.profile ? ghost.profile->huntDuration : 0) - random.RangeInt(4, 5);
+  co_await WaitForSeconds(decisionAt - elapsed);
+  decided = true;
   int r = random.RangeInt(0, 99);
   if (!ghost.profile || r > ghost.profile->killChanceWhenInHaven) co_return;
   ghost.app().log().Info("Kill chance.");
   if (!alivePlayersInHouse.empty()) targetPlayer = alivePlayersInHouse.front();
+}
+
+namespace {
+
+int32_t ViewIdOf(const Ref<PlayerBehaviour>& p) {
+  return p && p->networkView ? p->networkView->viewId : 0;
+}
+
+PlayerBehaviour* PlayerByViewId(App& app, int32_t viewId) {
+  if (viewId == 0) return nullptr;
+  for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>())
+    if (p->networkView && p->networkView->viewId == viewId) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+// Players travel by their view ids, rooms by their ids and the patrol's first point by its index in
+// its room: the names every member gives them alike. A player gone since (its member left) reads as
+// none, as it would have on the old master.
+void HuntState::WriteState(net::Writer& w, const Ghost&) const {
+  w.U8(static_cast<uint8_t>(std::min<size_t>(alivePlayersInHouse.size(), 255)));
+  for (size_t i = 0; i < alivePlayersInHouse.size() && i < 255; ++i) w.I32(ViewIdOf(alivePlayersInHouse[i]));
+  w.I32(ViewIdOf(targetPlayer));
+  w.F32(static_cast<float>(decisionAt));
+  w.Bool(decided);
+  w.F32(defaultSpeed);
+  w.Bool(isPatroling);
+  w.I32(nearestRoom ? nearestRoom->id() : -1);
+  int32_t point = -1;
+  if (nearestRoom && firstNavigationPoint) {
+    auto& points = nearestRoom->navigationPoints;
+    for (size_t i = 0; i < points.size(); ++i)
+      if (points[i].Get() == firstNavigationPoint.Get()) point = static_cast<int32_t>(i);
+  }
+  w.I32(point);
+}
+
+void HuntState::Resume(Ghost& ghost, net::Reader& r, double elapsed) {
+  App& app = ghost.app();
+  size_t count = r.U8();
+  alivePlayersInHouse.clear();
+  for (size_t i = 0; i < count && r.ok(); ++i) alivePlayersInHouse.emplace_back(PlayerByViewId(app, r.I32()));
+  targetPlayer = PlayerByViewId(app, r.I32());
+  decisionAt = r.F32();
+  decided = r.Bool();
+  defaultSpeed = r.F32();
+  isPatroling = r.Bool();
+  int32_t roomId = r.I32();
+  int32_t point = r.I32();
+  nearestRoom = roomId >= 0 ? RoomManager::FindRoomById(app, roomId) : nullptr;
+  if (nearestRoom && point >= 0 && point < static_cast<int32_t>(nearestRoom->navigationPoints.size()))
+    firstNavigationPoint = nearestRoom->navigationPoints[static_cast<size_t>(point)];
+  if (!r.ok()) return;
+  iHuntDuration = ghost.StartRoutine(IHuntDuration(ghost, elapsed));
+  if (!decided) iDecisionToKill = ghost.StartRoutine(IDecisionToKill(ghost, elapsed));
 }
 
 }  // namespace sv::game

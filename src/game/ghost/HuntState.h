@@ -34,15 +34,20 @@ class HuntState : public IGhostState {
   float defaultSpeed = 0;
   RoutineHandle iHuntDuration;
   RoutineHandle iDecisionToKill;
+  double decisionAt = -1;  // game seconds into the hunt of the haven-kill decision; -1 until drawn
+  bool decided = false;    // the decision has been drawn
 
   float updatePeriod() override { return isPatroling ? kPatrolPeriod : kChasePeriod; }
   void Start(Ghost& ghost) override;
   void Update(Ghost& ghost) override;
   void Stop(Ghost& ghost) override;
+  void WriteState(net::Writer& w, const Ghost& ghost) const override;
+  void Resume(Ghost& ghost, net::Reader& r, double elapsed) override;
 
  private:
-  Routine IHuntDuration(Ghost& ghost);
-  Routine IDecisionToKill(Ghost& ghost);
+  // `elapsed`: game seconds of the hunt already gone (a successor's), 0 from its start.
+  Routine IHuntDuration(Ghost& ghost, double elapsed);
+  Routine IDecisionToKill(Ghost& ghost, double elapsed);
   PlayerBehaviour* FirstUnsheltered() const;
   void Patrol(Ghost& ghost);
 };

@@ -3,6 +3,8 @@
 // update routine on the master client.
 #pragma once
 
+#include "net/core/Wire.h"
+
 namespace sv::game {
 
 class Ghost;
@@ -19,6 +21,14 @@ class IGhostState {
   virtual void Update(Ghost& ghost) = 0;
   // Once, when the state is replaced.
   virtual void Stop(Ghost& ghost) = 0;
+
+  // ---- taking over from another master client ----
+  // What a successor needs, beyond the ghost's own fields, to carry this state on where it stands.
+  virtual void WriteState(net::Writer&, const Ghost&) const {}
+  // The successor's side, in place of Start: the state began `elapsed` game seconds ago on the old
+  // master, whose entry effects every member has already seen, so only its timers and plans go on here.
+  // A state with neither (a test's stand-in) needs nothing.
+  virtual void Resume(Ghost&, net::Reader&, double) {}
 };
 
 }  // namespace sv::game

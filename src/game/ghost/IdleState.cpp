@@ -33,14 +33,24 @@ void IdleState::Update(Ghost& ghost) {
   for (auto& point : room->navigationPoints) {
     if (!point) continue;
     Vector3 p = point->transform().position();
-    if ((p - here).SqrMagnitude() >= 1e-10f) away.push_back(p);
+    // Across the floor only: the body stands on the navigation mesh, a little above or below the
+    // point it was sent to, and the point it stands on is no walk.
+    Vector3 across{p.x - here.x, 0, p.z - here.z};
+    if (across.SqrMagnitude() >= kSamePoint * kSamePoint) away.push_back(p);
   }
   if (away.empty()) return;
   ghost.presenter->GoTo(away[ghost.app().random().RangeInt(0, static_cast<int>(away.size()) - 1)]);
 }
 
-Routine IdleState::IWaitForCheck(Ghost& ghost) {
-  co_await WaitForSeconds(1);
+void IdleState::Resume(Ghost& ghost, net::Reader&, double elapsed) {
+  ghost_ = &ghost;
+  // The all-dead check still to come on the old master comes from here; one already made found someone
+  // alive, and the next kill makes a new idle entry with its own.
+  if (elapsed < kCheckDelay) ghost.StartRoutine(IWaitForCheck(ghost, kCheckDelay - elapsed));
+}
+
+Routine IdleState::IWaitForCheck(Ghost& ghost, double delay) {
+  co_await WaitForSeconds(delay);
   // A player whose object is gone (its owner left) does not keep the mission
   // going.
   for (auto& p : ghost.players)

@@ -12,14 +12,17 @@ class IdleState : public IGhostState {
  public:
   static constexpr int kMinPeriod = 9;
   static constexpr int kMaxPeriod = 15;
+  static constexpr float kSamePoint = 0.05f;  // world units across the floor: the body is on that point
   // A whole number of seconds in kMinPeriod..kMaxPeriod, drawn anew at every read.
   float updatePeriod() override;
   void Start(Ghost& ghost) override;
   void Update(Ghost& ghost) override;
   void Stop(Ghost&) override {}
+  void Resume(Ghost& ghost, net::Reader& r, double elapsed) override;
 
   // Runs on the ghost, so it ends with it.
-  static Routine IWaitForCheck(Ghost& ghost);
+  static Routine IWaitForCheck(Ghost& ghost, double delay = kCheckDelay);
+  static constexpr double kCheckDelay = 1;  // game seconds from the idle entry to the all-dead check
 
  private:
   Ghost* ghost_ = nullptr;

@@ -12,6 +12,8 @@ class ParanormalActivityState : public IGhostState {
   void Start(Ghost& ghost) override;
   void Update(Ghost&) override {}
   void Stop(Ghost&) override {}
+  // The burst is over within its own Start, so no successor finds one under way; should one, it ends it.
+  void Resume(Ghost& ghost, net::Reader&, double) override { Start(ghost); }
 };
 
 }  // namespace sv::game

@@ -19,6 +19,8 @@ class PreHuntState : public IGhostState {
   // Stops the timer, so that a pre-hunt cut short (the tutorial's scenes switch states themselves) cannot
   // start a hunt later on.
   void Stop(Ghost& ghost) override;
+  void WriteState(net::Writer& w, const Ghost&) const override { w.Bool(panicking_); }
+  void Resume(Ghost& ghost, net::Reader& r, double elapsed) override;
   // The players were told to panic and not yet to stop: whatever ends this pre-hunt other than its own
   // timer (the ghost's death) must stop the panic itself.
   bool panicking() const { return panicking_; }
@@ -26,7 +28,8 @@ class PreHuntState : public IGhostState {
   Ghost* ghost = nullptr;
 
  private:
-  Routine IWaitForHunt(Ghost& ghost);
+  // `elapsed`: game seconds of the pre-hunt already gone (a successor's), 0 from its start.
+  Routine IWaitForHunt(Ghost& ghost, double elapsed);
   RoutineHandle timer_;
   bool panicking_ = false;
 };

@@ -43,6 +43,26 @@ void Door::Action(bool ghost) {
   isOpened = !isOpened;
 }
 
+Quaternion Door::PoseFor(bool open) const {
+  return open ? Quaternion::AngleAxis(mirror ? -kOpenAngle : kOpenAngle, Vector3::Up())
+              : Quaternion::Identity();
+}
+
+void Door::WriteState(net::Writer& w) const {
+  w.Bool(isOpened);
+  w.Bool(locked);
+}
+
+void Door::ReadState(net::Reader& r) {
+  bool open = r.Bool();
+  bool lock = r.Bool();
+  if (!r.ok()) return;
+  StopRoutine(swing_);
+  isOpened = open;
+  locked = lock;
+  transform().SetLocalRotation(PoseFor(open));
+}
+
 void Door::GhostSetLock(bool isLocked) {
   if (isOpened) Action(true);
   locked = isLocked;
@@ -50,8 +70,7 @@ void Door::GhostSetLock(bool isLocked) {
 
 Routine Door::IAnimate(bool isOpen, bool ghost) {
   Quaternion start = transform().localRotation();
-  Quaternion end = isOpen ? Quaternion::Identity()
-                          : Quaternion::AngleAxis(mirror ? -kOpenAngle : kOpenAngle, Vector3::Up());
+  Quaternion end = PoseFor(!isOpen);
   if (!ghost)
     PlayInteractionSound(isWardrobe ? Sound::WardrobeDoor : (isOpen ? Sound::CloseDoor : Sound::OpenDoor),
                          audioSource.Get());

@@ -7,6 +7,8 @@
 // A locked door does nothing, for players and the ghost alike, and keeps its pose.
 #pragma once
 
+#include "net/SharedState.h"
+
 #include <string>
 
 #include "engine/Routine.h"
@@ -15,7 +17,7 @@
 
 namespace sv::game {
 
-class Door : public InteractableObject {
+class Door : public InteractableObject, public net::SharedState {
   SV_COMPONENT(Door, InteractableObject)
 
  public:
@@ -36,9 +38,15 @@ class Door : public InteractableObject {
   // Shuts the door the ghost's way if it is open, then sets its lock (the tutorial's closet).
   void GhostSetLock(bool isLocked);
 
+  // Open or shut and locked or not; a swing under way is written as where it ends.
+  int32_t stateId() const override { return id(); }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
+
   void Reflect(Reflector& r) override;
 
  private:
+  Quaternion PoseFor(bool open) const;
   Routine IAnimate(bool isOpen, bool ghost);
   RoutineHandle swing_;
 };

@@ -63,6 +63,31 @@ void LightManager::SwitchAll() {
     if (LightSwitcher* s = sw.Get()) s->SwitchTogle(_currentLightStatus);
 }
 
+void LightManager::WriteState(net::Writer& w) const {
+  w.Bool(_currentLightStatus);
+  w.U16(static_cast<uint16_t>(allLightSwitchers.size()));
+  for (auto& sw : allLightSwitchers) w.Bool(sw && sw->locked);
+}
+
+void LightManager::ReadState(net::Reader& r) {
+  bool status = r.Bool();
+  size_t count = r.U16();
+  std::vector<bool> locks;
+  for (size_t i = 0; i < count && r.ok(); ++i) locks.push_back(r.Bool());
+  if (!r.ok()) return;
+  if (count != allLightSwitchers.size()) {
+    r.Fail(std::to_string(count) + " light switches written, " + std::to_string(allLightSwitchers.size()) +
+           " here");
+    return;
+  }
+  if (status != _currentLightStatus) {
+    SetLighting(status);
+    SwitchAll();
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (LightSwitcher* s = allLightSwitchers[i].Get()) s->locked = locks[i];
+}
+
 void LightManager::SetBlockForAll(bool isLocked) {
   for (auto& sw : allLightSwitchers)
     if (LightSwitcher* s = sw.Get()) s->locked = isLocked;

@@ -10,6 +10,8 @@
 // ignored, so an explicit call and the automatic one never wire a switch twice.
 #pragma once
 
+#include "net/SharedState.h"
+
 #include <vector>
 
 #include "engine/Object.h"
@@ -23,7 +25,7 @@ namespace sv::game {
 
 class LightSwitcher;
 
-class LightManager : public Component, public Injectable {
+class LightManager : public Component, public Injectable, public net::SharedState {
   SV_COMPONENT(LightManager, Component)
   SV_INJECTABLE(LightManager, Injectable)
 
@@ -50,6 +52,11 @@ class LightManager : public Component, public Injectable {
   void SetLighting(bool status);
   void SwitchAll();
   void SetBlockForAll(bool isLocked);
+
+  // The lights on or off and each switch's block, in the order of allLightSwitchers.
+  int32_t stateId() const override { return 0; }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
 
   void Reflect(Reflector& r) override;
   void Start() override;

@@ -107,6 +107,35 @@ void ItemCart::RemoveItemFromCart(int32_t itemViewID) {
   }
 }
 
+void ItemCart::WriteState(net::Writer& w) const {
+  std::vector<int32_t> ids;
+  for (auto& item : itemsInCart)
+    if (item && item->networkView) ids.push_back(item->networkView->viewId);
+  w.U16(static_cast<uint16_t>(ids.size()));
+  for (int32_t id : ids) w.I32(id);
+  w.F32(currentCartValue);
+  w.Bool(targetReached);
+  w.Bool(sold_);
+}
+
+void ItemCart::ReadState(net::Reader& r) {
+  size_t count = r.U16();
+  std::vector<int32_t> ids;
+  for (size_t i = 0; i < count && r.ok(); ++i) ids.push_back(r.I32());
+  float value = r.F32();
+  bool reached = r.Bool();
+  bool sold = r.Bool();
+  if (!r.ok()) return;
+  itemsInCart.clear();
+  for (int32_t id : ids)
+    if (WeightedItem* item = FindItem(id)) itemsInCart.emplace_back(item);
+  currentCartValue = value;
+  targetReached = reached;
+  sold_ = sold;
+  if (GameObject* button = sellButtonObject.Get()) button->SetActive(reached && !sold);
+  UpdateCartValueText();
+}
+
 void ItemCart::CheckTargetReached() {
   if (targetReached || currentCartValue < targetValue) return;
   targetReached = true;

@@ -9,6 +9,8 @@
 // and an add for an item held on the receiving machine is dropped too.
 #pragma once
 
+#include "net/SharedState.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ class WeightedItem;
 // Red when worthless, green when full: x is clamped to 0..1.
 Color ValueColor(float x);
 
-class ItemCart : public Component, public net::RpcReceiver {
+class ItemCart : public Component, public net::RpcReceiver, public net::SharedState {
   SV_COMPONENT(ItemCart, Component)
 
  public:
@@ -71,6 +73,11 @@ class ItemCart : public Component, public net::RpcReceiver {
   void RemoveItemFromCart(int32_t itemViewID);
   void ShowSellButton();
   void SyncSellAllItems();
+
+  // The counted items by view id, the value, whether the target was reached and whether it was sold.
+  int32_t stateId() const override { return networkView ? networkView->viewId : 0; }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
 
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;

@@ -162,6 +162,51 @@ void PhotoCamera::SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const
   Show({ghosted, picture});
 }
 
+namespace {
+// Each photo of the album within a quarter of the largest message, so that four of them and the rest of
+// the mission's state travel in one.
+constexpr size_t kMaxAlbumPhotoBytes = net::kMaxMessageBytes / 5;
+}  // namespace
+
+void PhotoCamera::WriteState(net::Writer& w) const {
+  ToolItem::WriteState(w);
+  auto& album = photos(app());
+  w.U8(static_cast<uint8_t>(std::min<size_t>(album.size(), kMaxPhotos)));
+  for (size_t i = 0; i < album.size() && i < static_cast<size_t>(kMaxPhotos); ++i) {
+    std::vector<uint8_t> bytes;
+    if (album[i].texture)
+      for (int quality : {kDefaultJpegQuality, 50, 25}) {
+        bytes = EncodeJpeg(*album[i].texture, quality);
+        if (bytes.size() <= kMaxAlbumPhotoBytes) break;
+      }
+    if (bytes.size() > kMaxAlbumPhotoBytes) bytes.clear();
+    w.Bool(album[i].ghosted);
+    w.Blob(bytes);
+  }
+}
+
+void PhotoCamera::ReadState(net::Reader& r) {
+  ToolItem::ReadState(r);
+  size_t count = r.U8();
+  if (count > static_cast<size_t>(kMaxPhotos)) r.Fail(std::to_string(count) + " photos");
+  std::vector<GhostPhoto> album;
+  for (size_t i = 0; i < count && r.ok(); ++i) {
+    bool ghosted = r.Bool();
+    auto bytes = r.Blob(kMaxAlbumPhotoBytes, "photo");
+    auto picture = std::make_shared<Texture>();
+    std::string error;
+    if (r.ok() && !DecodeJpeg(bytes, kWidth, kHeight, *picture, &error))
+      r.Fail("photo " + std::to_string(i) + ": " + error);
+    if (!r.ok()) break;
+    picture->Apply();
+    album.push_back({ghosted, picture});
+  }
+  if (!r.ok()) return;
+  photos().clear();
+  for (auto& p : album) Show(std::move(p));
+  if (album.empty() && counter) counter->text = "0/" + std::to_string(kMaxPhotos);
+}
+
 void PhotoCamera::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("mustBeConfigurator", mustBeConfigurator);

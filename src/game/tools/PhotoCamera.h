@@ -69,6 +69,10 @@ class PhotoCamera : public ToolItem {
   const std::filesystem::path& lastSavedFile() const { return lastSavedFile_; }
 
   void SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const net::RpcInfo& info);
+  // The tool's own state, then the mission's photos (each ghosted or not, as a JPEG): every member holds
+  // the same album, so a member that missed some takes the writer's whole.
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
 
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;

@@ -36,6 +36,32 @@ PlayerBehaviour* ToolItem::holder() const {
   return player;
 }
 
+void ToolItem::WriteState(net::Writer& w) const {
+  w.Bool(isUsed);
+  w.Bool(_isLocked);
+  PlayerBehaviour* hand = holder();
+  w.I32(hand ? hand->ownerActor() : 0);
+  Vector3 p = transform().position();
+  Quaternion q = transform().rotation();
+  w.Vector({p.x, p.y, p.z});
+  w.Rotation({q.x, q.y, q.z, q.w});
+}
+
+void ToolItem::ReadState(net::Reader& r) {
+  bool used = r.Bool();
+  bool lock = r.Bool();
+  int32_t heldBy = r.I32();
+  net::Vec3 p = r.Vector();
+  net::Quat q = r.Rotation();
+  if (!r.ok()) return;
+  isUsed = used;
+  _isLocked = lock;
+  if (heldBy == 0 && !holder()) {
+    transform().SetPosition({p.x, p.y, p.z});
+    transform().SetRotation(Quaternion(q.x, q.y, q.z, q.w));
+  }
+}
+
 void ToolItem::ForceDrop() {
   PlayerBehaviour* player = holder();
   if (!player || !player->networkView || !player->networkView->IsMine()) return;

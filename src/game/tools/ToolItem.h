@@ -7,6 +7,8 @@
 // or sits in a hand (all three off; the inventory switches them).
 #pragma once
 
+#include "net/SharedState.h"
+
 #include <string>
 
 #include "engine/Object.h"
@@ -22,7 +24,7 @@ namespace sv::game {
 class GhostPresenter;
 class PlayerBehaviour;
 
-class ToolItem : public Component, public Injectable, public net::RpcReceiver {
+class ToolItem : public Component, public Injectable, public net::RpcReceiver, public net::SharedState {
   SV_COMPONENT(ToolItem, Component)
 
  public:
@@ -65,6 +67,12 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver {
   virtual void ForceDrop();
   // The player whose hand holds the item, or null when it lies in the world.
   PlayerBehaviour* holder() const;
+
+  // On or used, locked, and where it lies (or whose hand holds it, by actor number). The reader puts a
+  // lying item where it was written; a held one stays with the hand that holds it here.
+  int32_t stateId() const override { return viewId(); }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
 
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;

@@ -33,7 +33,8 @@ TEST_P(GhostSetUp, EveryMemberBuildsTheSameGhostAndOnlyTheMasterRunsIt) {
   for (int i = 0; i < t.size(); ++i) {
     SCOPED_TRACE(i);
     if (i > 0) {
-      EXPECT_EQ(t.ghost(i), nullptr) << "the ghost's logic must leave every other member";
+      ASSERT_NE(t.ghost(i), nullptr) << "every member keeps the ghost to take it over";
+      EXPECT_FALSE(t.ghost(i)->running()) << "the ghost's logic runs on the master client only";
     }
     GhostSync& s = t.sync(i);
     ASSERT_TRUE(s.currentProfile);
@@ -46,9 +47,9 @@ TEST_P(GhostSetUp, EveryMemberBuildsTheSameGhostAndOnlyTheMasterRunsIt) {
     EXPECT_FALSE(view->visibility());
     EXPECT_EQ(t.calls(i).Names(), (std::vector<std::string>{"SyncSetUpGhost", "SyncFinalInit"}));
   }
-  // Nothing the ghost does leaves a member that is not the master client.
+  // Nothing the ghost does runs on a member that is not the master client.
   t.RunFor(1.5);
-  for (int i = 1; i < t.size(); ++i) EXPECT_EQ(t.ghost(i), nullptr);
+  for (int i = 1; i < t.size(); ++i) EXPECT_FALSE(t.ghost(i)->running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Teams, GhostSetUp, ::testing::Values(1, 2, 4),
@@ -67,7 +68,8 @@ TEST_P(GhostInTheHouse, TheLocationsSetUpBuildsOneGhostThatOnlyTheMasterClientRu
   for (int i = 0; i < m.size(); ++i) {
     SCOPED_TRACE(i);
     if (i > 0) {
-      EXPECT_EQ(m.ghost(i), nullptr);
+      ASSERT_NE(m.ghost(i), nullptr);
+      EXPECT_FALSE(m.ghost(i)->running());
     }
     EXPECT_EQ(m.sync(i).currentProfile.get(), &*g->profile);
     EXPECT_EQ(m.sync(i).localPlayer.Get(), &m.player(i, i));

@@ -18,6 +18,7 @@ namespace sv::game::test {
 struct HouseMissionOptions {
   int members = 2;
   bool tutorial = false;
+  net::HubSettings hub;  // delay, jitter and loss between the members
 };
 
 class HouseMission {
@@ -27,6 +28,7 @@ class HouseMission {
     content_.Add("Windows/TutorialRevive.prefab.json", WindowTemplate("TutorialRevive"));
     sv::test::TeamFixtureOptions t;
     t.members = options_.members;
+    t.hub = options_.hub;
     t.contentRoot = content_.Build();
     t.prepareApp = [](App& a, int) { RegisterGame(a); };
     team_ = std::make_unique<sv::test::TeamFixture>(std::move(t));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "game/ghost/GhostTeam.h"
+#include "game/ghost/HouseMission.h"
 
 namespace sv::game::test {
 namespace {
@@ -44,6 +45,23 @@ TEST(IdleState, WandersBetweenItsRoomsPointsEveryNineToFifteenSeconds) {
     periods.insert(std::lround(period));
   }
   EXPECT_GE(periods.size(), 3u) << "the period is drawn for every wait";
+}
+
+// In the shipped house too, where the body stands a little above the point it was put on: an idle walk
+// never goes to the point it stands on (which would leave the ghost standing for a whole period).
+TEST(IdleState, InTheHouseAWalkNeverPicksThePointTheGhostStandsOn) {
+  HouseMission m(TestKind(), {.members = 1});
+  Ghost& g = *m.ghost(0);
+  ASSERT_TRUE(g.IsInState<IdleState>());
+  auto& points = g.startRoom->navigationPoints;
+  ASSERT_GE(points.size(), 2u);
+  for (int k = 0; k < 40; ++k) {
+    Vector3 at = points[static_cast<size_t>(k) % points.size()]->transform().position();
+    m.presenter(0).TeleportTo(at);
+    g.state->Update(g);
+    Vector3 to = m.presenter(0).agent().destination();
+    EXPECT_GT(Vector3::Distance({to.x, 0, to.z}, {at.x, 0, at.z}), IdleState::kSamePoint) << "walk " << k;
+  }
 }
 
 // A burst of activity returns the ghost, hidden, to its spawn point with activity back at 0.
