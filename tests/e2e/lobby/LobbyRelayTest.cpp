@@ -217,7 +217,8 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
     return j.empty() ? -1 : j.front().value("actor", -1);
   };
   // The runner says "team_joined" once the hub is up, which may be a step after the hub's first full report.
-  ASSERT_TRUE(Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4) && actorOf(killedInHub) > 0; }, 60))
+  ASSERT_TRUE(
+      Until([&] { return hubOf(leader, 4) && hubOf(killedInHub, 4) && actorOf(killedInHub) > 0; }, 60))
       << leader.Tail();
   ASSERT_GT(actorOf(killedInHub), 1);
   const int hubVictim = actorOf(killedInHub);
