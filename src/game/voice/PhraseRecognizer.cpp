@@ -158,8 +158,9 @@ void PhraseRecognizer::Run() {
       case Job::Samples:
         if (inUtterance) {
           size_t room = kMaxUtteranceSamples - std::min(kMaxUtteranceSamples, utterance.size());
-          utterance.insert(utterance.end(), job.samples.begin(),
-                           job.samples.begin() + static_cast<std::ptrdiff_t>(std::min(room, job.samples.size())));
+          utterance.insert(
+              utterance.end(), job.samples.begin(),
+              job.samples.begin() + static_cast<std::ptrdiff_t>(std::min(room, job.samples.size())));
         }
         break;
       case Job::End: {

@@ -35,12 +35,12 @@ std::vector<Case> Table() {
   std::vector<Case> cases;
   const std::vector<std::pair<std::string, int>> voices = {
       {"en-us", 150}, {"en-us", 190}, {"en-us+f3", 160}, {"en-us+m3", 130}, {"en", 170}, {"en-us+f2", 210}};
-  const std::vector<double> noise = {0, 0.02, 0.05};
+  const std::vector<double> noise = {0, 0.01, 0.02, 0.05};
   for (Phrase p : {Phrase::GiveMeASign, Phrase::AreYouAngry})
     for (auto& [voice, speed] : voices)
       for (double n : noise) cases.push_back({{PhraseRecognizer::WordsOf(p), voice, speed, n}, p});
-  const std::vector<std::string> others = {"open the door",     "where is the ghost", "give me a coin",
-                                           "are you hungry",    "turn on the light",  "hello there",
+  const std::vector<std::string> others = {"open the door",        "where is the ghost", "give me a coin",
+                                           "are you hungry",       "turn on the light",  "hello there",
                                            "it is very cold here", "what was that"};
   for (auto& text : others)
     for (size_t v = 0; v < voices.size(); v += 2)
@@ -74,7 +74,7 @@ TEST(PhraseRecognizer, HearsEachPhraseAndNothingElse) {
   std::map<std::string, std::pair<int, int>> rate;  // heard right, of
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
-    std::string group = c.expected ? PhraseRecognizer::WordsOf(*c.expected)
+    std::string group = c.expected              ? PhraseRecognizer::WordsOf(*c.expected)
                         : c.sample.text.empty() ? "silence"
                                                 : "other sentences";
     bool right = heard[i].phrase == c.expected;
@@ -85,7 +85,8 @@ TEST(PhraseRecognizer, HearsEachPhraseAndNothingElse) {
                   c.sample.voice.c_str(), c.sample.speed, c.sample.noise, heard[i].words.c_str());
   }
   for (auto& [group, r] : rate) std::printf("%s: %d of %d right\n", group.c_str(), r.first, r.second);
-  EXPECT_EQ(rate["other sentences"].first, rate["other sentences"].second) << "a sentence was taken for a phrase";
+  EXPECT_EQ(rate["other sentences"].first, rate["other sentences"].second)
+      << "a sentence was taken for a phrase";
   EXPECT_EQ(rate["silence"].first, rate["silence"].second) << "silence was taken for a phrase";
   for (Phrase p : {Phrase::GiveMeASign, Phrase::AreYouAngry}) {
     auto r = rate[PhraseRecognizer::WordsOf(p)];
@@ -96,10 +97,14 @@ TEST(PhraseRecognizer, HearsEachPhraseAndNothingElse) {
 
 TEST(PhraseRecognizer, PhraseWordsMustStandTogether) {
   const std::vector<std::pair<std::string, std::optional<Phrase>>> table = {
-      {"give me a sign", Phrase::GiveMeASign}, {"for are you angry", Phrase::AreYouAngry},
-      {"are you angry please", Phrase::AreYouAngry}, {"give me a", std::nullopt},
-      {"give me a signal", std::nullopt},          {"are you", std::nullopt},
-      {"", std::nullopt},                          {"me a sign give", std::nullopt}};
+      {"give me a sign", Phrase::GiveMeASign},
+      {"for are you angry", Phrase::AreYouAngry},
+      {"are you angry please", Phrase::AreYouAngry},
+      {"give me a", std::nullopt},
+      {"give me a signal", std::nullopt},
+      {"are you", std::nullopt},
+      {"", std::nullopt},
+      {"me a sign give", std::nullopt}};
   for (auto& [words, expected] : table) EXPECT_EQ(PhraseRecognizer::PhraseOf(words), expected) << words;
 }
 

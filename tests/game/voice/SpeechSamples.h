@@ -33,7 +33,9 @@ inline std::filesystem::path SpeechFolder() {
   return dir;
 }
 
-inline bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Writes the sample as a WAV file and returns its path; empty when a tool failed.
 inline std::filesystem::path MakeSpeechWav(const SpeechSample& s, const std::string& name) {
@@ -45,19 +47,22 @@ inline std::filesystem::path MakeSpeechWav(const SpeechSample& s, const std::str
     if (!Shell("sox -n -r 16000 -c 1 -b 16 '" + clean.string() + "' trim 0 1.5")) return {};
   } else {
     // Quarter-second pads stand for the breath before and after speaking.
-    if (!Shell("espeak-ng -v " + s.voice + " -s " + std::to_string(s.speed) + " -w '" + raw.string() + "' \"" +
-               s.text + "\""))
+    if (!Shell("espeak-ng -v " + s.voice + " -s " + std::to_string(s.speed) + " -w '" + raw.string() +
+               "' \"" + s.text + "\""))
       return {};
-    if (!Shell("sox '" + raw.string() + "' -r 16000 -c 1 -b 16 '" + clean.string() + "' pad 0.25 0.25")) return {};
+    if (!Shell("sox '" + raw.string() + "' -r 16000 -c 1 -b 16 '" + clean.string() + "' pad 0.25 0.25"))
+      return {};
   }
   if (s.noise <= 0) {
     std::filesystem::rename(clean, out);
     return out;
   }
   auto noise = dir / (name + ".noise.wav");
-  if (!Shell("sox '" + clean.string() + "' '" + noise.string() + "' synth whitenoise vol " + std::to_string(s.noise)))
+  if (!Shell("sox '" + clean.string() + "' '" + noise.string() + "' synth whitenoise vol " +
+             std::to_string(s.noise)))
     return {};
-  if (!Shell("sox -m '" + clean.string() + "' '" + noise.string() + "' -b 16 '" + out.string() + "'")) return {};
+  if (!Shell("sox -m '" + clean.string() + "' '" + noise.string() + "' -b 16 '" + out.string() + "'"))
+    return {};
   return out;
 }
 
