@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/Registry.h"
 #include "game/composition/Utils.h"
+#include "game/voice/ProximityVoice.h"
 #include "net/Registration.h"
 
 namespace sv::game {
@@ -24,6 +25,8 @@ void RegisterGame(App& app) {
   RegisterTutorialComponents(r);
   RegisterAudioComponents(r);
   RegisterAdsComponents(r);
+  // Every device hears the team's voices from its first frame in a team.
+  app.Service<ProximityVoice>();
 }
 
 }  // namespace sv::game

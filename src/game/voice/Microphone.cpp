@@ -8,14 +8,16 @@
 
 namespace sv::game {
 
-std::vector<int16_t> ToMicrophoneFormat(const std::vector<int16_t>& interleaved, int channels, int frequency) {
+std::vector<int16_t> ToMicrophoneFormat(const std::vector<int16_t>& interleaved, int channels,
+                                        int frequency) {
   std::vector<int16_t> mono;
   if (channels <= 0 || frequency <= 0) return mono;
   size_t frames = interleaved.size() / static_cast<size_t>(channels);
   mono.reserve(frames);
   for (size_t f = 0; f < frames; ++f) {
     int sum = 0;
-    for (int c = 0; c < channels; ++c) sum += interleaved[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+    for (int c = 0; c < channels; ++c)
+      sum += interleaved[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
     mono.push_back(static_cast<int16_t>(sum / channels));
   }
   if (frequency == Microphone::kSampleRate || mono.empty()) return mono;

@@ -25,13 +25,17 @@ VoiceInput::VoiceInput(App& app) : app_(app) {
   hook_ = app_.AddPhaseHook(FramePhase::Input, [this] { Tick(); });
 }
 
-VoiceInput::~VoiceInput() { app_.RemovePhaseHook(FramePhase::Input, hook_); }
+VoiceInput::~VoiceInput() {
+  app_.RemovePhaseHook(FramePhase::Input, hook_);
+}
 
 TalkMode VoiceInput::talkMode() const {
   return app_.store().GetInt(kTalkModeKey, 0) == 1 ? TalkMode::VoiceActivity : TalkMode::PushToTalk;
 }
 
-void VoiceInput::SetTalkMode(TalkMode mode) { app_.store().SetInt(kTalkModeKey, static_cast<int>(mode)); }
+void VoiceInput::SetTalkMode(TalkMode mode) {
+  app_.store().SetInt(kTalkModeKey, static_cast<int>(mode));
+}
 
 void VoiceInput::TurnOff(const std::string& why) {
   note_ = "Phrases said aloud are off: " + why + ". The phrase buttons still work.";

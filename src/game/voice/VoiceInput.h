@@ -26,7 +26,7 @@ class VoiceInput : public AppService {
  public:
   // Key-value store settings.
   static constexpr const char* kTalkModeKey = "VoiceTalkMode";  // 0 push-to-talk (default), 1 voice activity
-  static constexpr KeyCode kTalkKey = KeyCode::R;                // held to talk on a keyboard
+  static constexpr KeyCode kTalkKey = KeyCode::R;               // held to talk on a keyboard
   static constexpr int kFrameSamples = Microphone::kSampleRate / 50;  // 20 ms
 
   explicit VoiceInput(App& app);
@@ -77,7 +77,7 @@ class VoiceInput : public AppService {
   std::unique_ptr<PhraseRecognizer> recognizer_;
   bool recognizerTried_ = false;
   std::string note_;
-  std::vector<int16_t> buffer_;  // captured, not yet cut into frames
+  std::vector<int16_t> buffer_;               // captured, not yet cut into frames
   std::deque<std::vector<int16_t>> preRoll_;  // the frames just before voice activity began
   bool talking_ = false;
   bool talkButton_ = false;

@@ -875,11 +875,10 @@ struct Layout<msg::VoiceFrom> {
                  wire::Of<&msg::VoiceFrom::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
 };
 
-using RelayMessage =
-    std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
-                 msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
-                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect,
-                 msg::VoiceFrom>;
+using RelayMessage = std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft,
+                                  msg::MemberEntered, msg::MemberLeft, msg::MasterClientChanged,
+                                  msg::MemberUpdated, msg::TeamFlagsChanged, msg::RpcCall, msg::ViewsSpawned,
+                                  msg::ViewDespawned, msg::PositionSynced, msg::Redirect, msg::VoiceFrom>;
 
 // ---- the protocol version ----
 

@@ -55,8 +55,9 @@ struct Spoken : ::testing::Test {
 
 TEST_F(Spoken, GiveMeASignInTheGhostsRoomWritesInTheNoteOnEveryMember) {
   Say("give me a sign", "spoken-sign");
-  ASSERT_TRUE(StepUntilHeard(t, voice(), [&] { return t.Received(0, "SyncSetSign") && t.Received(1, "SyncSetSign"); }))
-      << "the spoken phrase did not reach the ghost";
+  ASSERT_TRUE(StepUntilHeard(t, voice(), [&] {
+    return t.Received(0, "SyncSetSign") && t.Received(1, "SyncSetSign");
+  })) << "the spoken phrase did not reach the ghost";
   // The way a press goes: said to all, once to the master's ghost, and every phrase button blocked.
   EXPECT_EQ(t.Received(0, "OnSyncSaidPhrase"), 1);
   EXPECT_EQ(t.Received(0, "SaidPhraseToMasterGhost"), 1);
@@ -64,7 +65,8 @@ TEST_F(Spoken, GiveMeASignInTheGhostsRoomWritesInTheNoteOnEveryMember) {
   for (auto& b : panel().phraseButtons) EXPECT_FALSE(b->button->interactable) << "not blocked";
   // The writing appears on every member's note.
   EXPECT_TRUE(t.m.StepUntil(
-      [&] { return t.tool<Note>(0, kNote).shownSign() >= 0 && t.tool<Note>(1, kNote).shownSign() >= 0; }, 600));
+      [&] { return t.tool<Note>(0, kNote).shownSign() >= 0 && t.tool<Note>(1, kNote).shownSign() >= 0; },
+      600));
 }
 
 TEST_F(Spoken, APhraseSaidWhileTheButtonsAreBlockedIsNotSaid) {
