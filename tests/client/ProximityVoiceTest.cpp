@@ -89,10 +89,11 @@ class VoiceOverRelay : public ::testing::Test {
     auto dir = std::filesystem::temp_directory_path() / ("sv-voice-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     wav = dir / "talk.wav";
-    ASSERT_EQ(std::system(("espeak-ng -v en-us -s 150 -w '" + wav.string() +
-                           "' 'can you hear me over there, I think the ghost is in the kitchen' >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("espeak-ng -v en-us -s 150 -w '" + wav.string() +
+                     "' 'can you hear me over there, I think the ghost is in the kitchen' >/dev/null 2>&1")
+                        .c_str()),
+        0);
     for (int i = 0; i < 2; ++i) {
       AppConfig cfg;
       cfg.name = "member" + std::to_string(i);
@@ -115,18 +116,21 @@ class VoiceOverRelay : public ::testing::Test {
     client(0).CreateTeam("VOC12", {});
     ASSERT_TRUE(Settle([&] { return client(0).InTeam(); }));
     client(1).JoinTeam("VOC12");
-    ASSERT_TRUE(Settle([&] { return client(1).InTeam() && client(0).FindMember(client(1).LocalActorNumber()); }));
+    ASSERT_TRUE(
+        Settle([&] { return client(1).InTeam() && client(0).FindMember(client(1).LocalActorNumber()); }));
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(app(i).LoadScene("ShadowVORN"));
       if (!AudioManager::instance(app(i))) app(i).Instantiate("Prefabs/AudioManager");
     }
     ASSERT_TRUE(Settle([&] { return app(0).FindObjectOfType<LocationIniter>()->setupFinished(); }, 60))
         << "the location's set-up did not finish over the relay";
-    ASSERT_TRUE(Settle([&] {
-      for (int i = 0; i < 2; ++i)
-        if (app(i).FindObjectsOfType<PlayerBehaviour>().size() != 2) return false;
-      return app(0).FindObjectOfType<Ghost>() != nullptr;
-    }, 60))
+    ASSERT_TRUE(Settle(
+        [&] {
+          for (int i = 0; i < 2; ++i)
+            if (app(i).FindObjectsOfType<PlayerBehaviour>().size() != 2) return false;
+          return app(0).FindObjectOfType<Ghost>() != nullptr;
+        },
+        60))
         << "the players did not spawn over the relay";
     // The ghost holds still, so that nothing but the voice makes a sound that matters here.
     app(0).FindObjectOfType<Ghost>()->SetState(std::make_shared<HoldStill>());
@@ -149,8 +153,8 @@ class VoiceOverRelay : public ::testing::Test {
     std::string seen;
     for (PlayerBehaviour* p : app(viewer).FindObjectsOfType<PlayerBehaviour>())
       seen += " " + std::to_string(p->ownerActor()) + (p->isLocal() ? "L" : "");
-    throw std::runtime_error("no player of actor " + std::to_string(actor) + " on member " + std::to_string(viewer) +
-                             ":" + seen);
+    throw std::runtime_error("no player of actor " + std::to_string(actor) + " on member " +
+                             std::to_string(viewer) + ":" + seen);
   }
   // Both players where the test wants them, on both machines.
   void Stand(Vector3 speaker, Vector3 listener) {
@@ -229,9 +233,10 @@ TEST_F(VoiceOverRelay, LouderNearThanFarDullerThroughAClosedDoorAndNothingFromTh
   EXPECT_EQ(voice.played(), playedBefore) << "a dead player's voice reached the living";
   EXPECT_GT(voice.dropped(VoiceDrop::NotForTheLiving), 0u);
   EXPECT_LT(dead.rms, nearOpen.rms * 0.05) << "the living heard the dead: " << dead.rms;
-  std::printf("heard (rms, brightness): near %.1f %.3f, far %.1f %.3f, through the door %.1f %.3f, dead %.1f\n",
-              nearOpen.rms, nearOpen.brightness, farOpen.rms, farOpen.brightness, nearClosed.rms,
-              nearClosed.brightness, dead.rms);
+  std::printf(
+      "heard (rms, brightness): near %.1f %.3f, far %.1f %.3f, through the door %.1f %.3f, dead %.1f\n",
+      nearOpen.rms, nearOpen.brightness, farOpen.rms, farOpen.brightness, nearClosed.rms,
+      nearClosed.brightness, dead.rms);
 }
 
 }  // namespace

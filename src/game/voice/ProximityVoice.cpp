@@ -49,7 +49,9 @@ ProximityVoice::ProximityVoice(App& app) : app_(app) {
   frameListener_ = app_.Service<VoiceInput>().onVoiceFrame.AddListener(
       [this](std::span<const int16_t> frame) { Send(frame); });
   voiceListener_ = app_.Service<net::NetworkClient>().onVoice.AddListener(
-      [this](int32_t actor, uint16_t sequence, std::span<const uint8_t> opus) { Receive(actor, sequence, opus); });
+      [this](int32_t actor, uint16_t sequence, std::span<const uint8_t> opus) {
+        Receive(actor, sequence, opus);
+      });
   hook_ = app_.AddPhaseHook(FramePhase::Sync, [this] { Tick(); });
 }
 

@@ -32,15 +32,24 @@ namespace sv::game {
 
 class PlayerBehaviour;
 
-enum class VoiceDrop : int { Undecodable, Oversized, TooFast, Late, NotForTheLiving, NoSpeaker, Overflow, Count };
+enum class VoiceDrop : int {
+  Undecodable,
+  Oversized,
+  TooFast,
+  Late,
+  NotForTheLiving,
+  NoSpeaker,
+  Overflow,
+  Count
+};
 const char* ToString(VoiceDrop d);
 
 class ProximityVoice : public AppService {
  public:
   static constexpr int kSampleRate = 16000;
   static constexpr int kFrameSamples = kSampleRate / 50;  // 20 ms
-  static constexpr int kBitrate = 16000;                   // bits per second: clear speech, ~40 bytes a frame
-  static constexpr double kChunkSeconds = 0.1;             // decoded voice is played in pieces this long
+  static constexpr int kBitrate = 16000;                  // bits per second: clear speech, ~40 bytes a frame
+  static constexpr double kChunkSeconds = 0.1;            // decoded voice is played in pieces this long
   static constexpr double kMaxHeldSeconds = 0.3;
   // A speaker may send 50 frames a second; this many, with a burst, before frames count as too fast.
   static constexpr double kFramesPerSecond = 60;
