@@ -97,7 +97,7 @@ void VoiceInput::Tick() {
   if (!microphone_) return;
   microphone_->Read(app_.time().unscaledDeltaTime, buffer_);
   const bool file = microphone_->finite();
-  const bool held = file || talkButton_ || app_.input().GetKey(kTalkKey);
+  const bool held = file || talkButton_;
   size_t at = 0;
   for (; at + kFrameSamples <= buffer_.size(); at += kFrameSamples) {
     std::span<const int16_t> frame(buffer_.data() + at, kFrameSamples);

@@ -14,7 +14,6 @@
 
 #include "engine/App.h"
 #include "engine/Event.h"
-#include "engine/Input.h"
 #include "game/voice/Microphone.h"
 #include "game/voice/PhraseRecognizer.h"
 
@@ -49,8 +48,8 @@ class VoiceInput : public AppService {
   const std::string& note() const { return note_; }
   TalkMode talkMode() const;
   void SetTalkMode(TalkMode mode);
-  // The on-screen talk button, held down (touch screens); the talk key is read from the input itself.
-  void SetTalkButtonHeld(bool held) { talkButton_ = held; }
+  // Push-to-talk held down: the desktop's talk key, or the talk button on a touch screen.
+  void SetTalkHeld(bool held) { talkButton_ = held; }
   bool talking() const { return talking_; }
   // Utterances handed to the recogniser and not yet answered.
   int pendingUtterances() const { return recognizer_ ? recognizer_->pending() : 0; }

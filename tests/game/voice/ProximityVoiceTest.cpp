@@ -50,10 +50,14 @@ TEST_F(VoiceFrames, GoodFramesPlayOnTheAvatarAndBadOnesAreCountedNotPlayed) {
   };
   uint16_t seq = 1000;
   std::vector<Case> cases = {
-      {"undecodable", [&](ProximityVoice& v) { v.Receive(speaker(), seq++, garbage); }, VoiceDrop::Undecodable},
-      {"not 20 ms", [&](ProximityVoice& v) { v.Receive(speaker(), seq++, longFrame); }, VoiceDrop::Undecodable},
+      {"undecodable", [&](ProximityVoice& v) { v.Receive(speaker(), seq++, garbage); },
+       VoiceDrop::Undecodable},
+      {"not 20 ms", [&](ProximityVoice& v) { v.Receive(speaker(), seq++, longFrame); },
+       VoiceDrop::Undecodable},
       {"oversized",
-       [&](ProximityVoice& v) { v.Receive(speaker(), seq++, std::vector<uint8_t>(net::kMaxVoiceBytes + 1, 1)); },
+       [&](ProximityVoice& v) {
+         v.Receive(speaker(), seq++, std::vector<uint8_t>(net::kMaxVoiceBytes + 1, 1));
+       },
        VoiceDrop::Oversized},
       {"repeated",
        [&](ProximityVoice& v) {
