@@ -46,6 +46,7 @@
 #include "game/player/PlayerUI.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
+#include "game/voice/Captions.h"
 #include "game/voice/VoiceInput.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
@@ -345,6 +346,10 @@ struct Runner::Impl {
     net::RegisterNetComponents(app.registry());
     game::RegisterGame(app);
     if (options.prepareApp) options.prepareApp(app);
+    // Each captioned sound this member hears, with its direction.
+    app.Service<game::Captions>().onCaption.AddListener([this, mp = m.get()](const game::Caption& c) {
+      Emit(*mp, "caption", {{"text", c.text}, {"arrow", c.arrow}});
+    });
     // What this member's microphone was heard to say ("say-audio"), phrase or not.
     app.Service<game::VoiceInput>().onHeard.AddListener(
         [this, mp = m.get()](const game::PhraseRecognizer::Heard& h) {

@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/Registry.h"
 #include "game/composition/Utils.h"
+#include "game/voice/Captions.h"
 #include "game/voice/ProximityVoice.h"
 #include "net/Registration.h"
 
@@ -27,6 +28,7 @@ void RegisterGame(App& app) {
   RegisterAdsComponents(r);
   // Every device hears the team's voices from its first frame in a team.
   app.Service<ProximityVoice>();
+  app.Service<Captions>();
 }
 
 }  // namespace sv::game

@@ -84,6 +84,7 @@ uint64_t AudioSystem::StartVoice(AudioSource& source, std::shared_ptr<const Audi
   d.params = v.last;
   voices_.push_back(std::move(v));
   backend_->Play(d);
+  onPlay.Invoke(d);
   return d.id;
 }
 
