@@ -16,7 +16,9 @@ namespace sv::game {
 
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 // Clip paths of the sounds that matter, and their lines.
 struct Rule {
@@ -49,21 +51,26 @@ Captions::~Captions() {
   if (auto* audio = app_.FindService<AudioSystem>()) audio->onPlay.RemoveListener(playListener_);
 }
 
-bool Captions::enabled() const { return app_.store().GetInt(kEnabledKey, 0) == 1; }
-void Captions::SetEnabled(bool on) { app_.store().SetInt(kEnabledKey, on ? 1 : 0); }
+bool Captions::enabled() const {
+  return app_.store().GetInt(kEnabledKey, 0) == 1;
+}
+void Captions::SetEnabled(bool on) {
+  app_.store().SetInt(kEnabledKey, on ? 1 : 0);
+}
 
 std::string Captions::TextFor(const VoiceDesc& play) const {
   const std::string clip = play.clip ? play.clip->path() : std::string();
   if (StartsWith(clip, PhraseContainer::kVoiceFolder)) {
     const char* said = StartsWith(clip.substr(clip.rfind('/') + 1), "GiveMeASign") ? "\"Give me a sign!\""
-                                                                                     : "\"Are you angry?\"";
+                                                                                   : "\"Are you angry?\"";
     // Who: the local player through its camera, or another player from its avatar.
     for (PlayerBehaviour* p : app_.FindObjectsOfType<PlayerBehaviour>()) {
       const PhraseContainer* panel = p->phraseContainer.Get();
       if (p->isLocal() && panel && panel->cameraAudioSource &&
           panel->cameraAudioSource->gameObject().instanceId() == play.sourceObject)
         return std::string("You: ") + said;
-      if (!p->isLocal() && p->syncAudioSource && p->syncAudioSource->gameObject().instanceId() == play.sourceObject) {
+      if (!p->isLocal() && p->syncAudioSource &&
+          p->syncAudioSource->gameObject().instanceId() == play.sourceObject) {
         const net::Member* m = app_.Service<net::NetworkClient>().FindMember(p->ownerActor());
         return (m && !m->nickName.empty() ? m->nickName : std::string("A player")) + ": " + said;
       }
@@ -124,7 +131,8 @@ void Captions::Tick() {
   if (!label) return;
   std::string text;
   if (show)
-    for (const Caption& c : lines_) text += (text.empty() ? "" : "\n") + (c.arrow.empty() ? "" : c.arrow + " ") + c.text;
+    for (const Caption& c : lines_)
+      text += (text.empty() ? "" : "\n") + (c.arrow.empty() ? "" : c.arrow + " ") + c.text;
   label->text = text;
   label->gameObject().SetActive(show);
 }

@@ -25,7 +25,7 @@ class GameObject;
 namespace sv::game {
 
 struct Caption {
-  std::string text;   // "Hunter1: \"Give me a sign!\"", "A door closes"
+  std::string text;  // "Hunter1: \"Give me a sign!\"", "A door closes"
   std::string arrow;  // towards the sound from where the listener faces: "↑" ahead ... "↖"; empty when flat
   double time = 0;    // real seconds since the App started
 };

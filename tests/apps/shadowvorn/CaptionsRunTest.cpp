@@ -67,10 +67,12 @@ TEST(RunnerCaptions, TheExamplesCaptionEverySoundThatMattersWithItsDirection) {
     auto ev = Play(std::string(SV_SOURCE_DIR "/apps/shadowvorn/examples/") + c.script, 2);
     std::set<std::tuple<int, std::string, bool>> seen;
     for (auto& e : ev)
-      if (e["event"] == "caption") seen.insert({e["member"].get<int>(), e["text"], !e["arrow"].get<std::string>().empty()});
+      if (e["event"] == "caption")
+        seen.insert({e["member"].get<int>(), e["text"], !e["arrow"].get<std::string>().empty()});
     for (const Expect& x : c.expected)
       EXPECT_TRUE(seen.count({x.member, x.text, x.arrow}))
-          << "member " << x.member << " has no caption \"" << x.text << "\"" << (x.arrow ? " with an arrow" : "");
+          << "member " << x.member << " has no caption \"" << x.text << "\""
+          << (x.arrow ? " with an arrow" : "");
     // Only captioned sounds: the hiss of a radio or a light switch makes none.
     for (auto& [member, text, arrow] : seen) EXPECT_EQ(text.find("hiss"), std::string::npos) << text;
   }
