@@ -26,6 +26,7 @@ void RegisterGame(App& app) {
   RegisterTutorialComponents(r);
   RegisterAudioComponents(r);
   RegisterAdsComponents(r);
+  RegisterVoiceComponents(r);
   // Every device hears the team's voices from its first frame in a team.
   app.Service<ProximityVoice>();
   app.Service<Captions>();
