@@ -15,28 +15,6 @@
 
 namespace sv::game {
 
-const char* ToString(VoiceDrop d) {
-  switch (d) {
-    case VoiceDrop::Undecodable:
-      return "undecodable";
-    case VoiceDrop::Oversized:
-      return "oversized";
-    case VoiceDrop::TooFast:
-      return "too fast";
-    case VoiceDrop::Late:
-      return "late or repeated";
-    case VoiceDrop::NotForTheLiving:
-      return "a dead player's, for the dead";
-    case VoiceDrop::NoSpeaker:
-      return "no avatar to speak";
-    case VoiceDrop::Overflow:
-      return "more than can be held";
-    case VoiceDrop::Count:
-      break;
-  }
-  return "?";
-}
-
 ProximityVoice::ProximityVoice(App& app) : app_(app) {
   int error = 0;
   encoder_ = opus_encoder_create(kSampleRate, 1, OPUS_APPLICATION_VOIP, &error);
@@ -59,8 +37,6 @@ ProximityVoice::~ProximityVoice() {
   app_.RemovePhaseHook(FramePhase::Sync, hook_);
   if (auto* input = app_.FindService<VoiceInput>()) input->onVoiceFrame.RemoveListener(frameListener_);
   if (auto* client = app_.FindService<net::NetworkClient>()) client->onVoice.RemoveListener(voiceListener_);
-  for (auto& [actor, s] : speakers_)
-    if (s.decoder) opus_decoder_destroy(s.decoder);
   if (encoder_) opus_encoder_destroy(encoder_);
 }
 
@@ -101,29 +77,12 @@ void ProximityVoice::Receive(int32_t actor, uint16_t sequence, std::span<const u
 
   Speaker& s = speakers_[actor];
   double now = app_.time().realtimeSinceStartup;
-  s.tokens = std::min(kFrameBurst, s.tokens + (now - s.lastRefill) * kFramesPerSecond);
-  s.lastRefill = now;
-  if (s.tokens < 1) return Drop(actor, VoiceDrop::TooFast);
-  s.tokens -= 1;
-  // Sequence numbers wrap: a frame is new when it is less than half the range ahead of the last.
-  if (s.anySequence && static_cast<int16_t>(static_cast<uint16_t>(sequence - s.lastSequence)) <= 0)
-    return Drop(actor, VoiceDrop::Late);
-  if (!s.decoder) {
-    int error = 0;
-    s.decoder = opus_decoder_create(kSampleRate, 1, &error);
-    if (!s.decoder) return Drop(actor, VoiceDrop::Undecodable);
-  }
-  // Room for the longest frame Opus can carry, so that a packet claiming more is seen and refused.
-  std::array<int16_t, kSampleRate * 120 / 1000> pcm;
-  int n = opus_decode(s.decoder, opus.data(), static_cast<opus_int32>(opus.size()), pcm.data(),
-                      static_cast<int>(pcm.size()), 0);
-  if (n != kFrameSamples) return Drop(actor, VoiceDrop::Undecodable);
-  s.anySequence = true;
-  s.lastSequence = sequence;
-  s.lastFrame = now;
-  if (s.pending.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxHeldSeconds * kSampleRate))
+  if (s.pending.size() + static_cast<size_t>(kFrameSamples) >
+      static_cast<size_t>(kMaxHeldSeconds * kSampleRate))
     return Drop(actor, VoiceDrop::Overflow);
-  s.pending.insert(s.pending.end(), pcm.begin(), pcm.begin() + n);
+  VoiceDrop why = s.decoder.Accept(sequence, opus, now, s.pending);
+  if (why != VoiceDrop::Count) return Drop(actor, why);
+  s.lastFrame = now;
   ++played_;
 }
 

@@ -20,9 +20,9 @@
 #include "engine/App.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "game/voice/VoiceDecoder.h"
 
 struct OpusEncoder;
-struct OpusDecoder;
 
 namespace sv {
 class AudioSource;
@@ -32,18 +32,6 @@ namespace sv::game {
 
 class PlayerBehaviour;
 
-enum class VoiceDrop : int {
-  Undecodable,
-  Oversized,
-  TooFast,
-  Late,
-  NotForTheLiving,
-  NoSpeaker,
-  Overflow,
-  Count
-};
-const char* ToString(VoiceDrop d);
-
 class ProximityVoice : public AppService {
  public:
   static constexpr int kSampleRate = 16000;
@@ -51,9 +39,7 @@ class ProximityVoice : public AppService {
   static constexpr int kBitrate = 16000;                  // bits per second: clear speech, ~40 bytes a frame
   static constexpr double kChunkSeconds = 0.1;            // decoded voice is played in pieces this long
   static constexpr double kMaxHeldSeconds = 0.3;
-  // A speaker may send 50 frames a second; this many, with a burst, before frames count as too fast.
-  static constexpr double kFramesPerSecond = 60;
-  static constexpr double kFrameBurst = 10;
+  static constexpr double kFrameBurst = VoiceDecoder::kFrameBurst;
   // The positioned voice: full within kNearDistance, fading as kNearDistance / distance beyond it.
   static constexpr float kNearDistance = 1;
   static constexpr float kFarDistance = 30;
@@ -73,11 +59,7 @@ class ProximityVoice : public AppService {
 
  private:
   struct Speaker {
-    OpusDecoder* decoder = nullptr;
-    bool anySequence = false;
-    uint16_t lastSequence = 0;
-    double tokens = kFrameBurst;
-    double lastRefill = 0;
+    VoiceDecoder decoder;
     std::vector<int16_t> pending;  // decoded, not yet played
     double lastFrame = 0;          // real time of the last frame received
     Ref<AudioSource> source;       // on the avatar

@@ -5,6 +5,8 @@
 
 namespace sv::game {
 
-void RegisterVoiceComponents(ComponentRegistry& r) { r.Add<TalkButton>(); }
+void RegisterVoiceComponents(ComponentRegistry& r) {
+  r.Add<TalkButton>();
+}
 
 }  // namespace sv::game
