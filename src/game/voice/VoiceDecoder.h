@@ -11,7 +11,16 @@ struct OpusDecoder;
 
 namespace sv::game {
 
-enum class VoiceDrop : int { Undecodable, Oversized, TooFast, Late, NotForTheLiving, NoSpeaker, Overflow, Count };
+enum class VoiceDrop : int {
+  Undecodable,
+  Oversized,
+  TooFast,
+  Late,
+  NotForTheLiving,
+  NoSpeaker,
+  Overflow,
+  Count
+};
 const char* ToString(VoiceDrop d);
 
 class VoiceDecoder {
