@@ -12,12 +12,13 @@ namespace sv::game {
 
 namespace {
 // Voice activity: a frame is loud when its RMS stands well above the noise floor and above a fixed
-// minimum; talking starts after 3 loud frames (60 ms) with the 10 frames before them, and ends after 25
-// quiet ones (half a second), so the pauses between words do not cut a phrase.
+// minimum; talking starts after 3 loud frames (60 ms) with the 5 frames before them, and ends after 25
+// quiet ones (half a second), so the pauses between words do not cut a phrase. The 5 held frames go out
+// at once, well inside the burst that the relay and the listeners allow a speaker.
 constexpr float kMinVoiceRms = 300;
 constexpr float kAboveFloor = 3;
 constexpr int kStartFrames = 3;
-constexpr int kPreRollFrames = 10;
+constexpr int kPreRollFrames = 5;
 constexpr int kHangoverFrames = 25;
 }  // namespace
 
