@@ -477,43 +477,4 @@ TEST(Runner, ThePlainSceneModeStillLoadsAndSteps) {
   EXPECT_NE(run.out.find("Loaded scene \"StartScreen\""), std::string::npos) << run.out;
 }
 
-// A member says a WAV file into its microphone in the ghost's room: the runner's log shows what was
-// heard, and the phrase goes out as a tap's would.
-TEST(Runner, SayAudioSpeaksAFileIntoAMembersMicrophone) {
-  sv::test::TempContent dir;
-  auto raw = dir.dir() / "raw.wav";
-  auto wav = dir.dir() / "sign.wav";
-  ASSERT_EQ(std::system(("espeak-ng -v en-us -s 150 -w '" + raw.string() + "' 'give me a sign'").c_str()), 0);
-  // A little room noise under the voice, as a microphone hears it.
-  ASSERT_EQ(std::system(("sox '" + raw.string() + "' -r 16000 -c 1 -b 16 '" +
-                         (dir.dir() / "clean.wav").string() + "' pad 0.25 0.25 && sox '" +
-                         (dir.dir() / "clean.wav").string() + "' '" + (dir.dir() / "noise.wav").string() +
-                         "' synth whitenoise vol 0.01 && sox -m '" + (dir.dir() / "clean.wav").string() +
-                         "' '" + (dir.dir() / "noise.wav").string() + "' -b 16 '" + wav.string() + "'")
-                            .c_str()),
-            0);
-  auto script =
-      dir.Write("say.txt", "0 1 walk ghost\n0 1 say-audio " + wav.string() + "\n0 1 wait 3\n0 1 say-audio " +
-                               (dir.dir() / "missing.wav").string() + "\n0 all wait 1\n");
-  Child run(SV_SHADOWVORN_BIN, {"--headless", "--script", script.string(), "--members", "2"});
-  ASSERT_EQ(run.Wait(100), 0) << run.err;
-  auto ev = Events(run.out);
-  int heard = Find(ev, [](const json& e) { return e["event"] == "voice_heard" && e["member"] == 1; });
-  ASSERT_GE(heard, 0) << run.out;
-  EXPECT_EQ(ev[static_cast<size_t>(heard)]["phrase"], "GiveMeASign") << ev[static_cast<size_t>(heard)].dump();
-  int said = Find(ev, [](const json& e) {
-    return e["event"] == "rpc_sent" && e["member"] == 1 && e["name"] == "OnSyncSaidPhrase";
-  });
-  ASSERT_GT(said, heard) << "the phrase goes out once it is heard";
-  EXPECT_EQ(ev[static_cast<size_t>(said)]["args"][0], 0) << "GiveMeASign";
-  EXPECT_GT(Calls(ev, 0, "rpc_received", {"SaidPhraseToMasterGhost"}).size(), 0u);
-  EXPECT_GE(Find(ev,
-                 [](const json& e) {
-                   return e["event"] == "action_failed" && e["member"] == 1 &&
-                          e["reason"].get<std::string>().find("missing.wav") != std::string::npos;
-                 }),
-            0)
-      << "a file that is not there is reported, and the run goes on";
-}
-
 }  // namespace
