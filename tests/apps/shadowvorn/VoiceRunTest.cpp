@@ -3,6 +3,7 @@
 // speaker's name, positioned sounds with a direction), and say-audio, a WAV said into a member's microphone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -44,8 +45,8 @@ std::vector<json> Play(const std::string& text, int members) {
 
 struct Expect {
   int member;
-  std::string text;
-  bool arrow;  // positioned sounds carry one; a member's own phrase, heard through its camera, does not
+  std::string text;  // a part of the caption's text
+  bool arrow;        // positioned sounds carry one; a member's own phrase, heard through its camera, does not
 };
 
 TEST(RunnerCaptions, TheExamplesCaptionEverySoundThatMattersWithItsDirection) {
@@ -59,7 +60,7 @@ TEST(RunnerCaptions, TheExamplesCaptionEverySoundThatMattersWithItsDirection) {
         {1, "Bot0: \"Are you angry?\"", true},
         {1, "You: \"Give me a sign!\"", false},
         {0, "The ghost gathers itself to hunt", true},
-        {1, "Footsteps of the hunting ghost", true},
+        {1, "hunting", true},  // the hunt's sound is drawn: a growl, a wail, or its footsteps
         {0, "A wardrobe door", true},
         {1, "A door opens", true}}},
       {"evidence-hunt.txt",
@@ -76,7 +77,12 @@ TEST(RunnerCaptions, TheExamplesCaptionEverySoundThatMattersWithItsDirection) {
       if (e["event"] == "caption")
         seen.insert({e["member"].get<int>(), e["text"], !e["arrow"].get<std::string>().empty()});
     for (const Expect& x : c.expected)
-      EXPECT_TRUE(seen.count({x.member, x.text, x.arrow}))
+      EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                              [&](const auto& s) {
+                                return std::get<0>(s) == x.member &&
+                                       std::get<1>(s).find(x.text) != std::string::npos &&
+                                       std::get<2>(s) == x.arrow;
+                              }))
           << "member " << x.member << " has no caption \"" << x.text << "\""
           << (x.arrow ? " with an arrow" : "");
     // Only captioned sounds: the hiss of a radio or a light switch makes none.

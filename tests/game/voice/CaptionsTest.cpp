@@ -6,6 +6,7 @@
 
 #include "../tools/ToolMission.h"
 #include "engine/KeyValueStore.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/ui/UI.h"
 #include "game/interactables/Door.h"
 
@@ -48,6 +49,29 @@ TEST(Captions, OffByDefaultAndOnTheHudOfWhoeverTurnsThemOn) {
   t.app(1).Service<Captions>().SetEnabled(false);
   t.m.RunFor(0.1);
   EXPECT_FALSE(label->gameObject().activeInHierarchy());
+}
+
+// Every clip the ghost and the radio can play from the shipped folders has its line, so a hunt's drawn
+// sound is never silent on the captions.
+TEST(Captions, EveryShippedHuntPreHuntAndReplyClipHasALine) {
+  App app;
+  Captions& captions = app.Service<Captions>();
+  const std::vector<std::pair<std::string, std::string>> folders = {{"GameSounds/GhostHunt", "hunting"},
+                                                                    {"GameSounds/GhostPreHunt", "hunt"},
+                                                                    {"GameSounds/GhostReplies", "Radio"}};
+  for (auto& [folder, fragment] : folders) {
+    auto clips = app.resources().LoadAll<AudioClip>(folder);
+    ASSERT_FALSE(clips.empty()) << folder;
+    for (auto& clip : clips) {
+      VoiceDesc play;
+      play.clip = clip;
+      EXPECT_NE(captions.TextFor(play).find(fragment), std::string::npos) << clip->path();
+    }
+  }
+  VoiceDesc steps;
+  steps.clip = app.resources().Load<AudioClip>("GameSounds/GhostHunt/Hunt_02_steps");
+  ASSERT_TRUE(steps.clip);
+  EXPECT_EQ(captions.TextFor(steps), "Footsteps of the hunting ghost");
 }
 
 }  // namespace
