@@ -104,9 +104,10 @@ TEST(RunnerVoice, SayAudioSpeaksAFileIntoAMembersMicrophone) {
   auto wav = dir.dir() / "sign.wav";
   // A little room noise under the voice, as a microphone hears it.
   std::string make = "espeak-ng -v en-us -s 150 -w '" + raw.string() + "' 'give me a sign' && sox '" +
-                     raw.string() + "' -r 16000 -c 1 -b 16 '" + clean.string() + "' pad 0.25 0.25 && sox '" +
-                     clean.string() + "' '" + noise.string() + "' synth whitenoise vol 0.01 && sox -m '" +
-                     clean.string() + "' '" + noise.string() + "' -b 16 '" + wav.string() + "'";
+                     raw.string() + "' -r 16000 -c 1 -b 16 '" + clean.string() +
+                     "' pad 0.25 0.25 && sox -R '" + clean.string() + "' '" + noise.string() +
+                     "' synth whitenoise vol 0.01 && sox -m '" + clean.string() + "' '" + noise.string() +
+                     "' -b 16 '" + wav.string() + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   auto ev = Play("0 1 walk ghost\n0 1 say-audio " + wav.string() + "\n0 1 wait 3\n0 1 say-audio " +
                      (dir.dir() / "missing.wav").string() + "\n0 all wait 1\n",

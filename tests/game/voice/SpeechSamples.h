@@ -1,5 +1,6 @@
 // Speech made at test time: espeak-ng says a sentence in a voice and at a speed, sox turns it into the
-// microphone's 16 kHz mono 16-bit and mixes in white noise at a level. Nothing is stored in the tree.
+// microphone's 16 kHz mono 16-bit and mixes in white noise at a level (repeatable: sox -R, so a run hears
+// the same noise every time). Nothing is stored in the tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,13 +45,13 @@ inline std::filesystem::path MakeSpeechWav(const SpeechSample& s, const std::str
   auto clean = dir / (name + ".clean.wav");
   auto out = dir / (name + ".wav");
   if (s.text.empty()) {
-    if (!Shell("sox -n -r 16000 -c 1 -b 16 '" + clean.string() + "' trim 0 1.5")) return {};
+    if (!Shell("sox -R -n -r 16000 -c 1 -b 16 '" + clean.string() + "' trim 0 1.5")) return {};
   } else {
     // Quarter-second pads stand for the breath before and after speaking.
     if (!Shell("espeak-ng -v " + s.voice + " -s " + std::to_string(s.speed) + " -w '" + raw.string() +
                "' \"" + s.text + "\""))
       return {};
-    if (!Shell("sox '" + raw.string() + "' -r 16000 -c 1 -b 16 '" + clean.string() + "' pad 0.25 0.25"))
+    if (!Shell("sox -R '" + raw.string() + "' -r 16000 -c 1 -b 16 '" + clean.string() + "' pad 0.25 0.25"))
       return {};
   }
   if (s.noise <= 0) {
@@ -58,10 +59,10 @@ inline std::filesystem::path MakeSpeechWav(const SpeechSample& s, const std::str
     return out;
   }
   auto noise = dir / (name + ".noise.wav");
-  if (!Shell("sox '" + clean.string() + "' '" + noise.string() + "' synth whitenoise vol " +
+  if (!Shell("sox -R '" + clean.string() + "' '" + noise.string() + "' synth whitenoise vol " +
              std::to_string(s.noise)))
     return {};
-  if (!Shell("sox -m '" + clean.string() + "' '" + noise.string() + "' -b 16 '" + out.string() + "'"))
+  if (!Shell("sox -R -m '" + clean.string() + "' '" + noise.string() + "' -b 16 '" + out.string() + "'"))
     return {};
   return out;
 }
