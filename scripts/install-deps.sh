@@ -11,6 +11,7 @@ PACKAGES=(
   libepoxy-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
   sox espeak-ng python3
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libopus-dev
   redis-server libhiredis-dev
 )
 

@@ -76,6 +76,11 @@ def hud():
         button("ActionButton", "actionButton", bottom_right, (-260, 460), (220, 140), "Action", active=False),
         button("UseButton", "useButton", bottom_right, (-160, 230), (200, 130), "Use", active=False),
         button("DropButton", "dropButton", bottom_right, (-400, 230), (200, 130), "Drop", active=False),
+        # Held to talk on a touch screen (the desktop holds V).
+        {"name": "TalkButton", "id": "talkButton",
+         "components": [rect(bottom_left, (560, 110), (200, 110)), {"type": "Image", "color": [0.15, 0.15, 0.18, 0.85]},
+                        {"type": "TalkButton"}],
+         "children": [label("Hold to talk", 28)]},
         {"name": "ObjectName", "id": "objectName",
          "components": [rect(centre, (0, -80), (800, 60)), {"type": "Text", "text": "", "fontSize": 34,
                                                             "raycastTarget": False}]},

@@ -46,6 +46,8 @@
 #include "game/player/PlayerUI.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
+#include "game/voice/Captions.h"
+#include "game/voice/VoiceInput.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
 #include "net/Registration.h"
@@ -344,6 +346,16 @@ struct Runner::Impl {
     net::RegisterNetComponents(app.registry());
     game::RegisterGame(app);
     if (options.prepareApp) options.prepareApp(app);
+    // Each captioned sound this member hears, with its direction.
+    app.Service<game::Captions>().onCaption.AddListener([this, mp = m.get()](const game::Caption& c) {
+      Emit(*mp, "caption", {{"text", c.text}, {"arrow", c.arrow}});
+    });
+    // What this member's microphone was heard to say ("say-audio"), phrase or not.
+    app.Service<game::VoiceInput>().onHeard.AddListener(
+        [this, mp = m.get()](const game::PhraseRecognizer::Heard& h) {
+          Emit(*mp, "voice_heard",
+               {{"words", h.words}, {"phrase", h.phrase ? json(EnumName(*h.phrase)) : json()}});
+        });
     {
       App::Scope scope(app);
       if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
@@ -392,6 +404,14 @@ struct Runner::Impl {
   }
 
   void StepAll() {
+    // A phrase said aloud is decoded on its own thread; the run waits for it rather than playing on, so
+    // the same script hears it in the same frame on every run.
+    for (auto& m : members) {
+      auto* voice = m->app->FindService<game::VoiceInput>();
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (voice && voice->pendingUtterances() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    }
     for (auto& m : members) m->app->Step();
     ++frames;
     if (relay()) {
@@ -776,6 +796,10 @@ struct Runner::Impl {
         Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
         return;
       }
+      case ActionKind::SayAudio:
+        if (!m.app->Service<game::VoiceInput>().SayFile(a.target))
+          return failed("cannot say \"" + a.target + "\": not a WAV file this game reads");
+        return;
       case ActionKind::Tutorial: {
         std::string why;
         m.until = StartTutorialAction(*m.app, a, why);

@@ -109,6 +109,8 @@ const char* ToString(ActionKind kind) {
       return "screenshot";
     case ActionKind::Tutorial:
       return "tutorial";
+    case ActionKind::SayAudio:
+      return "say-audio";
   }
   return "?";
 }
@@ -209,6 +211,10 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
         a.untilHunt = true;
       else if (args.size() != 1)
         return fail("say expects a phrase, optionally followed by \"until hunt\"");
+    } else if (verb == "say-audio") {
+      a.kind = ActionKind::SayAudio;
+      if (args.size() != 1) return fail("say-audio expects one WAV file");
+      a.target = args[0];
     } else if (verb == "wait") {
       a.kind = ActionKind::Wait;
       if (args.size() != 1) return fail("wait expects a number of seconds or \"hunt\"");

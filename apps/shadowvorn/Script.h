@@ -6,6 +6,7 @@
 //   4.5     0    look    EMFReader
 //   5       0    key     F
 //   12      1    say     GiveMeASign until hunt
+//   13      1    say-audio sign.wav      (a WAV file said into member 1's microphone, talk key held)
 //   14      0    use                        (the held tool; "drop", or "toss" toward an object or X Y Z)
 //   20      0    take    Loot104           # look at a piece of loot and pick it up
 //   40      0    toss    ItemCart          # turn level toward the cart and throw what is held
@@ -40,7 +41,8 @@ enum class ActionKind {
   Toss,
   Journal,
   Screenshot,
-  Tutorial
+  Tutorial,
+  SayAudio
 };
 
 struct Action {

@@ -17,6 +17,9 @@
 // busiest client thread's CPU. A point is only worth reading when the wait is near zero (the servers had
 // their cores) and the clients are well below a core.
 //
+// BM_VoiceLoad runs 100 teams on one relay thread without and with every member talking, and reports the
+// relay CPU that voice adds per member.
+//
 // BM_IdleMemberMemory starts shadowvorn-relay (sharded, as it starts by default) in a child process,
 // fills it with idle members in teams of four (nickname and four properties each, as the game sets), and
 // reports the growth of the relay's resident memory per member, plus the ENet peer slot that each host
@@ -326,6 +329,8 @@ struct Member {
   bool ready = false;
   int hops = 0;
   uint64_t nextFrame = 0;
+  uint64_t nextVoice = 0;
+  uint16_t voiceSequence = 0;
   int frame = 0;
   size_t callsSeen = 0;  // calls received from the master, for matching with their send times
 };
@@ -345,7 +350,8 @@ struct Result {
   double clientCpuMax = 0;   // the busiest client thread's, likewise
   int serverThreads = 0;
   int clientThreads = 0;
-  double loadAverage = 0;  // the machine's one-minute load average as the run began
+  double loadAverage = 0;     // the machine's one-minute load average as the run began
+  double voiceDelivered = 0;  // voice packets that arrived in the window, per second
   bool ok = false;
 };
 
@@ -356,6 +362,7 @@ struct LoadPlan {
   double rate = 1.0;  // multiplier of the game's send rates
   double warmup = 0.5;
   double window = 2.0;
+  bool voice = false;  // every member also talks: one Opus-sized voice packet every 20 ms
 };
 
 class Generator {
@@ -415,8 +422,10 @@ class Generator {
     std::mt19937 rng(static_cast<unsigned>(firstTeam_ + 1));
     uint64_t now = NowUs();
     uint64_t framePeriod = static_cast<uint64_t>(1e6 / (60 * plan_.rate));
+    const uint64_t voicePeriod = 20000;
     for (auto& m : members_) {
       m->nextFrame = now + rng() % framePeriod;
+      m->nextVoice = now + rng() % voicePeriod;
       m->frame = static_cast<int>(rng() % 3);
     }
     double cpuStart = -1;
@@ -431,6 +440,12 @@ class Generator {
         ++m->frame;
         m->nextFrame += framePeriod;
       }
+      if (plan_.voice && IsRelay())
+        for (auto& m : members_) {
+          if (now < m->nextVoice) continue;
+          SendVoice(*m);
+          m->nextVoice += voicePeriod;
+        }
       Pump(0);
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -445,6 +460,7 @@ class Generator {
 
   std::vector<uint32_t> latencies;
   uint64_t delivered = 0;
+  uint64_t voiceDelivered = 0;
   double cpuInWindow = -1;  // this thread's CPU seconds in the measuring window
 
  private:
@@ -480,6 +496,13 @@ class Generator {
       std::memcpy(scratch_.data() + 1, &now, 8);
     }
     Send(m, scratch_, true);
+  }
+
+  // About what the game's encoder makes of 20 ms of speech at 16 kbit/s.
+  void SendVoice(Member& m) {
+    scratch_.clear();
+    Encode(ClientMessage(msg::Voice{m.voiceSequence++, Bytes(40, 0x5A)}), scratch_);
+    Send(m, scratch_, false);
   }
 
   void SendPosition(Member& m, uint64_t now) {
@@ -571,6 +594,8 @@ class Generator {
       std::memcpy(&sent, p.data() + 9, 4);
       uint32_t age = static_cast<uint32_t>(now) - sent;  // modular: the stamp is the low 32 bits
       Record(now - age, now);
+    } else if (type == RelayMsg::VoiceFrom) {
+      if (now >= windowStart_ && now <= windowEnd_) ++voiceDelivered;
     } else if (type == RelayMsg::Welcome) {
       m.welcomed = true;
     } else if (type == RelayMsg::Redirect) {
@@ -821,6 +846,7 @@ Result RunLoad(const LoadPlan& plan) {
   };
   res.offered = plan.teams * (60.0 * 3 + 4 * 20.0 * 3) * plan.rate;
   res.delivered = static_cast<double>(delivered) / plan.window;
+  for (auto& g : gens) res.voiceDelivered += static_cast<double>(g->voiceDelivered) / plan.window;
   res.p50 = pct(0.5);
   res.p99 = pct(0.99);
   res.max = all.empty() ? 0 : all.back();
@@ -894,6 +920,40 @@ void LoadArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Load)
     ->Apply(LoadArgs)
     ->ArgNames({"setup", "teams", "threads", "plain"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Voice on top of the game's traffic: T teams on one relay thread, first without and then with every
+// member talking (50 voice packets a second each, forwarded to the three others). Reports what voice adds
+// to the relay's CPU per member, in percent of a core: the budget is one.
+void BM_VoiceLoad(benchmark::State& st) {
+  LoadPlan quiet{Mode::Relay, static_cast<int>(st.range(0)), 1};
+  LoadPlan talking = quiet;
+  talking.voice = true;
+  Result a, b;
+  for (auto _ : st) {
+    a = RunLoad(quiet);
+    b = RunLoad(talking);
+    st.SetIterationTime(quiet.window + talking.window);
+  }
+  if (!a.ok || !b.ok) {
+    st.SkipWithError("set-up failed: the relay did not take every member in time");
+    return;
+  }
+  double members = 4.0 * quiet.teams;
+  st.counters["server_cpu_quiet"] = a.serverCpuSum;
+  st.counters["server_cpu_talking"] = b.serverCpuSum;
+  st.counters["voice_core_pct_per_member"] = (b.serverCpuSum - a.serverCpuSum) * 100.0 / members;
+  st.counters["voice_offered/s"] = members * 50 * 3;
+  st.counters["voice_delivered/s"] = b.voiceDelivered;
+  st.counters["p99_us_quiet"] = a.p99;
+  st.counters["p99_us_talking"] = b.p99;
+  st.counters["server_starved"] = b.serverStarved;
+}
+BENCHMARK(BM_VoiceLoad)
+    ->Arg(100)
+    ->ArgName("teams")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

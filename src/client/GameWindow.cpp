@@ -8,11 +8,13 @@
 #include <cstdlib>
 
 #include "client/OpenALBackend.h"
+#include "client/SdlMicrophone.h"
 #include "client/WindowRenderBackend.h"
 #include "engine/KeyValueStore.h"
 #include "engine/ui/UI.h"
 #include "game/composition/WindowsManager.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/voice/VoiceInput.h"
 
 namespace sv::client {
 
@@ -98,6 +100,7 @@ bool GameWindow::Open(const WindowOptions& options, std::string& error) {
   backend_ = backend.get();
   Renderer::Of(app_).SetBackend(std::move(backend));
   InstallAudioOutput(app_);
+  InstallMicrophone(app_);
   UpdateScreenSize();
   return true;
 }
@@ -201,6 +204,7 @@ void GameWindow::OnKey(int keycode, bool down, bool repeat, uint16_t mod) {
     if (KeyFor(b.action) != name) continue;
     std::string action = b.action;
     held_[action] = down;
+    if (action == "Talk" && !repeat) app_.Service<game::VoiceInput>().SetTalkHeld(down);
     if (!down || repeat) continue;
     if (action == "Act") app_.input().PressKey(KeyCode::F);
     if (action == "Drop") app_.input().PressKey(KeyCode::Q);

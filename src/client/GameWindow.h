@@ -45,8 +45,9 @@ struct KeyBinding {
   const char* defaultKey;
 };
 inline constexpr KeyBinding kKeyBindings[] = {
-    {"Forward", "W"}, {"Back", "S"},          {"Left", "A"},         {"Right", "D"},        {"Act", "F"},
-    {"Drop", "Q"},    {"Settings", "Escape"}, {"FreeCursor", "Tab"}, {"Fullscreen", "F11"},
+    {"Forward", "W"},      {"Back", "S"}, {"Left", "A"},          {"Right", "D"},
+    {"Act", "F"},          {"Drop", "Q"}, {"Settings", "Escape"}, {"FreeCursor", "Tab"},
+    {"Fullscreen", "F11"}, {"Talk", "V"},  // held: push-to-talk
 };
 
 class GameWindow {

@@ -1,9 +1,12 @@
 #include "client/OpenALBackend.h"
 
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -29,6 +32,7 @@ OpenALBackend::OpenALBackend(void* device, void* context, bool loopback)
   // Full gain inside minDistance, falling as minDistance / distance beyond it, no further past
   // maxDistance: the logarithmic roll-off designers tune sources for.
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  efx_ = alcIsExtensionPresent(Dev(device_), "ALC_EXT_EFX") == ALC_TRUE;
 }
 
 std::unique_ptr<OpenALBackend> OpenALBackend::OpenDevice(std::string& error) {
@@ -92,6 +96,7 @@ OpenALBackend::~OpenALBackend() {
   for (auto& [id, s] : sources_) {
     alSourceStop(s.id);
     alDeleteSources(1, &s.id);
+    if (s.filter) alDeleteFilters(1, &s.filter);
   }
   for (auto& [clip, b] : buffers_) alDeleteBuffers(1, &b.id);
   alcMakeContextCurrent(nullptr);
@@ -115,7 +120,16 @@ unsigned OpenALBackend::BufferFor(const std::shared_ptr<const AudioClip>& clip) 
   return b.id;
 }
 
-void OpenALBackend::Apply(unsigned source, const VoiceParams& p, bool positional) {
+void OpenALBackend::Apply(Source& src, const VoiceParams& p) {
+  const unsigned source = src.id;
+  const bool positional = src.positional;
+  if (efx_ && (p.lowPass < 1 || src.filter)) {
+    if (!src.filter) alGenFilters(1, &src.filter);
+    alFilteri(src.filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+    alFilterf(src.filter, AL_LOWPASS_GAIN, 1);
+    alFilterf(src.filter, AL_LOWPASS_GAINHF, std::clamp(p.lowPass, 0.0f, 1.0f));
+    alSourcei(source, AL_DIRECT_FILTER, static_cast<ALint>(src.filter));
+  }
   alSourcef(source, AL_GAIN, p.gain);
   alSourcef(source, AL_PITCH, p.pitch > 0 ? p.pitch : 1);
   alSourcei(source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
@@ -141,7 +155,7 @@ void OpenALBackend::Play(const VoiceDesc& voice) {
   if (alGetError() != AL_NO_ERROR) return;
   s.positional = voice.params.spatialBlend >= 0.5f && voice.clip->channels() == 1;
   alSourcei(s.id, AL_BUFFER, static_cast<ALint>(BufferFor(voice.clip)));
-  Apply(s.id, voice.params, s.positional);
+  Apply(s, voice.params);
   alSourcePlay(s.id);
   sources_[voice.id] = s;
 }
@@ -151,7 +165,7 @@ void OpenALBackend::Update(uint64_t voice, const VoiceParams& params) {
   auto it = sources_.find(voice);
   if (it == sources_.end()) return;
   MakeCurrent();
-  Apply(it->second.id, params, it->second.positional);
+  Apply(it->second, params);
 }
 
 void OpenALBackend::Stop(uint64_t voice) {
@@ -161,6 +175,7 @@ void OpenALBackend::Stop(uint64_t voice) {
   MakeCurrent();
   alSourceStop(it->second.id);
   alDeleteSources(1, &it->second.id);
+  if (it->second.filter) alDeleteFilters(1, &it->second.filter);
   sources_.erase(it);
 }
 

@@ -35,7 +35,6 @@ class OpenALBackend : public HeadlessAudioBackend {
  private:
   OpenALBackend(void* device, void* context, bool loopback);
   unsigned BufferFor(const std::shared_ptr<const AudioClip>& clip);
-  void Apply(unsigned source, const VoiceParams& p, bool positional);
   void MakeCurrent();
 
   void* device_;
@@ -49,7 +48,10 @@ class OpenALBackend : public HeadlessAudioBackend {
   struct Source {
     unsigned id = 0;
     bool positional = false;
+    unsigned filter = 0;  // the low-pass, made on first use
   };
+  bool efx_ = false;  // the device can filter (ALC_EXT_EFX)
+  void Apply(Source& source, const VoiceParams& p);
   std::map<uint64_t, Source> sources_;
 };
 

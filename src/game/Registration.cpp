@@ -3,6 +3,8 @@
 #include "engine/App.h"
 #include "engine/Registry.h"
 #include "game/composition/Utils.h"
+#include "game/voice/Captions.h"
+#include "game/voice/ProximityVoice.h"
 #include "net/Registration.h"
 
 namespace sv::game {
@@ -24,6 +26,10 @@ void RegisterGame(App& app) {
   RegisterTutorialComponents(r);
   RegisterAudioComponents(r);
   RegisterAdsComponents(r);
+  RegisterVoiceComponents(r);
+  // Every device hears the team's voices from its first frame in a team.
+  app.Service<ProximityVoice>();
+  app.Service<Captions>();
 }
 
 }  // namespace sv::game

@@ -24,5 +24,6 @@ void RegisterJournalComponents(ComponentRegistry& registry);
 void RegisterTutorialComponents(ComponentRegistry& registry);
 void RegisterAudioComponents(ComponentRegistry& registry);
 void RegisterAdsComponents(ComponentRegistry& registry);
+void RegisterVoiceComponents(ComponentRegistry& registry);
 
 }  // namespace sv::game

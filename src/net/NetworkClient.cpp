@@ -187,6 +187,14 @@ void NetworkClient::SendMessage(const ClientMessage& m, bool reliable) {
   transport_->Send(scratch_, reliable);
 }
 
+void NetworkClient::SendVoice(uint16_t sequence, std::span<const uint8_t> opus) {
+  if (!InTeam() || !transport_ || opus.empty() || opus.size() > kMaxVoiceBytes) return;
+  msg::Voice v;
+  v.sequence = sequence;
+  v.opus.assign(opus.begin(), opus.end());
+  SendMessage(v, false);
+}
+
 // ---- frame phases ----
 
 void NetworkClient::NetworkPhase() {
@@ -611,6 +619,9 @@ void NetworkClient::Process(const RelayMessage& message) {
             return;
           }
           if (GameObject* o = v->spawnObject_.Get()) app_.Destroy(*o);
+        } else if constexpr (std::is_same_v<T, msg::VoiceFrom>) {
+          if (m.sender != localActor_ && FindMember(m.sender))
+            onVoice.Invoke(m.sender, m.sequence, std::span<const uint8_t>(m.opus));
         } else if constexpr (std::is_same_v<T, msg::PositionSynced>) {
           NetworkView* v = FindView(m.viewId);
           if (!v || v->OwnerActorNumber() != m.sender) return;

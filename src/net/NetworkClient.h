@@ -154,6 +154,13 @@ class NetworkClient : public AppService, private TransportSink {
   Event<const Member&> onMasterClientChanged;
   Event<const Member&, const Properties&> onMemberPropertiesChanged;  // the member, the changed ones
 
+  // ---- voice ----
+  // Sends one encoded voice frame to the rest of the team, unreliably; nothing outside a team or offline.
+  void SendVoice(uint16_t sequence, std::span<const uint8_t> opus);
+  // A voice frame from another member: its actor, its sequence, the frame (transient). Raised in the
+  // network phase.
+  Event<int32_t, uint16_t, std::span<const uint8_t>> onVoice;
+
   // ---- tracing ----
   // One remote call as this device handles it: `sent` once this device has sent it (before it runs here),
   // otherwise when it is handed to the components of its view (a call to All runs here too, so it is

@@ -25,6 +25,9 @@ struct VoiceParams {
   float minDistance = 1;    // world units within which the 3D sound is at full gain
   float maxDistance = 500;  // world units beyond which it is attenuated no further
   bool loop = false;
+  // Gain of the high frequencies, 0..1: 1 leaves the sound as it is, lower muffles it (a voice heard
+  // through a closed door). A backend without filters plays it unmuffled.
+  float lowPass = 1;
   Vector3 position;  // world position of the source
   bool operator==(const VoiceParams&) const = default;
 };

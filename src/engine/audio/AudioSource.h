@@ -26,6 +26,7 @@ class AudioSource : public Component {
   bool loop = false;         // loops the source's own clip (never a one-shot)
   bool playOnAwake = false;  // plays `clip` whenever the component becomes enabled
   bool mute = false;
+  float lowPass = 1;  // gain of the high frequencies, 0..1; set at run time (occlusion), not by design
   std::string outputAudioMixerGroup;  // mixer group name ("Music", "SFX"); empty plays unmixed
 
   void Reflect(Reflector& r) override;

@@ -53,6 +53,7 @@ VoiceParams AudioSystem::ParamsFor(const AudioSource& s, bool oneShot, float vol
   p.minDistance = s.minDistance;
   p.maxDistance = s.maxDistance;
   p.loop = !oneShot && s.loop;
+  p.lowPass = std::isfinite(s.lowPass) ? std::clamp(s.lowPass, 0.0f, 1.0f) : 1.0f;
   p.position = s.transform().position();
   return p;
 }
@@ -83,6 +84,7 @@ uint64_t AudioSystem::StartVoice(AudioSource& source, std::shared_ptr<const Audi
   d.params = v.last;
   voices_.push_back(std::move(v));
   backend_->Play(d);
+  onPlay.Invoke(d);
   return d.id;
 }
 

@@ -50,6 +50,9 @@ class AudioSystem : public AppService {
   void StopVoicesOf(const AudioSource& source);
   bool IsPlaying(uint64_t voice) const;
   bool AnyPlaying(const AudioSource& source) const;
+  // Every play as it starts, after the backend got it (captions listen here). Now; the record is
+  // transient.
+  Event<const VoiceDesc&> onPlay;
   size_t voiceCount() const { return voices_.size(); }
 
  private:

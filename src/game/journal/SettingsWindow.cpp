@@ -8,6 +8,8 @@
 #include "game/audio/AudioManager.h"
 #include "game/lobby/RelayAddress.h"
 #include "game/player/PlayerController.h"
+#include "game/voice/Captions.h"
+#include "game/voice/VoiceInput.h"
 
 namespace sv::game {
 
@@ -25,6 +27,33 @@ void SettingsWindow::Reflect(Reflector& r) {
   r.Field("sensitivityText", sensitivityText);
   r.Field("relayField", relayField);
   r.Field("relayMessage", relayMessage);
+  r.Field("talkModeButton", talkModeButton);
+  r.Field("talkModeText", talkModeText);
+  r.Field("captionsButton", captionsButton);
+  r.Field("captionsText", captionsText);
+  r.Field("voiceNote", voiceNote);
+}
+
+void SettingsWindow::ShowVoiceSettings() {
+  const VoiceInput& voice = app().Service<VoiceInput>();
+  if (Text* t = talkModeText.Get())
+    t->text = voice.talkMode() == TalkMode::VoiceActivity ? "Talk: voice activity" : "Talk: hold V";
+  if (Text* t = captionsText.Get())
+    t->text = app().Service<Captions>().enabled() ? "Captions: on" : "Captions: off";
+  if (Text* t = voiceNote.Get()) t->text = voice.note();
+}
+
+void SettingsWindow::SwitchTalkMode() {
+  VoiceInput& voice = app().Service<VoiceInput>();
+  voice.SetTalkMode(voice.talkMode() == TalkMode::PushToTalk ? TalkMode::VoiceActivity
+                                                             : TalkMode::PushToTalk);
+  ShowVoiceSettings();
+}
+
+void SettingsWindow::SwitchCaptions() {
+  Captions& captions = app().Service<Captions>();
+  captions.SetEnabled(!captions.enabled());
+  ShowVoiceSettings();
 }
 
 void SettingsWindow::Show(const std::any& data) {
@@ -45,6 +74,18 @@ void SettingsWindow::Show(const std::any& data) {
     s->onToggled.AddListener([device](bool on) {
       if (AudioManager* a = AudioManager::instance(*device)) a->SetSFXOn(on);
     });
+  ShowVoiceSettings();
+  {
+    Ref<SettingsWindow> self(this);
+    if (Button* b = talkModeButton.Get())
+      b->onClick.AddListener([self] {
+        if (SettingsWindow* w = self.Get()) w->SwitchTalkMode();
+      });
+    if (Button* b = captionsButton.Get())
+      b->onClick.AddListener([self] {
+        if (SettingsWindow* w = self.Get()) w->SwitchCaptions();
+      });
+  }
   if (InputField* relay = relayField.Get()) {
     relay->SetTextWithoutNotify(RelayAddress::Current(app()));
     Ref<SettingsWindow> self(this);

@@ -1,4 +1,5 @@
-// The settings window: music and effects switches, the look sensitivity and the relay's address.
+// The settings window: music and effects switches, the look sensitivity, the relay's address, how the
+// player talks (push-to-talk or voice activity), captions, and why phrases said aloud are off if they are.
 #pragma once
 
 #include <any>
@@ -26,11 +27,20 @@ class SettingsWindow : public Window {
   Ref<Text> sensitivityText;
   Ref<InputField> relayField;  // HOST or HOST:PORT, stored when editing ends
   Ref<Text> relayMessage;      // says why a typed address was not kept
+  Ref<Button> talkModeButton;  // switches push-to-talk and voice activity
+  Ref<Text> talkModeText;
+  Ref<Button> captionsButton;  // switches captions on and off
+  Ref<Text> captionsText;
+  Ref<Text> voiceNote;  // why phrases said aloud are off; empty when they work
 
   void Reflect(Reflector& r) override;
   void Show(const std::any& data) override;
   void SaveSensivity(float value);
   void SaveRelayAddress(const std::string& text);
+  void SwitchTalkMode();
+  void SwitchCaptions();
+  // Writes the voice and captions labels from the stored settings.
+  void ShowVoiceSettings();
 };
 
 // Numbers as the game shows them: the shortest text that reads back as the same float ("5", "5.5").

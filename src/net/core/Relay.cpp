@@ -113,6 +113,10 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
     ForwardPosition(p, packet, now);
     return;
   }
+  if (type == ClientMsg::Voice && p.greeted) {
+    ForwardVoice(p, packet, now);
+    return;
+  }
   ClientMessage m;
   std::string error;
   if (!Decode(packet, m, error)) {
@@ -483,6 +487,27 @@ void Relay::ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now
   size_t n = Others(t, p.id, to);
   if (!n) return;
   net::ForwardPosition(packet, p.actor, scratch_);
+  SendTo({to.data(), n}, scratch_, false);
+}
+
+void Relay::ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now) {
+  if (!p.voice.Take(1, settings_.voicePerSecond, settings_.voiceBurst, now)) {
+    Drop(p, DropReason::RateLimited, "voice", now);
+    return;
+  }
+  std::string error;
+  if (!ScanVoice(packet, error)) {
+    Drop(p, DropReason::Malformed, "voice: " + error, now);
+    return;
+  }
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "voice", now);
+    return;
+  }
+  std::array<PeerId, kMaxMembers> to;
+  size_t n = Others(*p.team, p.id, to);
+  if (!n) return;
+  net::ForwardVoice(packet, p.actor, scratch_);
   SendTo({to.data(), n}, scratch_, false);
 }
 

@@ -81,6 +81,10 @@ struct RelaySettings {
   // Bytes: a photo of up to kMaxMessageBytes must pass at once, a stream of them must not.
   double bytesPerSecond = 1.5 * static_cast<double>(kMaxMessageBytes);
   double byteBurst = 2.0 * static_cast<double>(kMaxMessageBytes);
+  // Voice, per member, apart from the budgets above: one packet per 20 ms frame is 50 a second, and a
+  // little burst covers a sender's uneven frames. Over the rate a packet is dropped, never queued.
+  double voicePerSecond = 60;
+  double voiceBurst = 10;
   // Log lines about one peer's dropped packets, so that a flood cannot flood the log as well.
   double logLinesPerSecond = 2;
   double logBurst = 10;
@@ -162,7 +166,7 @@ class Relay {
     uint16_t spawns = 0;
     std::string nickName;
     Properties properties;
-    Bucket messages, bytes, logLines;
+    Bucket messages, bytes, logLines, voice;
     uint32_t suppressedLogs = 0;
     std::string address;
     std::vector<double> abuse;  // when its recent abusive drops happened, oldest first
@@ -197,6 +201,7 @@ class Relay {
   void Leave(Peer& p);
   void ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now);
   void ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now);
+  void ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now);
   void Spawn(Peer& p, msg::SpawnViews& m, double now);
   void Despawn(Peer& p, const msg::DespawnView& m, double now);
   void UpdateMember(Peer& p, msg::UpdateMember& m, double now);

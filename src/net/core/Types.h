@@ -77,6 +77,7 @@ inline constexpr size_t kMaxNameBytes = 64;  // team names, nicknames, property 
 inline constexpr size_t kMaxPropertyTextBytes = 1024;
 inline constexpr size_t kMaxHostBytes = 253;       // a DNS name or an address, in redirects
 inline constexpr size_t kMaxPathBytes = 256;       // template paths of network spawns
+inline constexpr size_t kMaxVoiceBytes = 400;      // one Opus frame of 20 ms (a 16 kHz voice needs ~60)
 inline constexpr size_t kMaxProperties = 64;       // per member
 inline constexpr size_t kMaxArgs = 32;             // per remote call
 inline constexpr size_t kMaxSpawnsPerMember = 64;  // buffered network spawns a member may hold

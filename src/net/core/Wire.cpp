@@ -527,4 +527,26 @@ void ForwardPosition(std::span<const uint8_t> positionUpdate, int32_t sender, By
   w.Raw(positionUpdate.subspan(1));
 }
 
+bool ScanVoice(std::span<const uint8_t> packet, std::string& error) {
+  using L = Layout<msg::Voice>;
+  Reader r(packet);
+  if (r.U8() != static_cast<uint8_t>(L::kTag)) r.Fail("not a voice packet");
+  wire::ForEachField<L>([&](const auto& field) { field.codec.Skip(r); });
+  r.End();
+  if (!r.ok()) {
+    error = r.error();
+    return false;
+  }
+  return true;
+}
+
+void ForwardVoice(std::span<const uint8_t> voice, int32_t sender, Bytes& out) {
+  out.clear();
+  out.reserve(voice.size() + 4);
+  Writer w(out);
+  w.U8(static_cast<uint8_t>(Layout<msg::VoiceFrom>::kTag));
+  w.I32(sender);
+  w.Raw(voice.subspan(1));
+}
+
 }  // namespace sv::net

@@ -226,6 +226,29 @@ struct Text {
   void Skip(Reader& r) const { View(r); }
 };
 
+// Bytes with a 32-bit length, at most `max` of them; `nonEmpty` refuses none.
+struct ByteBlock {
+  size_t max = 0;
+  const char* what = "bytes";
+  bool nonEmpty = false;
+  constexpr void AddTo(Shape& s) const {
+    s.Add(23);
+    s.Add(max);
+    s.Add(nonEmpty ? 1 : 0);
+  }
+  void Write(Writer& w, const Bytes& v) const { w.Blob(v); }
+  std::span<const uint8_t> View(Reader& r) const {
+    auto v = r.Blob(max, what);
+    if (nonEmpty && r.ok() && v.empty()) r.Fail(std::string("empty ") + what);
+    return v;
+  }
+  void Read(Reader& r, Bytes& v) const {
+    auto b = View(r);
+    v.assign(b.begin(), b.end());
+  }
+  void Skip(Reader& r) const { View(r); }
+};
+
 // An enum in one byte, refusing values past `last`.
 template <class E>
 struct Enum {
@@ -416,6 +439,7 @@ enum class ClientMsg : uint8_t {
   SpawnViews,
   DespawnView,
   PositionUpdate,
+  Voice,
 };
 
 namespace msg {
@@ -586,9 +610,25 @@ struct Layout<msg::PositionUpdate> {
                  wire::Of<&msg::PositionUpdate::position>(), wire::Of<&msg::PositionUpdate::rotation>()};
 };
 
+// One packet of the sender's voice (Opus, one 20 ms frame) for the rest of its team. Sent unreliably: a
+// late frame is worth nothing, so the relay neither buffers nor resends it.
+namespace msg {
+struct Voice {
+  uint16_t sequence = 0;  // counts frames, wrapping; receivers drop repeats and frames that come too late
+  Bytes opus;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::Voice> {
+  static constexpr auto kTag = ClientMsg::Voice;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::Voice::sequence>(),
+                 wire::Of<&msg::Voice::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
+};
+
 using ClientMessage = std::variant<msg::Hello, msg::CreateTeam, msg::JoinTeam, msg::JoinRandomTeam,
                                    msg::LeaveTeam, msg::SetTeamFlags, msg::UpdateMember, msg::SendRpc,
-                                   msg::SpawnViews, msg::DespawnView, msg::PositionUpdate>;
+                                   msg::SpawnViews, msg::DespawnView, msg::PositionUpdate, msg::Voice>;
 
 // ---- messages from the relay to a client ----
 
@@ -607,6 +647,7 @@ enum class RelayMsg : uint8_t {
   ViewDespawned,
   PositionSynced,
   Redirect,
+  VoiceFrom,
 };
 
 namespace msg {
@@ -819,10 +860,25 @@ struct Layout<msg::Redirect> {
       wire::Of<&msg::Redirect::team>(wire::Text{kMaxNameBytes, "team name"})};
 };
 
-using RelayMessage =
-    std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
-                 msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
-                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect>;
+namespace msg {
+struct VoiceFrom {
+  int32_t sender = 0;
+  uint16_t sequence = 0;
+  Bytes opus;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::VoiceFrom> {
+  static constexpr auto kTag = RelayMsg::VoiceFrom;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::VoiceFrom::sender>(), wire::Of<&msg::VoiceFrom::sequence>(),
+                 wire::Of<&msg::VoiceFrom::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
+};
+
+using RelayMessage = std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft,
+                                  msg::MemberEntered, msg::MemberLeft, msg::MasterClientChanged,
+                                  msg::MemberUpdated, msg::TeamFlagsChanged, msg::RpcCall, msg::ViewsSpawned,
+                                  msg::ViewDespawned, msg::PositionSynced, msg::Redirect, msg::VoiceFrom>;
 
 // ---- the protocol version ----
 
@@ -866,6 +922,7 @@ inline constexpr uint16_t kProtocolVersion = ProtocolVersion();
 // forwarded layouts must be the sent ones with a sender in place of the target byte.
 static_assert(wire::ShapeOf<Layout<msg::RpcCall>>(1) == wire::ShapeOf<Layout<msg::SendRpc>>(1));
 static_assert(wire::ShapeOf<Layout<msg::PositionSynced>>(1) == wire::ShapeOf<Layout<msg::PositionUpdate>>());
+static_assert(wire::ShapeOf<Layout<msg::VoiceFrom>>(1) == wire::ShapeOf<Layout<msg::Voice>>());
 
 // ---- encoding and decoding ----
 
@@ -911,5 +968,8 @@ bool ScanPositionUpdate(std::span<const uint8_t> packet, PositionHeader& out, st
 // Builds the forwarded form: RpcCall / PositionSynced with the sender's actor.
 void ForwardRpc(std::span<const uint8_t> sendRpc, const RpcHeader& h, int32_t sender, Bytes& out);
 void ForwardPosition(std::span<const uint8_t> positionUpdate, int32_t sender, Bytes& out);
+// Checks a voice packet's form without copying its frame; VoiceFrom with the sender's actor.
+bool ScanVoice(std::span<const uint8_t> packet, std::string& error);
+void ForwardVoice(std::span<const uint8_t> voice, int32_t sender, Bytes& out);
 
 }  // namespace sv::net

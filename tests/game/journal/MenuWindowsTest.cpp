@@ -7,6 +7,8 @@
 #include "game/journal/CharacterSelection.h"
 #include "game/journal/SettingsWindow.h"
 #include "game/player/PlayerController.h"
+#include "game/voice/Captions.h"
+#include "game/voice/VoiceInput.h"
 
 namespace sv::game {
 namespace {
@@ -186,6 +188,24 @@ TEST_F(Settings, TheSliderShowsAndStoresTheSensitivityAndTellsTheLookControl) {
   EXPECT_EQ(window->sensitivityText->text, "3");
   EXPECT_EQ(d->save().GetSensitivity(), 3);
   EXPECT_EQ(look.sensitivity, 3);
+}
+
+TEST_F(Settings, TalkModeAndCaptionsSwitchAndAreKeptAndTheVoiceNoteSaysWhyPhrasesAreOff) {
+  d = nullptr;
+  Open();
+  d->app->Service<VoiceInput>().SetMicrophone(nullptr, "no capture device");
+  window->ShowVoiceSettings();
+  EXPECT_EQ(window->talkModeText->text, "Talk: hold V") << "push-to-talk unless the player chose otherwise";
+  EXPECT_EQ(window->captionsText->text, "Captions: off");
+  EXPECT_NE(window->voiceNote->text.find("no capture device"), std::string::npos) << window->voiceNote->text;
+  d->Press(window->talkModeButton.Get());
+  d->Press(window->captionsButton.Get());
+  EXPECT_EQ(window->talkModeText->text, "Talk: voice activity");
+  EXPECT_EQ(window->captionsText->text, "Captions: on");
+  EXPECT_EQ(d->app->store().GetInt(VoiceInput::kTalkModeKey, -1), 1);
+  EXPECT_EQ(d->app->store().GetInt(Captions::kEnabledKey, -1), 1);
+  d->Press(window->talkModeButton.Get());
+  EXPECT_EQ(d->app->Service<VoiceInput>().talkMode(), TalkMode::PushToTalk);
 }
 
 }  // namespace

@@ -398,6 +398,50 @@ TEST_F(RelayTest, EachMemberIsHeldToItsRateAndTheLogIsNotFlooded) {
   EXPECT_NE(link.log.back().find("earlier drops not logged"), std::string::npos) << link.log.back();
 }
 
+// Voice goes to the rest of the team unreliably, under its own per-member rate; over the rate it is
+// dropped at once, never held back to go out later, and damaged or outside voice reaches nobody.
+TEST_F(RelayTest, VoiceReachesTheTeamUnderItsOwnRateAndIsNeverHeldBack) {
+  RelaySettings s;
+  s.voicePerSecond = 50;
+  s.voiceBurst = 5;
+  Reset(s);
+  PeerId a = Create("ABC12");
+  PeerId b = Join("ABC12", 2);
+  PeerId outsider = Connect();
+  ClearAll();
+  const Bytes frame{0xF8, 0xFF, 0xFE};  // any bytes: the relay does not decode Opus
+  for (uint16_t i = 0; i < 20; ++i) Send(b, msg::Voice{i, frame});
+  auto got = Take<msg::VoiceFrom>(a);
+  ASSERT_EQ(got.size(), 5u) << "the burst passes, the rest is dropped";
+  EXPECT_EQ(got[0].sender, 2);
+  EXPECT_EQ(got[4].sequence, 4);
+  EXPECT_EQ(got[0].opus, frame);
+  EXPECT_EQ(link.unreliable[a], 5);
+  EXPECT_TRUE(Take<msg::VoiceFrom>(b).empty()) << "not back to the speaker";
+  EXPECT_EQ(relay->stats().Dropped(DropReason::RateLimited), 15u);
+  // Other traffic keeps its own budget.
+  Send(b, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(a).size(), 1u);
+  // A fifth of a second later ten more frames are allowed, and only the new ones arrive.
+  now += 0.2;
+  Send(b, msg::Voice{100, frame});
+  got = Take<msg::VoiceFrom>(a);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].sequence, 100) << "nothing dropped earlier comes out late";
+
+  now += 1;
+  Send(outsider, msg::Voice{1, frame});
+  EXPECT_EQ(relay->stats().Dropped(DropReason::NotInTeam), 1u);
+  Bytes big;
+  Encode(ClientMessage(msg::Voice{2, Bytes(kMaxVoiceBytes + 1, 7)}), big);
+  relay->OnReceive(b, big, now);
+  Bytes empty;
+  Encode(ClientMessage(msg::Voice{3, {}}), empty);
+  relay->OnReceive(b, empty, now);
+  EXPECT_EQ(relay->stats().Dropped(DropReason::Malformed), 2u);
+  EXPECT_TRUE(Take<msg::VoiceFrom>(a).empty());
+}
+
 TEST_F(RelayTest, PropertyChangesReachTheOthersAndLaterJoiners) {
   PeerId a = Create("ABC12");
   PeerId b = Join("ABC12", 2);

@@ -1,0 +1,12 @@
+#include "game/Registration.h"
+
+#include "engine/Registry.h"
+#include "game/voice/TalkButton.h"
+
+namespace sv::game {
+
+void RegisterVoiceComponents(ComponentRegistry& r) {
+  r.Add<TalkButton>();
+}
+
+}  // namespace sv::game
