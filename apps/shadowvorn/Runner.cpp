@@ -23,6 +23,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
+#include "game/agreement/Agreement.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
@@ -287,7 +288,8 @@ struct Runner::Impl {
     JournalWatch journal;
     LobbyWatch lobby;
     TutorialWatch tutorial;
-    std::set<uint64_t> placedSeen;  // tools and loot already reported as placed
+    std::set<uint64_t> placedSeen;                // tools and loot already reported as placed
+    std::vector<game::AgreementPoint> agreement;  // this mission's points
   };
 
   RunOptions options;
@@ -359,6 +361,27 @@ struct Runner::Impl {
     app.AddPhaseHook(FramePhase::Input, [this, self] {
       if (playStart < 0) ReportPlaced(*self);
     });
+    game::AgreementLog& agreement = app.Service<game::AgreementLog>();
+    agreement.Attach();
+    agreement.onPoint.AddListener([this, self](const game::AgreementPoint& p) {
+      self->agreement.push_back(p);
+      json groups = json::object(), digest = json::object();
+      for (auto& g : p.digest.groups) {
+        game::SharedStateDigest one{{g}};
+        groups[g.name] = game::SharedStateDigest::HashText(one.Hash());
+        digest[g.name] = g.lines;
+      }
+      Emit(*self, "agreement",
+           {{"point", p.index},
+            {"name", p.name},
+            {"hash", game::SharedStateDigest::HashText(p.hash)},
+            {"groups", groups},
+            {"digest", digest}});
+    });
+    if (index == options.dropMember && !options.dropCall.empty())
+      m->client->dropIncoming = [this, seen = 0](std::string_view name, int32_t) mutable {
+        return name == options.dropCall && ++seen == options.dropNth;
+      };
     m->client->onMemberLeft.AddListener([this, self](const net::Member& gone) {
       Emit(*self, "member_left", {{"actor", gone.actorNumber}, {"nickName", gone.nickName}});
     });
@@ -909,6 +932,24 @@ struct Runner::Impl {
     Emit(m, "summary", f);
   }
 
+  // Every member's points side by side (in one process only: against the relay each process has its own,
+  // and whoever gathers the event logs compares their "agreement" lines).
+  void SummariseAgreement() {
+    if (relay() || members.empty()) return;
+    std::vector<const std::vector<game::AgreementPoint>*> all;
+    for (auto& m : members) all.push_back(&m->agreement);
+    game::AgreementReport r = game::CompareAgreement(all);
+    json f = {{"points", r.compared}, {"agreed", r.agreed}};
+    if (!r.agreed) {
+      json who = json::array();
+      for (int i : r.members) who.push_back(members[static_cast<size_t>(i)]->index);
+      f["firstDifference"] = {
+          {"point", r.firstIndex}, {"name", r.firstPoint}, {"members", who}, {"differences", r.differences}};
+    }
+    EmitRun("agreement_summary", f);
+    for (auto& m : members) m->agreement.clear();
+  }
+
   // Plays every member's lines from their first, from now; ends 1 s after the last.
   int Play() {
     for (auto& m : members) {
@@ -996,7 +1037,10 @@ struct Runner::Impl {
            {{"team", m->client->CurrentTeam()->name}, {"actor", m->client->LocalActorNumber()}});
     }
     for (int mission = 1; mission <= options.missions; ++mission) {
-      for (auto& m : members) m->setupDone = false;
+      for (auto& m : members) {
+        m->setupDone = false;
+        m->agreement.clear();
+      }
       for (auto& m : members) {
         if (!m->client->IsLeader()) continue;
         App& app = *m->app;
@@ -1016,6 +1060,7 @@ struct Runner::Impl {
         return Fail(kSetupFailed,
                     "mission " + std::to_string(mission) + ": the location's set-up did not finish");
       if (int r = Play()) return r;
+      SummariseAgreement();
       if (!StepUntil([&] { return All([](Member& m) { return InTeamHub(*m.app); }); }, options.maxSeconds))
         return Fail(kTimedOut,
                     "mission " + std::to_string(mission) + ": the team did not come back to the hub");
@@ -1043,7 +1088,11 @@ struct Runner::Impl {
 
   int Run(const Script& script) {
     wallStart = std::chrono::steady_clock::now();
-    if (!relay()) hub = std::make_unique<net::Hub>();
+    if (!relay()) {
+      net::HubSettings settings = options.hub;
+      settings.seed = StableHash(options.teamName);
+      hub = std::make_unique<net::Hub>(settings);
+    }
     // First, so that what a member's device says while it starts (its log is replayed to the event log)
     // follows it.
     EmitRun("run_started", {{"scene", options.scene},
@@ -1071,6 +1120,7 @@ struct Runner::Impl {
                                     std::to_string(static_cast<int>(options.setupTimeout)) + " s");
     if (int r = Play()) return r;
     for (auto& m : members) Summarise(*m);
+    SummariseAgreement();
     EmitRun("run_finished", {{"frames", frames}, {"playSeconds", Round(PlayTime())}});
     return kFinished;
   }

@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
+  std::string dropCall;
+  cli.add_option("--drop-call", dropCall,
+                 "Fault injection: member M loses the K-th call NAME from the others (M:NAME[:K]); the "
+                 "agreement summary must name where that member's house went its own way");
+  cli.add_option("--hub-delay", run.hub.delay, "In-process hub: seconds added to every delivery");
+  cli.add_option("--hub-jitter", run.hub.jitter, "In-process hub: up to this many further seconds");
+  cli.add_option("--hub-loss", run.hub.loss, "In-process hub: the chance (0 to 1) that a packet is lost");
 #ifdef SV_HAS_CLIENT
   sv::frontend::Options window;
   cli.add_option("--screenshot", window.screenshot,
@@ -199,6 +206,28 @@ int main(int argc, char** argv) {
   for (auto& call : omit)
     if (!PlainName(call, sv::net::kMaxNameBytes))
       return BadInput("--omit expects the name of a remote call, got " + sv::runner::Quoted(call));
+  if (!dropCall.empty()) {
+    std::istringstream parts(dropCall);
+    std::string member, name, nth;
+    std::getline(parts, member, ':');
+    std::getline(parts, name, ':');
+    std::getline(parts, nth);
+    try {
+      run.dropMember = std::stoi(member);
+      run.dropNth = nth.empty() ? 1 : std::stoi(nth);
+    } catch (const std::exception&) {
+      run.dropMember = -1;
+    }
+    run.dropCall = name;
+    if (run.dropMember < 0 || run.dropMember >= run.members || run.dropNth < 1 ||
+        !PlainName(name, sv::net::kMaxNameBytes))
+      return BadInput("--drop-call expects MEMBER:NAME[:K], got " + sv::runner::Quoted(dropCall));
+  }
+  for (double* v : {&run.hub.delay, &run.hub.jitter})
+    if (!std::isfinite(*v) || *v < 0 || *v > 10)
+      return BadInput("--hub-delay and --hub-jitter expect 0 to 10 seconds");
+  if (!std::isfinite(run.hub.loss) || run.hub.loss < 0 || run.hub.loss > 0.5)
+    return BadInput("--hub-loss expects a chance from 0 to 0.5");
   if (!Seconds(run.maxSeconds, false))
     return BadInput("--max-seconds expects a finite number of seconds above 0 and at most " +
                     secondsText(kMaxOptionSeconds) + ", got " + secondsText(run.maxSeconds));

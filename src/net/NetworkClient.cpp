@@ -748,6 +748,11 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
       passingOn_ = false;
       return;
     }
+  if (dropIncoming && info.senderActor != localActor_ && dropIncoming(name, info.senderActor)) {
+    app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
+                       std::to_string(view.viewId) + " dropped by the fault hook");
+    return;
+  }
   if (onRpcTraced.ListenerCount())
     onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
   bool declared = false;

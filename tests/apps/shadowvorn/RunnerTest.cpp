@@ -237,6 +237,59 @@ TEST(Runner, TheTwoHuntersExamplePlaysOutInTheOrderTheGameSendsItsCalls) {
   EXPECT_EQ((*Summary(ev, 0))["master"], true);
 }
 
+// Every member hashes the shared house at the same points; a member that loses one door's call (the
+// third interaction, the bathroom door on the way to the ghost) is named at the first point after it,
+// with the door, while a rough but faithful network agrees everywhere.
+TEST(Runner, TheAgreementSummaryNamesTheFirstPointWhereAMemberWentItsOwnWay) {
+  struct Case {
+    std::vector<std::string> extra;
+    bool agreed;
+  };
+  for (const Case& c : {Case{{"--hub-delay", "0.1", "--hub-jitter", "0.05", "--hub-loss", "0.05"}, true},
+                        Case{{"--drop-call", "1:SyncAction:3"}, false}}) {
+    std::vector<std::string> args{"--headless",
+                                  "--script",
+                                  SV_SOURCE_DIR "/apps/shadowvorn/examples/two-hunters.txt",
+                                  "--members",
+                                  "2",
+                                  "--omit",
+                                  "SyncSetGhostVisibility"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Child run(SV_SHADOWVORN_BIN, args);
+    ASSERT_EQ(run.Wait(100), 0) << run.err;
+    auto ev = Events(run.out);
+    std::vector<std::string> names[2];
+    std::vector<std::string> hashes[2];
+    for (auto& e : ev)
+      if (e["event"] == "agreement") {
+        names[e["member"].get<int>()].push_back(e["name"]);
+        hashes[e["member"].get<int>()].push_back(e["hash"]);
+        EXPECT_TRUE(e["digest"].contains("doors") && e["groups"].contains("loot")) << e.dump();
+      }
+    // On the rough network the wardrobe may shut too late for someone: a death is a point too.
+    ASSERT_GE(names[0].size(), 3u);
+    EXPECT_EQ(names[0][0], "setup");
+    EXPECT_EQ(names[0][1], "hunt 1");
+    EXPECT_EQ(names[0].back(), "hunt 1 over");
+    EXPECT_EQ(names[1], names[0]);
+    int at = Find(ev, [](const json& e) { return e["event"] == "agreement_summary"; });
+    ASSERT_GE(at, 0);
+    const json& s = ev[static_cast<size_t>(at)];
+    EXPECT_EQ(s["points"], names[0].size());
+    EXPECT_EQ(s["agreed"], c.agreed) << s.dump();
+    if (c.agreed) {
+      EXPECT_EQ(hashes[0], hashes[1]);
+      continue;
+    }
+    EXPECT_EQ(hashes[0][0], hashes[1][0]) << "the set-up came before the lost call";
+    EXPECT_EQ(s["firstDifference"]["name"], "hunt 1");
+    EXPECT_EQ(s["firstDifference"]["point"], 2);
+    EXPECT_EQ(s["firstDifference"]["members"], json::array({1}));
+    EXPECT_EQ(s["firstDifference"]["differences"],
+              json::array({"member 1: doors: BathroomDoor: open / shut"}));
+  }
+}
+
 TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {
   sv::test::TempContent dir;
   auto script = dir.Write("bad.txt", "0 0 look TruckPanel\n1 0 jump\n");
