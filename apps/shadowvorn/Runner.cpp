@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -25,21 +26,25 @@
 #include "game/Registration.h"
 #include "game/agreement/Agreement.h"
 #include "game/audio/AudioManager.h"
+#include "game/bots/BotHunter.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
+#include "game/ghost/GhostSync.h"
 #include "game/ghost/HuntState.h"
 #include "game/ghost/IdleState.h"
 #include "game/ghost/ParanormalActivityState.h"
 #include "game/ghost/PreHuntState.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/interactables/LeaveGame.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
+#include "game/loot/ItemCart.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
@@ -290,6 +295,13 @@ struct Runner::Impl {
     TutorialWatch tutorial;
     std::set<uint64_t> placedSeen;                // tools and loot already reported as placed
     std::vector<game::AgreementPoint> agreement;  // this mission's points
+    // A bot member: its hunter, and the lines it has asked for (kept whole: a running line is pointed at).
+    bool isBot = false;
+    std::unique_ptr<game::BotHunter> bot;
+    std::deque<Action> botLines;
+    size_t botNext = 0;
+    int botLine = 0;
+    std::string botTask;
   };
 
   RunOptions options;
@@ -301,6 +313,8 @@ struct Runner::Impl {
   std::chrono::steady_clock::time_point wallStart;
   int64_t frames = 0;
   bool closing = false;  // the devices are going: their last log lines are not part of the run
+  ScriptNames names;     // what bots' lines may name
+  std::shared_ptr<game::BotTeamTalk> talk;
 
   Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {}
   ~Impl() { closing = true; }
@@ -895,7 +909,44 @@ struct Runner::Impl {
     return false;
   }
 
+  // A bot's next lines, read as a script's: the bot plays through the same actions.
+  void AskBot(Member& m) {
+    if (!m.bot) {
+      m.bot =
+          std::make_unique<game::BotHunter>(options.teamName, m.client->LocalActorNumber(), m.index, talk);
+    }
+    std::vector<std::string> lines = m.bot->Next(*m.app, PlayTime());
+    if (m.bot->task() != m.botTask) {
+      m.botTask = m.bot->task();
+      Emit(m, "bot", {{"task", m.botTask}});
+    }
+    for (auto& l : lines) {
+      Script one;
+      ScriptError error;
+      if (!ParseScript("0 " + std::to_string(m.index) + " " + l + "\n", names, options.members, one, error) ||
+          one.actions.size() != 1) {
+        Emit(m, "action_failed",
+             {{"line", m.botLine}, {"reason", "the bot said \"" + l + "\": " + error.message}});
+        continue;
+      }
+      one.actions[0].line = ++m.botLine;
+      m.botLines.push_back(one.actions[0]);
+    }
+  }
+
+  void ActBot(Member& m) {
+    if (Continue(m)) return;
+    if (m.botNext >= m.botLines.size()) AskBot(m);
+    while (m.botNext < m.botLines.size()) {
+      m.current = &m.botLines[m.botNext++];
+      Start(m, *m.current);
+      if (m.busy != Member::Busy::None) return;
+      m.current = nullptr;
+    }
+  }
+
   void Act(Member& m) {
+    if (m.isBot) return ActBot(m);
     if (Continue(m)) return;
     while (m.next < m.lines.size() && m.lines[m.next]->time <= PlayTime() + 1e-9) {
       m.current = m.lines[m.next++];
@@ -905,7 +956,29 @@ struct Runner::Impl {
     }
   }
 
-  bool Done(const Member& m) const { return m.next >= m.lines.size() && m.busy == Member::Busy::None; }
+  bool Done(const Member& m) const {
+    if (m.isBot) return m.bot && m.bot->finished() && m.busy == Member::Busy::None;
+    return m.next >= m.lines.size() && m.busy == Member::Busy::None;
+  }
+
+  // How the mission went, as the first member saw it.
+  void Outcome() {
+    App& app = *first().app;
+    auto* sync = app.FindObjectOfType<game::GhostSync>(true);
+    auto* cart = app.FindObjectOfType<game::ItemCart>(true);
+    auto* truck = app.FindObjectOfType<game::LeaveGame>(true);
+    bool anyAlive = false;
+    for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true))
+      anyAlive |= !p->isDead;
+    bool ghostDied = sync && sync->isDead();
+    for (auto& p : first().agreement) ghostDied |= p.name == "ghost death";
+    std::string outcome = ghostDied                       ? "solved"
+                          : cart && cart->sold()          ? "sold"
+                          : !anyAlive                     ? "all dead"
+                          : truck && truck->useCount >= 2 ? "driven off"
+                                                          : "unfinished";
+    EmitRun("outcome", {{"outcome", outcome}, {"playSeconds", Round(PlayTime())}});
+  }
 
   void Summarise(Member& m) {
     game::PlayerBehaviour* p = LocalPlayer(m);
@@ -952,10 +1025,14 @@ struct Runner::Impl {
 
   // Plays every member's lines from their first, from now; ends 1 s after the last.
   int Play() {
+    talk = std::make_shared<game::BotTeamTalk>();
     for (auto& m : members) {
       m->next = 0;
       m->busy = Member::Busy::None;
       m->current = nullptr;
+      m->bot.reset();
+      m->botLines.clear();
+      m->botNext = 0;
     }
     playStart = Now();
     EmitRun("play_started");
@@ -1060,6 +1137,7 @@ struct Runner::Impl {
         return Fail(kSetupFailed,
                     "mission " + std::to_string(mission) + ": the location's set-up did not finish");
       if (int r = Play()) return r;
+      Outcome();
       SummariseAgreement();
       if (!StepUntil([&] { return All([](Member& m) { return InTeamHub(*m.app); }); }, options.maxSeconds))
         return Fail(kTimedOut,
@@ -1101,9 +1179,14 @@ struct Runner::Impl {
                             {"mode", relay() ? "relay" : "hub"}});
     int count = relay() ? 1 : options.members;
     for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
+    for (auto& m : members) m->isBot = m->index >= options.members - options.bots;
     for (auto& a : script.actions)
       for (auto& m : members)
-        if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
+        if (!m->isBot && (a.member < 0 || a.member == m->index)) m->lines.push_back(&a);
+    if (options.bots > 0) {
+      std::string error;
+      if (!CollectScriptNames(options.content, options.scene, names, error)) return Fail(kBadInput, error);
+    }
     if (!options.lobby.empty()) return RunLobby();
     if (int r = Connect()) return r;
     if (int r = JoinTeam()) return r;
@@ -1119,6 +1202,7 @@ struct Runner::Impl {
       return Fail(kSetupFailed, "the location's set-up did not finish within " +
                                     std::to_string(static_cast<int>(options.setupTimeout)) + " s");
     if (int r = Play()) return r;
+    Outcome();
     for (auto& m : members) Summarise(*m);
     SummariseAgreement();
     EmitRun("run_finished", {{"frames", frames}, {"playSeconds", Round(PlayTime())}});

@@ -55,6 +55,8 @@ struct RunOptions {
   std::string lobby;
   int missions = 1;
   double startDelay = 0;  // seconds the leader waits in the hub once the team has gathered
+  // The last `bots` members are played by bot hunters (game/bots) instead of the script's lines.
+  int bots = 0;
   // The in-process hub's delay, jitter and loss (its seed follows the team name).
   net::HubSettings hub;
   // Fault injection for the agreement check: member `dropMember` loses the `dropNth` call named `dropCall`

@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
   cli.add_option("--difficulty", difficulty, "The bots' difficulty: Easy, Normal, Hard or Professional")
       ->capture_default_str();
   cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
+  cli.add_option("--bots", run.bots, "The last N members are bot hunters instead of the script's")
+      ->capture_default_str();
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
   std::string dropCall;
   cli.add_option("--drop-call", dropCall,
@@ -153,6 +155,9 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : sv::runner::kBadInput;
   }
 
+  if (run.bots < 0 || run.bots > 4) return BadInput("--bots must be 0 to 4");
+  if (run.bots > run.members) run.members = run.bots;
+  if (scriptPath.empty() && run.bots > 0 && run.bots == run.members) scriptPath = "-";
   auto secondsText = [](double s) {
     std::ostringstream t;
     t << s;
@@ -242,13 +247,14 @@ int main(int argc, char** argv) {
     return sv::runner::kBadInput;
   }
 
-  std::ifstream in(scriptPath);
-  if (!in) {
+  // A team of bots alone needs no script.
+  std::ifstream in(scriptPath == "-" ? std::string() : scriptPath);
+  if (scriptPath != "-" && !in) {
     std::cerr << "shadowvorn: cannot read the script " << sv::runner::Quoted(scriptPath, 200) << "\n";
     return sv::runner::kBadInput;
   }
   std::stringstream text;
-  text << in.rdbuf();
+  if (scriptPath != "-") text << in.rdbuf();
   // A script may name its own location; --scene still wins.
   if (scene.empty())
     if (std::string own = sv::runner::ScriptLocation(text.str()); !own.empty()) {
@@ -265,7 +271,7 @@ int main(int argc, char** argv) {
   }
   sv::runner::Script script;
   sv::runner::ScriptError error;
-  if (!sv::runner::ParseScript(text.str(), names, run.members, script, error)) {
+  if (scriptPath != "-" && !sv::runner::ParseScript(text.str(), names, run.members, script, error)) {
     std::cerr << "shadowvorn: " << scriptPath << ": " << error.ToString() << "\n";
     return sv::runner::kBadInput;
   }

@@ -794,6 +794,7 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
     app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
                        std::to_string(view.viewId) + " (" + obj.name() +
                        ") dropped: no component there declares it");
+  if (onRpcHandled.ListenerCount()) onRpcHandled.Invoke(name);
 }
 
 void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarget target,

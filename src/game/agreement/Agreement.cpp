@@ -40,9 +40,10 @@ std::string RoomOf(App& app, Vector3 p) {
   return room ? room->gameObject().name() : "outside";
 }
 
+// A dead player's hands are empty on every member, however far its own drop has travelled.
 std::string Holder(const ToolItem& t) {
   PlayerBehaviour* p = t.holder();
-  return p ? "held by " + std::to_string(p->ownerActor()) : std::string();
+  return p && !p->isDead ? "held by " + std::to_string(p->ownerActor()) : std::string();
 }
 
 std::string Number(float v, int decimals) {
@@ -107,7 +108,8 @@ std::vector<std::string> DigestDifferences(const SharedStateDigest& a, const Sha
       if (other == bv.end())
         push(ga.name + ": " + line + " / (none)");
       else if (other->second != line)
-        push(ga.name + ": " + line + " / " + other->second.substr(std::min(other->second.size(), k.size() + 2)));
+        push(ga.name + ": " + line + " / " +
+             other->second.substr(std::min(other->second.size(), k.size() + 2)));
     }
     for (auto& [k, line] : bv)
       if (!av.count(k)) push(ga.name + ": (none) / " + line);
@@ -117,6 +119,7 @@ std::vector<std::string> DigestDifferences(const SharedStateDigest& a, const Sha
 
 SharedStateDigest DigestSharedState(App& app, int32_t ghostSkin, int32_t ghostRoom) {
   SharedStateDigest d;
+  d.groups.reserve(8);  // the groups below hand out references that must stay valid
   auto group = [&d](const char* name) -> std::vector<std::string>& {
     d.groups.push_back({name, {}});
     return d.groups.back().lines;
@@ -124,7 +127,8 @@ SharedStateDigest DigestSharedState(App& app, int32_t ghostSkin, int32_t ghostRo
 
   auto& ghost = group("ghost");
   GhostSync* sync = app.FindObjectOfType<GhostSync>(true);
-  ghost.push_back(std::string("kind: ") + (sync && sync->currentProfile ? sync->currentProfile->name : "none"));
+  ghost.push_back(std::string("kind: ") +
+                  (sync && sync->currentProfile ? sync->currentProfile->name : "none"));
   ghost.push_back("skin: " + std::to_string(ghostSkin));
   Room* start = ghostRoom >= 0 ? RoomManager::FindRoomById(app, ghostRoom) : nullptr;
   ghost.push_back("room: " + (start ? start->gameObject().name() : std::to_string(ghostRoom)));
@@ -149,10 +153,12 @@ SharedStateDigest DigestSharedState(App& app, int32_t ghostSkin, int32_t ghostRo
   auto& loot = group("loot");
   ItemCart* cart = app.FindObjectOfType<ItemCart>(true);
   for (ToolItem* t : app.FindObjectsOfType<ToolItem>(true)) {
-    std::string id = t->gameObject().name() + " " + std::to_string(t->networkView ? t->networkView->viewId : 0);
+    std::string id =
+        t->gameObject().name() + " " + std::to_string(t->networkView ? t->networkView->viewId : 0);
     std::string place = Holder(*t);
     if (auto* item = dynamic_cast<WeightedItem*>(t)) {
-      if (place.empty()) place = cart && cart->IsCounted(item) ? "in cart" : RoomOf(app, t->transform().position());
+      if (place.empty())
+        place = cart && cart->IsCounted(item) ? "in cart" : RoomOf(app, t->transform().position());
       loot.push_back(id + ": $" + std::to_string(std::lround(item->CurrentPrice())) + " " + place);
       continue;
     }
@@ -163,6 +169,11 @@ SharedStateDigest DigestSharedState(App& app, int32_t ghostSkin, int32_t ghostRo
     if (auto* thermo = dynamic_cast<Termometr*>(t)) line += " reads " + Number(thermo->reading(), 1);
     tools.push_back(std::move(line));
   }
+
+  // Objects that change parent (a tool taken into a hand) may change their place in the enumeration on
+  // one member and not on another: these groups are compared as sets.
+  std::sort(tools.begin(), tools.end());
+  std::sort(loot.begin(), loot.end());
 
   auto& cartLines = group("cart");
   if (cart) {
@@ -222,7 +233,10 @@ AgreementLog::AgreementLog(App& app) : app_(app) {}
 
 AgreementLog::~AgreementLog() {
   if (!attached_) return;
-  if (auto* client = app_.FindService<net::NetworkClient>()) client->onRpcTraced.RemoveListener(trace_);
+  if (auto* client = app_.FindService<net::NetworkClient>()) {
+    client->onRpcTraced.RemoveListener(trace_);
+    client->onRpcHandled.RemoveListener(handled_);
+  }
   app_.RemovePhaseHook(FramePhase::Physics, phase_);
   app_.sceneLoaded().RemoveListener(scene_);
 }
@@ -230,11 +244,17 @@ AgreementLog::~AgreementLog() {
 void AgreementLog::Attach() {
   if (attached_) return;
   attached_ = true;
-  trace_ = app_.Service<net::NetworkClient>().onRpcTraced.AddListener(
-      [this](const net::NetworkClient::RpcTrace& t) { OnCall(t); });
-  // A call that the master client sends from its own routines has run by the physics step; so has any
-  // call delivered at the frame's start.
-  phase_ = app_.AddPhaseHook(FramePhase::Physics, [this] { TakePending(); });
+  net::NetworkClient& client = app_.Service<net::NetworkClient>();
+  trace_ = client.onRpcTraced.AddListener([this](const net::NetworkClient::RpcTrace& t) { OnCall(t); });
+  handled_ = client.onRpcHandled.AddListener([this](std::string_view) {
+    if (!pending_.empty() && depth_ == pendingDepth_) TakePending();
+    if (depth_ > 0) --depth_;
+  });
+  // Never later than the frame's physics step, should a call's end go unreported.
+  phase_ = app_.AddPhaseHook(FramePhase::Physics, [this] {
+    TakePending();
+    depth_ = 0;
+  });
   scene_ = app_.sceneLoaded().AddListener([this](Scene&) {
     points_.clear();
     pending_.clear();
@@ -247,8 +267,10 @@ void AgreementLog::Attach() {
 
 void AgreementLog::OnCall(const net::NetworkClient::RpcTrace& t) {
   if (t.sent) return;  // a call to All is traced again as it runs here
-  // Calls run one after another: the one before this has finished.
+  // A call that the point's handler makes in turn reaches the other members as a call of its own, after
+  // the point: the point is what the handler did before it.
   TakePending();
+  ++depth_;
   const auto& args = *t.args;
   auto intArg = [&](size_t i) {
     const int32_t* v = i < args.size() ? std::get_if<int32_t>(&args[i]) : nullptr;
@@ -276,6 +298,7 @@ void AgreementLog::OnCall(const net::NetworkClient::RpcTrace& t) {
   } else if (t.name == kEndGame) {
     pending_ = "end";
   }
+  pendingDepth_ = depth_;
 }
 
 void AgreementLog::TakePending() {

@@ -16,7 +16,8 @@
 // The hash covers the readable lines of every group, so two members whose hashes differ can be told what
 // differs ("doors: FrontDoor open / shut").
 //
-// A point is taken right after the call that marks it has run on this member: a call's sender has applied
+// A point is taken right after the call that marks it has run on this member, or as soon as its handler
+// makes a call of its own (which the others apply later, as a call apart): a call's sender has applied
 // everything it sent before, and every receiver has applied the same calls of that sender by then.
 #pragma once
 
@@ -81,23 +82,25 @@ class AgreementLog : public AppService {
   App& app_;
   bool attached_ = false;
   std::vector<AgreementPoint> points_;
-  std::string pending_;  // a point whose call is running now
+  std::string pending_;   // a point whose call is running now
+  int depth_ = 0;         // calls running now, one inside another
+  int pendingDepth_ = 0;  // the depth of the call that marks the pending point
   int hunts_ = 0, deaths_ = 0;
   bool hunting_ = false;
   bool setupSeen_ = false;
   // From the ghost's set-up call, which every member applies: the ghost component itself lives on the
   // master client only.
   int32_t ghostSkin_ = -1, ghostRoom_ = -1;
-  ListenerHandle trace_, phase_, scene_;
+  ListenerHandle trace_, handled_, phase_, scene_;
 };
 
 // The members' points side by side, each compared with the first member's.
 struct AgreementReport {
   bool agreed = true;
-  int compared = 0;          // points that every member took
-  int firstIndex = 0;        // the first point where a member differs (0: none)
-  std::string firstPoint;    // its name on the first member
-  std::vector<int> members;  // the members (by position in the input) that differ there
+  int compared = 0;                      // points that every member took
+  int firstIndex = 0;                    // the first point where a member differs (0: none)
+  std::string firstPoint;                // its name on the first member
+  std::vector<int> members;              // the members (by position in the input) that differ there
   std::vector<std::string> differences;  // "member 2: doors: FrontDoor: open / shut"
 };
 AgreementReport CompareAgreement(const std::vector<const std::vector<AgreementPoint>*>& perMember);

@@ -91,15 +91,16 @@ INSTANTIATE_TEST_SUITE_P(Team, AgreementTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AgreementDigest, NamesEveryDifferingLineAndOnlyThose) {
-  SharedStateDigest a{{{"doors", {"FrontDoor: open", "BathroomDoor: shut"}}, {"loot", {"Vase 103: $90 Hall"}}}};
+  SharedStateDigest a{
+      {{"doors", {"FrontDoor: open", "BathroomDoor: shut"}}, {"loot", {"Vase 103: $90 Hall"}}}};
   SharedStateDigest b = a;
   EXPECT_EQ(a.Hash(), b.Hash());
   EXPECT_TRUE(DigestDifferences(a, b).empty());
   b.groups[1].lines[0] = "Vase 103: $90 in cart";
   b.groups[0].lines.push_back("StudyDoor: shut");
   EXPECT_NE(a.Hash(), b.Hash());
-  EXPECT_EQ(DigestDifferences(a, b),
-            (std::vector<std::string>{"doors: (none) / StudyDoor: shut", "loot: Vase 103: $90 Hall / $90 in cart"}));
+  EXPECT_EQ(DigestDifferences(a, b), (std::vector<std::string>{"doors: (none) / StudyDoor: shut",
+                                                               "loot: Vase 103: $90 Hall / $90 in cart"}));
   // A line moved from one group to the next is a different state, not the same text.
   SharedStateDigest c{{{"doors", {"x"}}, {"loot", {}}}}, d{{{"doors", {}}, {"loot", {"x"}}}};
   EXPECT_NE(c.Hash(), d.Hash());
