@@ -34,11 +34,11 @@ namespace sv::game {
 namespace {
 
 // What a hunter can make out of its readings.
-constexpr int kEmfNear = 2;           // an EMF level from which the ghost is close by
-constexpr float kCold = 10;           // degrees below which the ghost stands close to the thermometer
-constexpr float kSeeAcrossRoom = 6;   // metres within which a note's drawing or a hand print is seen
-constexpr float kPhotoReach = 6.5f;   // metres within which a photo catches the ghost (the lens's is 7)
-constexpr float kSeeGhost = 14;       // metres within which a bot notices the ghost showing itself
+constexpr int kEmfNear = 2;             // an EMF level from which the ghost is close by
+constexpr float kCold = 10;             // degrees below which the ghost stands close to the thermometer
+constexpr float kSeeAcrossRoom = 6;     // metres within which a note's drawing or a hand print is seen
+constexpr float kPhotoReach = 6.5f;     // metres within which a photo catches the ghost (the lens's is 7)
+constexpr float kSeeGhost = 14;         // metres within which a bot notices the ghost showing itself
 constexpr float kTruckStandZ = -11.6f;  // where a hunter stands at the truck's open back
 // Within reach of the truck's panel: beside the shut truck at the start, in front of its open door at
 // the end (the door slides across the first spot).
@@ -92,10 +92,11 @@ std::string BotHunter::RoomPoint(App& app, const std::string& room) {
       std::vector<GameObject*> points;
       for (auto& p : r->navigationPoints)
         if (p) points.push_back(p.Get());
-      Vector3 at = points.empty() ? r->transform().position() + r->bounds.center
-                                  : points[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(points.size()) - 1))]
-                                        ->transform()
-                                        .position();
+      Vector3 at = points.empty()
+                       ? r->transform().position() + r->bounds.center
+                       : points[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(points.size()) - 1))]
+                             ->transform()
+                             .position();
       return Point(at);
     }
   return "wait 1";
@@ -149,7 +150,8 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
     }
   }
   if (auto* lamp = dynamic_cast<UVLamp*>(held); lamp && lamp->isUsed)
-    if (GameObject* clue = app.FindObject("UVClue"); clue && Flat(clue->transform().position(), here) <= kSeeAcrossRoom)
+    if (GameObject* clue = app.FindObject("UVClue");
+        clue && Flat(clue->transform().position(), here) <= kSeeAcrossRoom)
       talk_->evidence.insert(EvidenceType::HandPrints);
   if (auto* sync = app.FindObjectOfType<GhostSync>(true); sync && sync->isDead()) talk_->ghostDead = true;
   // The room settles once every room has been walked with a reader, or at once on a strong reading; the
@@ -241,7 +243,8 @@ std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
   if (!cart) return {"wait 2"};
   Vector3 cartAt = cart->transform().position();
   ToolItem* held = me.inventory ? me.inventory->currentTool() : nullptr;
-  if (auto* button = app.FindObjectOfType<CartSellButton>(); button && button->gameObject().activeInHierarchy()) {
+  if (auto* button = app.FindObjectOfType<CartSellButton>();
+      button && button->gameObject().activeInHierarchy()) {
     task_ = "sell";
     Vector3 b = button->transform().position();
     return {Point({b.x - 1.2f, 0, b.z}), "look " + button->gameObject().name(), "key F", "wait 1"};
@@ -268,7 +271,8 @@ std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
   if (!best) return {"wait 3"};
   ++lootTries_[best->networkView->viewId];
   task_ = "fetch " + best->objectName();
-  return {Point(best->transform().position()), "take Loot" + std::to_string(best->networkView->viewId), "wait 0.5"};
+  return {Point(best->transform().position()), "take Loot" + std::to_string(best->networkView->viewId),
+          "wait 0.5"};
 }
 
 std::vector<std::string> BotHunter::Next(App& app, double time) {
@@ -303,14 +307,16 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
     (void)config;
     if (talk_->kind.empty()) return {"camera close"};
     tuned_ = true;
-    return {"camera amplitude " + Fmt(talk_->amplitude), "camera frequency " + Fmt(talk_->frequency), "camera close"};
+    return {"camera amplitude " + Fmt(talk_->amplitude), "camera frequency " + Fmt(talk_->frequency),
+            "camera close"};
   }
   // A hunter that has not moved for a while is caught on something: a shut door ahead, another player.
   Vector3 here = me->transform().position();
   stillCount_ = Flat(here, lastPosition_) < 0.2f ? stillCount_ + 1 : 0;
   lastPosition_ = here;
   std::vector<std::string> lines = Decide(app, *me, time);
-  bool walking = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("walk"); });
+  bool walking =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("walk"); });
   if (walking && stillCount_ >= 3) {
     stillCount_ = 0;
     float a = random_.Range(0, 6.2832f);
@@ -382,7 +388,8 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       if (roomsToSearch_.empty()) {
         for (Room* r : app.FindObjectsOfType<Room>()) roomsToSearch_.push_back(r->gameObject().name());
         for (size_t i = roomsToSearch_.size(); i > 1; --i)
-          std::swap(roomsToSearch_[i - 1], roomsToSearch_[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(i) - 1))]);
+          std::swap(roomsToSearch_[i - 1],
+                    roomsToSearch_[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(i) - 1))]);
       }
       std::string room = roomsToSearch_.back();
       if (talk_->searched.count(room) || ++roomVisits_[room] > 2) {
@@ -469,7 +476,8 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       bool driver = true;
       for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
         if (!p->isDead && p->ownerActor() < me.ownerActor()) driver = false;
-      Vector3 stand = driver ? kPanelStand : kPanelStand + Vector3(0.8f + static_cast<float>(seat_) * 0.6f, 0, -1.5f);
+      Vector3 stand =
+          driver ? kPanelStand : kPanelStand + Vector3(0.8f + static_cast<float>(seat_) * 0.6f, 0, -1.5f);
       if (Flat(here, stand) > 1.0f) return {Point(stand)};
       if (!driver) return {"wait 1"};
       bool gathered = true;

@@ -11,9 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,12 +32,12 @@ class PlayerBehaviour;
 
 // What the bots of one process have told each other.
 struct BotTeamTalk {
-  std::string ghostRoom;              // empty: not settled yet
+  std::string ghostRoom;                 // empty: not settled yet
   std::map<std::string, int> roomScore;  // how strongly each room's readings spoke of the ghost
-  std::set<std::string> searched;     // rooms walked with a reader on
-  std::set<EvidenceType> evidence;    // found
-  std::string kind;                   // chosen from the journal; empty: not yet
-  float amplitude = 0, frequency = 0;  // the chosen kind's tuning, as the journal's kind page gives it
+  std::set<std::string> searched;        // rooms walked with a reader on
+  std::set<EvidenceType> evidence;       // found
+  std::string kind;                      // chosen from the journal; empty: not yet
+  float amplitude = 0, frequency = 0;    // the chosen kind's tuning, as the journal's kind page gives it
   bool ghostDead = false;
 };
 
@@ -77,12 +77,12 @@ class BotHunter {
   std::string chosen_;             // the kind marked in this member's journal
   bool tuned_ = false;
   bool radioPlaced_ = false;
-  std::map<std::string, int> roomVisits_;    // points of a room walked while searching it
-  std::map<int32_t, int> lootTries_;         // fetches of each piece, by view id
+  std::map<std::string, int> roomVisits_;  // points of a room walked while searching it
+  std::map<int32_t, int> lootTries_;       // fetches of each piece, by view id
   Vector3 lastPosition_;
-  int stillCount_ = 0;                       // calls in a row that found it where it was
-  std::string room_;        // the room it stands in
-  double roomSince_ = 0;    // since when
+  int stillCount_ = 0;    // calls in a row that found it where it was
+  std::string room_;      // the room it stands in
+  double roomSince_ = 0;  // since when
   int tries_ = 0;
   int phrases_ = 0;
   double phaseSince_ = 0;

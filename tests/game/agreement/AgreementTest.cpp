@@ -10,9 +10,12 @@
 #include "game/Registration.h"
 #include "game/agreement/Agreement.h"
 #include "game/audio/AudioManager.h"
+#include "game/ghost/GhostSync.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/SystemInteractive.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/tools/ToolItem.h"
 #include "support/TeamFixture.h"
 
 namespace sv::game {
@@ -89,6 +92,64 @@ TEST_P(AgreementTest, MembersAgreeUnlessOneLosesADoorsCall) {
 INSTANTIATE_TEST_SUITE_P(Team, AgreementTest,
                          ::testing::Values(Case{"everyone", -1}, Case{"memberTwoLoses", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Found by the bots' missions: a player killed while holding something drops it through a call of its
+// own from inside the kill's handler, while every other member empties the dead player's hands there and
+// then. The death's point must read the same on all four, on a delayed network too.
+TEST(AgreementTeam, AMemberKilledHoldingAToolAgreesWithTheOthersAtItsDeath) {
+  sv::test::TeamFixtureOptions o;
+  o.members = 4;
+  o.hub.delay = 0.1;
+  o.hub.jitter = 0.05;
+  o.prepareApp = [](App& a, int) {
+    RegisterGame(a);
+    (void)a.Service<AudioSystem>();
+    a.Service<AgreementLog>().Attach();
+  };
+  sv::test::TeamFixture team(o);
+  ASSERT_TRUE(team.LoadSceneAll("ShadowVORN"));
+  for (int i = 0; i < team.size(); ++i)
+    if (!AudioManager::instance(team.app(i))) team.app(i).Instantiate("Prefabs/AudioManager");
+  auto points = [&](int i) -> const std::vector<AgreementPoint>& {
+    return team.app(i).Service<AgreementLog>().points();
+  };
+  auto local = [&](int i) -> PlayerBehaviour* {
+    for (PlayerBehaviour* p : team.app(i).FindObjectsOfType<PlayerBehaviour>(true))
+      if (p->isLocal()) return p;
+    return nullptr;
+  };
+  ASSERT_TRUE(team.StepUntil([&] { return !points(3).empty() && !points(0).empty(); }, 60 * 60));
+  PlayerBehaviour* victim = local(3);
+  ASSERT_NE(victim, nullptr);
+  ToolItem* tool = nullptr;
+  for (ToolItem* t : team.app(3).FindObjectsOfType<ToolItem>(true))
+    if (t->gameObject().name() == "EMFReader") tool = t;
+  ASSERT_NE(tool, nullptr);
+  victim->transform().SetPosition(tool->transform().position() + Vector3(0, 0, 1));
+  team.RunFor(0.5);
+  ASSERT_TRUE(victim->inventory->TryPickUp(tool));
+  ASSERT_TRUE(team.StepUntil([&] { return tool->holder() == victim; }, 300));
+  team.RunFor(1);  // the others see it in the victim's hand too
+  PlayerBehaviour* victimOnMaster = nullptr;
+  for (PlayerBehaviour* p : team.app(0).FindObjectsOfType<PlayerBehaviour>(true))
+    if (p->ownerActor() == team.client(3).LocalActorNumber()) victimOnMaster = p;
+  ASSERT_NE(victimOnMaster, nullptr);
+  team.Find<GhostSync>(0)->Kill(victimOnMaster);
+  ASSERT_TRUE(team.StepUntil(
+      [&] {
+        for (int i = 0; i < team.size(); ++i)
+          if (points(i).size() < 2) return false;
+        return true;
+      },
+      300));
+  team.RunFor(1);
+  std::vector<const std::vector<AgreementPoint>*> all;
+  for (int i = 0; i < team.size(); ++i) all.push_back(&points(i));
+  AgreementReport r = CompareAgreement(all);
+  EXPECT_EQ(points(0)[1].name, "death 1");
+  EXPECT_GE(r.compared, 2);
+  EXPECT_TRUE(r.agreed) << r.firstPoint << ": " << (r.differences.empty() ? "" : r.differences[0]);
+}
 
 TEST(AgreementDigest, NamesEveryDifferingLineAndOnlyThose) {
   SharedStateDigest a{
