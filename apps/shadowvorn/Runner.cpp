@@ -436,7 +436,10 @@ struct Runner::Impl {
       auto due = wallStart + std::chrono::microseconds(static_cast<int64_t>(frames * 1e6 / 60.0));
       std::this_thread::sleep_until(due);
     }
-    for (auto& m : members) Observe(*m);
+    for (auto& m : members) {
+      Observe(*m);
+      if (m->bot) m->bot->Watch(*m->app, PlayTime());
+    }
   }
 
   // Steps until `done` or until `seconds` of real time have passed; false on the time-out.
@@ -1044,7 +1047,9 @@ struct Runner::Impl {
       if (allDone && endAt < 0) endAt = PlayTime() + options.linger;
       if (allDone && PlayTime() >= endAt) break;
       if (PlayTime() > options.maxSeconds) {
+        Outcome();
         for (auto& m : members) Summarise(*m);
+        SummariseAgreement();
         return Fail(kTimedOut, "the script did not finish within " +
                                    std::to_string(static_cast<int>(options.maxSeconds)) + " s of play");
       }

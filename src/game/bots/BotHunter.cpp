@@ -45,7 +45,7 @@ constexpr float kTruckStandZ = -11.6f;  // where a hunter stands at the truck's 
 const Vector3 kPanelStandStart{10.0f, 0, -10.4f};
 const Vector3 kPanelStand{9.4f, 0, -9.0f};
 constexpr double kGiveUpAfter = 420;  // seconds of play before an unsolved team drives away
-constexpr double kGuessAfter = 240;   // seconds of play after which two pieces of evidence are enough
+constexpr double kGuessAfter = 150;   // seconds of play after which one piece of evidence is enough
 
 const char* const kSeatTools[] = {"EMFReader", "Termometr", "Note", "UVLamp"};
 
@@ -120,7 +120,7 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
   };
   if (auto* emf = dynamic_cast<EMFReader*>(held); emf && emf->isUsed && settled) {
     talk_->searched.insert(roomName);
-    if (emf->EMFLevel >= kEmfNear) score(2);
+    if (emf->EMFLevel >= kEmfNear) score(emf->EMFLevel - 1);  // 2 reaches through a wall; 3 does not
     if (emf->EMFLevel == 4) {
       score(3);
       talk_->evidence.insert(EvidenceType::EMFReader);
@@ -168,6 +168,11 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
   if (talk_->searched.size() >= rooms && bestScore == 0) talk_->searched.clear();  // nothing: walk again
 }
 
+void BotHunter::Watch(App& app, double time) {
+  for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
+    if (p->isLocal() && !p->isDead) Perceive(app, *p, time);
+}
+
 std::vector<std::string> BotHunter::TakeFromTruck(App& app, const std::string& tool) {
   GameObject* t = app.FindObject(tool, true);
   if (!t) return {"wait 1"};
@@ -182,7 +187,7 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
   if (!dash) {
     bool news = false;
     for (EvidenceType e : talk_->evidence) news = news || !marked_.count(e);
-    bool guess = talk_->kind.empty() && talk_->evidence.size() >= 2;
+    bool guess = talk_->kind.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
     if (!news && !guess) return {};
     return {"journal open", "wait 0.3"};
   }
@@ -199,7 +204,7 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
       for (GhostSlot* g : tasks->ghostSlots)
         if (!g->blocked()) left.push_back(g->ghostName());
     bool sure = left.size() == 1 || (!left.empty() && talk_->evidence.size() >= 3);
-    bool guess = !left.empty() && talk_->evidence.size() >= 2 && now_ >= kGuessAfter;
+    bool guess = !left.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
     if (sure || guess) {
       std::string kind = left[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(left.size()) - 1))];
       // The journal's page of the kind gives the camera's tuning.
@@ -317,10 +322,11 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
   std::vector<std::string> lines = Decide(app, *me, time);
   bool walking =
       std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("walk"); });
-  if (walking && stillCount_ >= 3) {
+  if (walking && stillCount_ >= 2) {
     stillCount_ = 0;
     float a = random_.Range(0, 6.2832f);
-    return {"key F", "wait 1", Point(here + Vector3(std::cos(a) * 1.5f, 0, std::sin(a) * 1.5f))};
+    float d = random_.Range(1.2f, 2.0f);
+    return {Point(here + Vector3(std::cos(a) * d, 0, std::sin(a) * d)), "wait 0.5"};
   }
   return lines;
 }
@@ -392,7 +398,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
                     roomsToSearch_[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(i) - 1))]);
       }
       std::string room = roomsToSearch_.back();
-      if (talk_->searched.count(room) || ++roomVisits_[room] > 2) {
+      if (talk_->searched.count(room) || ++roomVisits_[room] > 3) {
         roomsToSearch_.pop_back();
         return {};
       }

@@ -52,6 +52,8 @@ class BotHunter {
   // True once the bot has nothing left to do this mission (its results are closed, or it is dead and
   // the mission is over for it).
   bool finished() const { return finished_; }
+  // Once per frame: what the bot's player sees and hears now (an EMF reader's needle jumps for a moment).
+  void Watch(App& app, double time);
   const std::string& task() const { return task_; }
 
  private:
