@@ -227,7 +227,22 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
 
 std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
   task_ = "hide";
-  // The room farthest from where the ghost haunts, else anywhere away from here.
+  if (hidden_) return {"wait 1"};
+  // The house's hiding places: the bedroom's wardrobe (two, each behind its own door) and the study's
+  // closet. Whoever has none runs to the room farthest from the haunted one.
+  struct Spot {
+    Vector3 front, inside;
+    const char* door;
+  };
+  static const Spot kSpots[] = {{{0, 0, 0}, {0, 0, 0}, ""},
+                                {{2.5f, 0, 14.3f}, {2.5f, 0, 15.45f}, "WardrobeDoorRight"},
+                                {{1.5f, 0, 14.3f}, {1.5f, 0, 15.45f}, "WardrobeDoorLeft"},
+                                {{19.35f, 0, 14.3f}, {19.35f, 0, 15.45f}, "ClosetDoor"}};
+  if (seat_ > 0) {
+    const Spot& s = kSpots[seat_];
+    hidden_ = true;
+    return {Point(s.front), "wait 0.5", Point(s.inside), "look " + std::string(s.door), "key F", "wait 1"};
+  }
   Vector3 from = me.transform().position();
   for (Room* r : app.FindObjectsOfType<Room>())
     if (r->gameObject().name() == talk_->ghostRoom) from = r->transform().position();
@@ -240,6 +255,7 @@ std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
       best = r->gameObject().name();
     }
   }
+  hidden_ = true;
   return {RoomPoint(app, best), "wait 2"};
 }
 
@@ -336,6 +352,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
   std::string held = HeldName(me);
   Vector3 here = me.transform().position();
   bool hunt = Hunting(app) && !talk_->ghostDead;
+  if (!hunt) hidden_ = false;
 
   if (talk_->ghostDead || time > kGiveUpAfter) phase_ = Phase::Leave;
   if (truck && truck->useCount >= 2) return {"wait 1"};  // driving off: the windows follow
