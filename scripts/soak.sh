@@ -38,6 +38,10 @@ if [[ ! -x $game || ! -x $relay ]]; then
   exit 2
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/shadowvorn-soak.XXXXXX")
+# Its own copies: a rebuild while the soak runs must not change the game under it.
+cp "$game" "$relay" "$work/"
+game=$work/shadowvorn
+relay=$work/shadowvorn-relay
 echo "soak: $count hub missions, $relayRuns over the relay, seed $seed, logs in $work"
 RANDOM=$seed
 omit=(--omit SyncSetGhostVisibility --omit SyncSetTempValue --omit ApplyDamage)
@@ -65,7 +69,7 @@ for path in logs:
                 d = e["firstDifference"]
                 first = f'{d["point"]} {d["name"]}: ' + "; ".join(d["differences"][:2])
         elif ev == "agreement":
-            mine.setdefault(e["member"], []).append((e["name"], e["hash"], e["digest"]))
+            mine.setdefault(e["member"], []).append((e["name"], e["hash"], e["digest"], set(e.get("window", [e["hash"]]))))
     points.extend(mine.values())
 if len(logs) > 1:  # one member per process: compare them here
     agreed = True
@@ -73,7 +77,7 @@ if len(logs) > 1:  # one member per process: compare them here
     for i in range(n):
         base = points[0][i]
         for m, p in enumerate(points[1:], 1):
-            if p[i][:2] != base[:2]:
+            if p[i][0] != base[0] or not (p[i][3] & base[3]):
                 agreed = False
                 diff = [f"{g}: {a} / {b}" for g in base[2] for a, b in zip(base[2][g], p[i][2].get(g, [])) if a != b]
                 first = f"{i + 1} {base[0]}: member {m}: " + "; ".join(diff[:2] or [p[i][0]])

@@ -377,8 +377,10 @@ struct Runner::Impl {
     });
     game::AgreementLog& agreement = app.Service<game::AgreementLog>();
     agreement.Attach();
-    agreement.onPoint.AddListener([this, self](const game::AgreementPoint& p) {
+    agreement.onPointSettled.AddListener([this, self](const game::AgreementPoint& p) {
       self->agreement.push_back(p);
+      json window = json::array();
+      for (uint64_t h : p.window) window.push_back(game::SharedStateDigest::HashText(h));
       json groups = json::object(), digest = json::object();
       for (auto& g : p.digest.groups) {
         game::SharedStateDigest one{{g}};
@@ -389,6 +391,7 @@ struct Runner::Impl {
            {{"point", p.index},
             {"name", p.name},
             {"hash", game::SharedStateDigest::HashText(p.hash)},
+            {"window", window},
             {"groups", groups},
             {"digest", digest}});
     });
@@ -974,7 +977,7 @@ struct Runner::Impl {
     for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true))
       anyAlive |= !p->isDead;
     bool ghostDied = sync && sync->isDead();
-    for (auto& p : first().agreement) ghostDied |= p.name == "ghost death";
+    for (auto& p : first().app->Service<game::AgreementLog>().points()) ghostDied |= p.name == "ghost death";
     std::string outcome = ghostDied                       ? "solved"
                           : cart && cart->sold()          ? "sold"
                           : !anyAlive                     ? "all dead"
@@ -1011,6 +1014,7 @@ struct Runner::Impl {
   // Every member's points side by side (in one process only: against the relay each process has its own,
   // and whoever gathers the event logs compares their "agreement" lines).
   void SummariseAgreement() {
+    for (auto& m : members) m->app->Service<game::AgreementLog>().Flush();
     if (relay() || members.empty()) return;
     std::vector<const std::vector<game::AgreementPoint>*> all;
     for (auto& m : members) all.push_back(&m->agreement);

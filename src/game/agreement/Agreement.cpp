@@ -211,7 +211,12 @@ AgreementReport CompareAgreement(const std::vector<const std::vector<AgreementPo
     const AgreementPoint& first = (*perMember[0])[i];
     for (size_t m = 1; m < perMember.size(); ++m) {
       const AgreementPoint& other = (*perMember[m])[i];
-      if (other.name == first.name && other.hash == first.hash) continue;
+      auto inWindow = [](const AgreementPoint& p, uint64_t h) {
+        return p.hash == h || std::find(p.window.begin(), p.window.end(), h) != p.window.end();
+      };
+      bool met = inWindow(other, first.hash);
+      for (uint64_t h : first.window) met = met || inWindow(other, h);
+      if (other.name == first.name && met) continue;
       r.agreed = false;
       r.firstIndex = first.index;
       r.firstPoint = first.name;
@@ -254,8 +259,10 @@ void AgreementLog::Attach() {
   phase_ = app_.AddPhaseHook(FramePhase::Physics, [this] {
     TakePending();
     depth_ = 0;
+    Sample();
   });
   scene_ = app_.sceneLoaded().AddListener([this](Scene&) {
+    Flush();
     points_.clear();
     pending_.clear();
     hunts_ = deaths_ = 0;
@@ -314,9 +321,40 @@ const AgreementPoint& AgreementLog::Mark(const std::string& name) {
   p.name = name;
   p.digest = DigestSharedState(app_, ghostSkin_, ghostRoom_);
   p.hash = p.digest.Hash();
+  p.window.push_back(p.hash);
   points_.push_back(std::move(p));
+  open_.push_back(points_.size() - 1);
+  openUntil_.push_back(app_.time().realtimeSinceStartup + kSettleSeconds);
   onPoint.Invoke(points_.back());
   return points_.back();
+}
+
+void AgreementLog::Sample() {
+  if (open_.empty()) return;
+  double now = app_.time().realtimeSinceStartup;
+  uint64_t h = DigestSharedState(app_, ghostSkin_, ghostRoom_).Hash();
+  for (size_t k = 0; k < open_.size();) {
+    AgreementPoint& p = points_[open_[k]];
+    if (p.window.back() != h && std::find(p.window.begin(), p.window.end(), h) == p.window.end())
+      p.window.push_back(h);
+    if (now < openUntil_[k]) {
+      ++k;
+      continue;
+    }
+    p.settled = true;
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(k));
+    openUntil_.erase(openUntil_.begin() + static_cast<std::ptrdiff_t>(k));
+    onPointSettled.Invoke(p);
+  }
+}
+
+void AgreementLog::Flush() {
+  for (size_t i : open_) {
+    points_[i].settled = true;
+    onPointSettled.Invoke(points_[i]);
+  }
+  open_.clear();
+  openUntil_.clear();
 }
 
 }  // namespace sv::game

@@ -55,6 +55,12 @@ struct AgreementPoint {
   std::string name;  // "setup", "hunt 1", "hunt 1 over", "death 1", "ghost death", "end"
   SharedStateDigest digest;
   uint64_t hash = 0;
+  // Every hash this member's state had from the point until the settling time after it, the point's own
+  // first. A member's own acts reach the others a network delay later, and some effects follow their call
+  // by a fixed time on each member's clock (a note's drawing, a second after the ghost's answer): two
+  // members agree at a point when their states met within that time.
+  std::vector<uint64_t> window;
+  bool settled = false;
 };
 
 // One per device (App service). Listens to the device's network client and takes a point after each call
@@ -68,16 +74,25 @@ class AgreementLog : public AppService {
 
   // Starts listening; once is enough (later calls do nothing).
   void Attach();
+  // Real seconds a point's window stays open.
+  static constexpr double kSettleSeconds = 3;
+
   // Takes a point now, under a name the caller gives (what the runner's end of play is).
   const AgreementPoint& Mark(const std::string& name);
+  // Closes every open window now (the end of a run).
+  void Flush();
   const std::vector<AgreementPoint>& points() const { return points_; }
 
-  // Raised for every point taken.
+  // Raised for every point taken, and again once its window has closed.
   Event<const AgreementPoint&> onPoint;
+  Event<const AgreementPoint&> onPointSettled;
 
  private:
   void OnCall(const net::NetworkClient::RpcTrace& t);
   void TakePending();
+  void Sample();
+  std::vector<size_t> open_;  // points whose window is open
+  std::vector<double> openUntil_;
 
   App& app_;
   bool attached_ = false;

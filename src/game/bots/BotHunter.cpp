@@ -323,7 +323,7 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
   Perceive(app, *me, time);
   now_ = time;
   // The journal first when it is open (a hunt does not close it).
-  if (app.FindObjectOfType<Dashboard>() && seat_ == 0) return JournalUpdate(app);
+  if (app.FindObjectOfType<Dashboard>() && seat_ == 0 && phase_ != Phase::Leave) return JournalUpdate(app);
   if (auto* config = app.FindObjectOfType<CameraConfig>()) {
     (void)config;
     if (talk_->kind.empty()) return {"camera close"};
@@ -493,6 +493,23 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       }
       return LootRun(app, me);
     case Phase::Leave: {
+      // The case closed, each hunter writes it up in its own journal: the kind's page lists its evidence.
+      if (talk_->ghostDead && !talk_->kind.empty() && !journalFilled_) {
+        journalFilled_ = true;
+        task_ = "write up the case";
+        std::vector<std::string> lines{"journal open", "wait 0.3"};
+        if (auto* sync = app.FindObjectOfType<GhostSync>(true))
+          for (auto& p : sync->availableGhostProfiles)
+            if (p && p->name == talk_->kind)
+              for (auto& slot : p->evidences)
+                if (slot.evidence && marked_.insert(slot.evidence->evidenceType()).second)
+                  lines.push_back("journal mark " + std::string(EnumName(slot.evidence->evidenceType())));
+        if (chosen_ != talk_->kind) lines.push_back("journal choose " + talk_->kind);
+        chosen_ = talk_->kind;
+        lines.push_back("wait 0.3");
+        lines.push_back("journal close");
+        return lines;
+      }
       task_ = "leave";
       if (!held.empty() && held != "PhotoCamera") return {"drop"};
       // The living hunter with the lowest number drives; the others gather beside it.

@@ -82,7 +82,9 @@ class BotHunter {
   std::map<std::string, int> roomVisits_;  // points of a room walked while searching it
   std::map<int32_t, int> lootTries_;       // fetches of each piece, by view id
   Vector3 lastPosition_;
-  bool hidden_ = false;   // shut in a hiding place for this hunt
+  bool hidden_ = false;
+  bool journalFilled_ =
+      false;  // the kind's whole evidence marked for the results   // shut in a hiding place for this hunt
   int stillCount_ = 0;    // calls in a row that found it where it was
   std::string room_;      // the room it stands in
   double roomSince_ = 0;  // since when
