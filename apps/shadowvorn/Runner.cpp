@@ -314,6 +314,9 @@ struct Runner::Impl {
   int64_t frames = 0;
   bool closing = false;  // the devices are going: their last log lines are not part of the run
   ScriptNames names;     // what bots' lines may name
+  struct MissionFacts {
+    bool ghostDied = false, sold = false, allDead = false, drove = false;
+  } mission;
   std::shared_ptr<game::BotTeamTalk> talk;
 
   Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {}
@@ -421,6 +424,8 @@ struct Runner::Impl {
           std::get<bool>((*t.args)[0]))
         m.huntSeen = true;
       if (name == kSetupDoneCall && !m.setupDone) m.setupDone = true;
+      if (m.index == first().index && name == "SyncKillGhost") mission.ghostDied = true;
+      if (m.index == first().index && name == "SyncSellAllItems") mission.sold = true;
     }
     if (options.omitCalls.count(name)) return;
     json f = {{"view", t.viewId}, {"name", name}, {"args", ToJson(*t.args)}};
@@ -640,6 +645,14 @@ struct Runner::Impl {
       for (game::Window* w : wm->windows())
         if (m.windowsSeen.insert(w->gameObject().instanceId()).second)
           Emit(m, "window_opened", {{"window", w->gameObject().name()}});
+    if (&m == &first() && playStart >= 0) {
+      auto players = app.FindObjectsOfType<game::PlayerBehaviour>(true);
+      bool anyAlive = false;
+      for (game::PlayerBehaviour* p : players) anyAlive |= !p->isDead;
+      if (!players.empty() && !anyAlive) mission.allDead = true;
+      if (auto* truck = app.FindObjectOfType<game::LeaveGame>(true); truck && truck->useCount >= 2)
+        mission.drove = true;
+    }
     for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true)) {
       bool& seen = m.deadSeen[p->gameObject().instanceId()];
       if (p->isDead && !seen)
@@ -967,22 +980,14 @@ struct Runner::Impl {
     return m.next >= m.lines.size() && m.busy == Member::Busy::None;
   }
 
-  // How the mission went, as the first member saw it.
+  // How the mission went, as the first member saw it (recorded as it happened: the location may be gone
+  // by the end of play).
   void Outcome() {
-    App& app = *first().app;
-    auto* sync = app.FindObjectOfType<game::GhostSync>(true);
-    auto* cart = app.FindObjectOfType<game::ItemCart>(true);
-    auto* truck = app.FindObjectOfType<game::LeaveGame>(true);
-    bool anyAlive = false;
-    for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true))
-      anyAlive |= !p->isDead;
-    bool ghostDied = sync && sync->isDead();
-    for (auto& p : first().app->Service<game::AgreementLog>().points()) ghostDied |= p.name == "ghost death";
-    std::string outcome = ghostDied                       ? "solved"
-                          : cart && cart->sold()          ? "sold"
-                          : !anyAlive                     ? "all dead"
-                          : truck && truck->useCount >= 2 ? "driven off"
-                                                          : "unfinished";
+    std::string outcome = mission.ghostDied ? "solved"
+                          : mission.sold    ? "sold"
+                          : mission.allDead ? "all dead"
+                          : mission.drove   ? "driven off"
+                                            : "unfinished";
     EmitRun("outcome", {{"outcome", outcome}, {"playSeconds", Round(PlayTime())}});
   }
 
@@ -1033,6 +1038,7 @@ struct Runner::Impl {
   // Plays every member's lines from their first, from now; ends 1 s after the last.
   int Play() {
     talk = std::make_shared<game::BotTeamTalk>();
+    mission = {};
     for (auto& m : members) {
       m->next = 0;
       m->busy = Member::Busy::None;
