@@ -18,6 +18,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,6 +288,40 @@ TEST(Runner, TheAgreementSummaryNamesTheFirstPointWhereAMemberWentItsOwnWay) {
     EXPECT_EQ(s["firstDifference"]["members"], json::array({1}));
     EXPECT_EQ(s["firstDifference"]["differences"],
               json::array({"member 1: doors: BathroomDoor: open / shut"}));
+  }
+}
+
+// Four bot hunters alone in the shipped location, from the truck to the results: they find the ghost's
+// room from their readings, gather its evidence, name the kind, tune the camera and photograph the ghost
+// in a hunt; the case unlocks the next difficulty in the records of those who wrote it up, and every
+// member saw the same house at every point. (Team names whose missions the bots solve; they replay.)
+TEST(Runner, FourBotsSolveACaseAndTheUnlockIsStored) {
+  for (const char* team : {"S001", "S008"}) {
+    SCOPED_TRACE(team);
+    Child run(SV_SHADOWVORN_BIN, {"--headless", "--bots", "4", "--team", team, "--omit",
+                                  "SyncSetGhostVisibility", "--omit", "SyncSetTempValue"});
+    ASSERT_EQ(run.Wait(200), 0) << run.err;
+    auto ev = Events(run.out);
+    int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
+    ASSERT_GE(outcome, 0);
+    EXPECT_EQ(ev[static_cast<size_t>(outcome)]["outcome"], "solved");
+    int photo =
+        Find(ev, [](const json& e) { return e["event"] == "rpc_received" && e["name"] == "SyncKillGhost"; });
+    EXPECT_GE(photo, 0) << "the ghost died of a photo";
+    // Every task came from what the bots perceived and went through the script's own actions.
+    std::set<std::string> tasks;
+    for (auto& e : ev)
+      if (e["event"] == "bot") tasks.insert(e["task"].get<std::string>());
+    for (const char* t : {"open the truck", "take EMFReader", "photograph", "write up the case"})
+      EXPECT_TRUE(tasks.count(t)) << "no bot did \"" << t << "\"";
+    int normal = 0;
+    for (auto& e : ev)
+      if (e["event"] == "difficulty" && e["stored"] == "Normal") ++normal;
+    EXPECT_GE(normal, 3) << "the hunters who wrote the case up unlock Normal";
+    int agreed = Find(ev, [](const json& e) { return e["event"] == "agreement_summary"; });
+    ASSERT_GE(agreed, 0);
+    EXPECT_EQ(ev[static_cast<size_t>(agreed)]["agreed"], true) << ev[static_cast<size_t>(agreed)].dump();
+    EXPECT_GE(ev[static_cast<size_t>(agreed)]["points"], 4);
   }
 }
 
