@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,22 +24,27 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
+#include "game/agreement/Agreement.h"
 #include "game/audio/AudioManager.h"
+#include "game/bots/BotHunter.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
+#include "game/ghost/GhostSync.h"
 #include "game/ghost/HuntState.h"
 #include "game/ghost/IdleState.h"
 #include "game/ghost/ParanormalActivityState.h"
 #include "game/ghost/PreHuntState.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/interactables/LeaveGame.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
+#include "game/loot/ItemCart.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
@@ -289,7 +295,15 @@ struct Runner::Impl {
     JournalWatch journal;
     LobbyWatch lobby;
     TutorialWatch tutorial;
-    std::set<uint64_t> placedSeen;  // tools and loot already reported as placed
+    std::set<uint64_t> placedSeen;                // tools and loot already reported as placed
+    std::vector<game::AgreementPoint> agreement;  // this mission's points
+    // A bot member: its hunter, and the lines it has asked for (kept whole: a running line is pointed at).
+    bool isBot = false;
+    std::unique_ptr<game::BotHunter> bot;
+    std::deque<Action> botLines;
+    size_t botNext = 0;
+    int botLine = 0;
+    std::string botTask;
   };
 
   RunOptions options;
@@ -301,6 +315,11 @@ struct Runner::Impl {
   std::chrono::steady_clock::time_point wallStart;
   int64_t frames = 0;
   bool closing = false;  // the devices are going: their last log lines are not part of the run
+  ScriptNames names;     // what bots' lines may name
+  struct MissionFacts {
+    bool ghostDied = false, sold = false, allDead = false, drove = false;
+  } mission;
+  std::shared_ptr<game::BotTeamTalk> talk;
 
   Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {}
   ~Impl() { closing = true; }
@@ -371,6 +390,30 @@ struct Runner::Impl {
     app.AddPhaseHook(FramePhase::Input, [this, self] {
       if (playStart < 0) ReportPlaced(*self);
     });
+    game::AgreementLog& agreement = app.Service<game::AgreementLog>();
+    agreement.Attach();
+    agreement.onPointSettled.AddListener([this, self](const game::AgreementPoint& p) {
+      self->agreement.push_back(p);
+      json window = json::array();
+      for (uint64_t h : p.window) window.push_back(game::SharedStateDigest::HashText(h));
+      json groups = json::object(), digest = json::object();
+      for (auto& g : p.digest.groups) {
+        game::SharedStateDigest one{{g}};
+        groups[g.name] = game::SharedStateDigest::HashText(one.Hash());
+        digest[g.name] = g.lines;
+      }
+      Emit(*self, "agreement",
+           {{"point", p.index},
+            {"name", p.name},
+            {"hash", game::SharedStateDigest::HashText(p.hash)},
+            {"window", window},
+            {"groups", groups},
+            {"digest", digest}});
+    });
+    if (index == options.dropMember && !options.dropCall.empty())
+      m->client->dropIncoming = [this, seen = 0](std::string_view name, int32_t) mutable {
+        return name == options.dropCall && ++seen == options.dropNth;
+      };
     m->client->onMemberLeft.AddListener([this, self](const net::Member& gone) {
       Emit(*self, "member_left", {{"actor", gone.actorNumber}, {"nickName", gone.nickName}});
     });
@@ -393,6 +436,8 @@ struct Runner::Impl {
           std::get<bool>((*t.args)[0]))
         m.huntSeen = true;
       if (name == kSetupDoneCall && !m.setupDone) m.setupDone = true;
+      if (m.index == first().index && name == "SyncKillGhost") mission.ghostDied = true;
+      if (m.index == first().index && name == "SyncSellAllItems") mission.sold = true;
     }
     if (options.omitCalls.count(name)) return;
     json f = {{"view", t.viewId}, {"name", name}, {"args", ToJson(*t.args)}};
@@ -419,7 +464,10 @@ struct Runner::Impl {
       auto due = wallStart + std::chrono::microseconds(static_cast<int64_t>(frames * 1e6 / 60.0));
       std::this_thread::sleep_until(due);
     }
-    for (auto& m : members) Observe(*m);
+    for (auto& m : members) {
+      Observe(*m);
+      if (m->bot) m->bot->Watch(*m->app, PlayTime());
+    }
   }
 
   // Steps until `done` or until `seconds` of real time have passed; false on the time-out.
@@ -617,6 +665,14 @@ struct Runner::Impl {
       for (game::Window* w : wm->windows())
         if (m.windowsSeen.insert(w->gameObject().instanceId()).second)
           Emit(m, "window_opened", {{"window", w->gameObject().name()}});
+    if (&m == &first() && playStart >= 0) {
+      auto players = app.FindObjectsOfType<game::PlayerBehaviour>(true);
+      bool anyAlive = false;
+      for (game::PlayerBehaviour* p : players) anyAlive |= !p->isDead;
+      if (!players.empty() && !anyAlive) mission.allDead = true;
+      if (auto* truck = app.FindObjectOfType<game::LeaveGame>(true); truck && truck->useCount >= 2)
+        mission.drove = true;
+    }
     for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true)) {
       bool& seen = m.deadSeen[p->gameObject().instanceId()];
       if (p->isDead && !seen)
@@ -897,7 +953,44 @@ struct Runner::Impl {
     return false;
   }
 
+  // A bot's next lines, read as a script's: the bot plays through the same actions.
+  void AskBot(Member& m) {
+    if (!m.bot) {
+      m.bot =
+          std::make_unique<game::BotHunter>(options.teamName, m.client->LocalActorNumber(), m.index, talk);
+    }
+    std::vector<std::string> lines = m.bot->Next(*m.app, PlayTime());
+    if (m.bot->task() != m.botTask) {
+      m.botTask = m.bot->task();
+      Emit(m, "bot", {{"task", m.botTask}});
+    }
+    for (auto& l : lines) {
+      Script one;
+      ScriptError error;
+      if (!ParseScript("0 " + std::to_string(m.index) + " " + l + "\n", names, options.members, one, error) ||
+          one.actions.size() != 1) {
+        Emit(m, "action_failed",
+             {{"line", m.botLine}, {"reason", "the bot said \"" + l + "\": " + error.message}});
+        continue;
+      }
+      one.actions[0].line = ++m.botLine;
+      m.botLines.push_back(one.actions[0]);
+    }
+  }
+
+  void ActBot(Member& m) {
+    if (Continue(m)) return;
+    if (m.botNext >= m.botLines.size()) AskBot(m);
+    while (m.botNext < m.botLines.size()) {
+      m.current = &m.botLines[m.botNext++];
+      Start(m, *m.current);
+      if (m.busy != Member::Busy::None) return;
+      m.current = nullptr;
+    }
+  }
+
   void Act(Member& m) {
+    if (m.isBot) return ActBot(m);
     if (Continue(m)) return;
     while (m.next < m.lines.size() && m.lines[m.next]->time <= PlayTime() + 1e-9) {
       m.current = m.lines[m.next++];
@@ -907,7 +1000,21 @@ struct Runner::Impl {
     }
   }
 
-  bool Done(const Member& m) const { return m.next >= m.lines.size() && m.busy == Member::Busy::None; }
+  bool Done(const Member& m) const {
+    if (m.isBot) return m.bot && m.bot->finished() && m.busy == Member::Busy::None;
+    return m.next >= m.lines.size() && m.busy == Member::Busy::None;
+  }
+
+  // How the mission went, as the first member saw it (recorded as it happened: the location may be gone
+  // by the end of play).
+  void Outcome() {
+    std::string outcome = mission.ghostDied ? "solved"
+                          : mission.sold    ? "sold"
+                          : mission.allDead ? "all dead"
+                          : mission.drove   ? "driven off"
+                                            : "unfinished";
+    EmitRun("outcome", {{"outcome", outcome}, {"playSeconds", Round(PlayTime())}});
+  }
 
   void Summarise(Member& m) {
     game::PlayerBehaviour* p = LocalPlayer(m);
@@ -934,12 +1041,36 @@ struct Runner::Impl {
     Emit(m, "summary", f);
   }
 
+  // Every member's points side by side (in one process only: against the relay each process has its own,
+  // and whoever gathers the event logs compares their "agreement" lines).
+  void SummariseAgreement() {
+    for (auto& m : members) m->app->Service<game::AgreementLog>().Flush();
+    if (relay() || members.empty()) return;
+    std::vector<const std::vector<game::AgreementPoint>*> all;
+    for (auto& m : members) all.push_back(&m->agreement);
+    game::AgreementReport r = game::CompareAgreement(all);
+    json f = {{"points", r.compared}, {"agreed", r.agreed}};
+    if (!r.agreed) {
+      json who = json::array();
+      for (int i : r.members) who.push_back(members[static_cast<size_t>(i)]->index);
+      f["firstDifference"] = {
+          {"point", r.firstIndex}, {"name", r.firstPoint}, {"members", who}, {"differences", r.differences}};
+    }
+    EmitRun("agreement_summary", f);
+    for (auto& m : members) m->agreement.clear();
+  }
+
   // Plays every member's lines from their first, from now; ends 1 s after the last.
   int Play() {
+    talk = std::make_shared<game::BotTeamTalk>();
+    mission = {};
     for (auto& m : members) {
       m->next = 0;
       m->busy = Member::Busy::None;
       m->current = nullptr;
+      m->bot.reset();
+      m->botLines.clear();
+      m->botNext = 0;
     }
     playStart = Now();
     EmitRun("play_started");
@@ -951,7 +1082,9 @@ struct Runner::Impl {
       if (allDone && endAt < 0) endAt = PlayTime() + options.linger;
       if (allDone && PlayTime() >= endAt) break;
       if (PlayTime() > options.maxSeconds) {
+        Outcome();
         for (auto& m : members) Summarise(*m);
+        SummariseAgreement();
         return Fail(kTimedOut, "the script did not finish within " +
                                    std::to_string(static_cast<int>(options.maxSeconds)) + " s of play");
       }
@@ -1021,7 +1154,10 @@ struct Runner::Impl {
            {{"team", m->client->CurrentTeam()->name}, {"actor", m->client->LocalActorNumber()}});
     }
     for (int mission = 1; mission <= options.missions; ++mission) {
-      for (auto& m : members) m->setupDone = false;
+      for (auto& m : members) {
+        m->setupDone = false;
+        m->agreement.clear();
+      }
       for (auto& m : members) {
         if (!m->client->IsLeader()) continue;
         App& app = *m->app;
@@ -1041,6 +1177,8 @@ struct Runner::Impl {
         return Fail(kSetupFailed,
                     "mission " + std::to_string(mission) + ": the location's set-up did not finish");
       if (int r = Play()) return r;
+      Outcome();
+      SummariseAgreement();
       if (!StepUntil([&] { return All([](Member& m) { return InTeamHub(*m.app); }); }, options.maxSeconds))
         return Fail(kTimedOut,
                     "mission " + std::to_string(mission) + ": the team did not come back to the hub");
@@ -1068,7 +1206,11 @@ struct Runner::Impl {
 
   int Run(const Script& script) {
     wallStart = std::chrono::steady_clock::now();
-    if (!relay()) hub = std::make_unique<net::Hub>();
+    if (!relay()) {
+      net::HubSettings settings = options.hub;
+      settings.seed = StableHash(options.teamName);
+      hub = std::make_unique<net::Hub>(settings);
+    }
     // First, so that what a member's device says while it starts (its log is replayed to the event log)
     // follows it.
     EmitRun("run_started", {{"scene", options.scene},
@@ -1077,9 +1219,14 @@ struct Runner::Impl {
                             {"mode", relay() ? "relay" : "hub"}});
     int count = relay() ? 1 : options.members;
     for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
+    for (auto& m : members) m->isBot = m->index >= options.members - options.bots;
     for (auto& a : script.actions)
       for (auto& m : members)
-        if (a.member < 0 || a.member == m->index) m->lines.push_back(&a);
+        if (!m->isBot && (a.member < 0 || a.member == m->index)) m->lines.push_back(&a);
+    if (options.bots > 0) {
+      std::string error;
+      if (!CollectScriptNames(options.content, options.scene, names, error)) return Fail(kBadInput, error);
+    }
     if (!options.lobby.empty()) return RunLobby();
     if (int r = Connect()) return r;
     if (int r = JoinTeam()) return r;
@@ -1095,7 +1242,9 @@ struct Runner::Impl {
       return Fail(kSetupFailed, "the location's set-up did not finish within " +
                                     std::to_string(static_cast<int>(options.setupTimeout)) + " s");
     if (int r = Play()) return r;
+    Outcome();
     for (auto& m : members) Summarise(*m);
+    SummariseAgreement();
     EmitRun("run_finished", {{"frames", frames}, {"playSeconds", Round(PlayTime())}});
     return kFinished;
   }

@@ -15,6 +15,7 @@
 
 #include "Script.h"
 #include "game/ghost/Evidence.h"
+#include "net/core/Hub.h"
 
 namespace sv {
 class App;
@@ -54,6 +55,15 @@ struct RunOptions {
   std::string lobby;
   int missions = 1;
   double startDelay = 0;  // seconds the leader waits in the hub once the team has gathered
+  // The last `bots` members are played by bot hunters (game/bots) instead of the script's lines.
+  int bots = 0;
+  // The in-process hub's delay, jitter and loss (its seed follows the team name).
+  net::HubSettings hub;
+  // Fault injection for the agreement check: member `dropMember` loses the `dropNth` call named `dropCall`
+  // that reaches it from another member. -1: nobody does.
+  int dropMember = -1;
+  std::string dropCall;
+  int dropNth = 1;
 };
 
 // Exit codes of a run.

@@ -118,7 +118,16 @@ int main(int argc, char** argv) {
   cli.add_option("--difficulty", difficulty, "The bots' difficulty: Easy, Normal, Hard or Professional")
       ->capture_default_str();
   cli.add_option("--photos", run.photos, "Save each member's photos as JPEG files under this folder");
+  cli.add_option("--bots", run.bots, "The last N members are bot hunters instead of the script's")
+      ->capture_default_str();
   cli.add_option("--omit", omit, "Leave these remote calls out of the log (repeatable)");
+  std::string dropCall;
+  cli.add_option("--drop-call", dropCall,
+                 "Fault injection: member M loses the K-th call NAME from the others (M:NAME[:K]); the "
+                 "agreement summary must name where that member's house went its own way");
+  cli.add_option("--hub-delay", run.hub.delay, "In-process hub: seconds added to every delivery");
+  cli.add_option("--hub-jitter", run.hub.jitter, "In-process hub: up to this many further seconds");
+  cli.add_option("--hub-loss", run.hub.loss, "In-process hub: the chance (0 to 1) that a packet is lost");
 #ifdef SV_HAS_CLIENT
   sv::frontend::Options window;
   cli.add_option("--screenshot", window.screenshot,
@@ -146,6 +155,9 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : sv::runner::kBadInput;
   }
 
+  if (run.bots < 0 || run.bots > 4) return BadInput("--bots must be 0 to 4");
+  if (run.bots > run.members) run.members = run.bots;
+  if (scriptPath.empty() && run.bots > 0 && run.bots == run.members) scriptPath = "-";
   auto secondsText = [](double s) {
     std::ostringstream t;
     t << s;
@@ -199,6 +211,28 @@ int main(int argc, char** argv) {
   for (auto& call : omit)
     if (!PlainName(call, sv::net::kMaxNameBytes))
       return BadInput("--omit expects the name of a remote call, got " + sv::runner::Quoted(call));
+  if (!dropCall.empty()) {
+    std::istringstream parts(dropCall);
+    std::string member, name, nth;
+    std::getline(parts, member, ':');
+    std::getline(parts, name, ':');
+    std::getline(parts, nth);
+    try {
+      run.dropMember = std::stoi(member);
+      run.dropNth = nth.empty() ? 1 : std::stoi(nth);
+    } catch (const std::exception&) {
+      run.dropMember = -1;
+    }
+    run.dropCall = name;
+    if (run.dropMember < 0 || run.dropMember >= run.members || run.dropNth < 1 ||
+        !PlainName(name, sv::net::kMaxNameBytes))
+      return BadInput("--drop-call expects MEMBER:NAME[:K], got " + sv::runner::Quoted(dropCall));
+  }
+  for (double* v : {&run.hub.delay, &run.hub.jitter})
+    if (!std::isfinite(*v) || *v < 0 || *v > 10)
+      return BadInput("--hub-delay and --hub-jitter expect 0 to 10 seconds");
+  if (!std::isfinite(run.hub.loss) || run.hub.loss < 0 || run.hub.loss > 0.5)
+    return BadInput("--hub-loss expects a chance from 0 to 0.5");
   if (!Seconds(run.maxSeconds, false))
     return BadInput("--max-seconds expects a finite number of seconds above 0 and at most " +
                     secondsText(kMaxOptionSeconds) + ", got " + secondsText(run.maxSeconds));
@@ -213,13 +247,14 @@ int main(int argc, char** argv) {
     return sv::runner::kBadInput;
   }
 
-  std::ifstream in(scriptPath);
-  if (!in) {
+  // A team of bots alone needs no script.
+  std::ifstream in(scriptPath == "-" ? std::string() : scriptPath);
+  if (scriptPath != "-" && !in) {
     std::cerr << "shadowvorn: cannot read the script " << sv::runner::Quoted(scriptPath, 200) << "\n";
     return sv::runner::kBadInput;
   }
   std::stringstream text;
-  text << in.rdbuf();
+  if (scriptPath != "-") text << in.rdbuf();
   // A script may name its own location; --scene still wins.
   if (scene.empty())
     if (std::string own = sv::runner::ScriptLocation(text.str()); !own.empty()) {
@@ -236,7 +271,7 @@ int main(int argc, char** argv) {
   }
   sv::runner::Script script;
   sv::runner::ScriptError error;
-  if (!sv::runner::ParseScript(text.str(), names, run.members, script, error)) {
+  if (scriptPath != "-" && !sv::runner::ParseScript(text.str(), names, run.members, script, error)) {
     std::cerr << "shadowvorn: " << scriptPath << ": " << error.ToString() << "\n";
     return sv::runner::kBadInput;
   }

@@ -761,6 +761,11 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
       passingOn_ = false;
       return;
     }
+  if (dropIncoming && info.senderActor != localActor_ && dropIncoming(name, info.senderActor)) {
+    app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
+                       std::to_string(view.viewId) + " dropped by the fault hook");
+    return;
+  }
   if (onRpcTraced.ListenerCount())
     onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
   bool declared = false;
@@ -802,6 +807,7 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
     app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
                        std::to_string(view.viewId) + " (" + obj.name() +
                        ") dropped: no component there declares it");
+  if (onRpcHandled.ListenerCount()) onRpcHandled.Invoke(name);
 }
 
 void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarget target,

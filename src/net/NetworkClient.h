@@ -174,6 +174,12 @@ class NetworkClient : public AppService, private TransportSink {
     const std::vector<RpcArg>* args = nullptr;
   };
   Event<const RpcTrace&> onRpcTraced;
+  // Raised once the components of a call traced as received have run it (and whatever it sent in turn):
+  // the moment a call's effects are whole on this device.
+  Event<std::string_view> onRpcHandled;
+  // Fault injection, for the tests that prove a lost call is noticed: a call from another member for which
+  // this answers true is dropped on arrival, before it is traced or run. Never set by the game.
+  std::function<bool(std::string_view name, int32_t senderActor)> dropIncoming;
 
   // ---- network spawn ----
   // Creates the template here and on every member of the team (later joiners too), with the same view

@@ -201,6 +201,12 @@ void ItemCart::DeclareRpcs(net::RpcTable& table) {
   // Any member's physics may see an item come or go, and any member may be first to reach the target.
   table.Add("AddItemToCart", &ItemCart::AddItemToCart, net::Sender::Any);
   table.Add("RemoveItemFromCart", &ItemCart::RemoveItemFromCart, net::Sender::Any);
+  // Counted at its price as it came in: the count must follow the loot's knocks (the master client's
+  // calls) in one order on every member, so a report passes through the master client, which passes every
+  // one on (each member's own checks drop the repeats).
+  auto passOn = [](const std::vector<net::RpcArg>&, const net::RpcInfo&) { return std::string(); };
+  table.Vet("AddItemToCart", passOn);
+  table.Vet("RemoveItemFromCart", passOn);
   table.Add("ShowSellButton", &ItemCart::ShowSellButton, net::Sender::Any);
   // The sale is the master client's to start.
   table.Add("SyncSellAllItems", &ItemCart::SyncSellAllItems, net::Sender::MasterClient);

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,93 @@ TEST(Runner, TheTwoHuntersExamplePlaysOutInTheOrderTheGameSendsItsCalls) {
   EXPECT_EQ(breaking[1], "SyncTryDrop");
   EXPECT_EQ((*Summary(ev, 0))["holding"], nullptr);
   EXPECT_EQ((*Summary(ev, 0))["master"], true);
+}
+
+// Every member hashes the shared house at the same points; a member that loses one door's call (the
+// third interaction, the bathroom door on the way to the ghost) is named at the first point after it,
+// with the door, while a rough but faithful network agrees everywhere.
+TEST(Runner, TheAgreementSummaryNamesTheFirstPointWhereAMemberWentItsOwnWay) {
+  struct Case {
+    std::vector<std::string> extra;
+    bool agreed;
+  };
+  for (const Case& c : {Case{{"--hub-delay", "0.1", "--hub-jitter", "0.05", "--hub-loss", "0.05"}, true},
+                        Case{{"--drop-call", "1:SyncAction:3"}, false}}) {
+    std::vector<std::string> args{"--headless",
+                                  "--script",
+                                  SV_SOURCE_DIR "/apps/shadowvorn/examples/two-hunters.txt",
+                                  "--members",
+                                  "2",
+                                  "--omit",
+                                  "SyncSetGhostVisibility"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Child run(SV_SHADOWVORN_BIN, args);
+    ASSERT_EQ(run.Wait(100), 0) << run.err;
+    auto ev = Events(run.out);
+    std::vector<std::string> names[2];
+    std::vector<std::string> hashes[2];
+    for (auto& e : ev)
+      if (e["event"] == "agreement") {
+        names[e["member"].get<int>()].push_back(e["name"]);
+        hashes[e["member"].get<int>()].push_back(e["hash"]);
+        EXPECT_TRUE(e["digest"].contains("doors") && e["groups"].contains("loot")) << e.dump();
+      }
+    // On the rough network the wardrobe may shut too late for someone: a death is a point too.
+    ASSERT_GE(names[0].size(), 3u);
+    EXPECT_EQ(names[0][0], "setup");
+    EXPECT_EQ(names[0][1], "hunt 1");
+    EXPECT_EQ(names[0].back(), "hunt 1 over");
+    EXPECT_EQ(names[1], names[0]);
+    int at = Find(ev, [](const json& e) { return e["event"] == "agreement_summary"; });
+    ASSERT_GE(at, 0);
+    const json& s = ev[static_cast<size_t>(at)];
+    EXPECT_EQ(s["points"], names[0].size());
+    EXPECT_EQ(s["agreed"], c.agreed) << s.dump();
+    if (c.agreed) {
+      EXPECT_EQ(hashes[0], hashes[1]);
+      continue;
+    }
+    EXPECT_EQ(hashes[0][0], hashes[1][0]) << "the set-up came before the lost call";
+    EXPECT_EQ(s["firstDifference"]["name"], "hunt 1");
+    EXPECT_EQ(s["firstDifference"]["point"], 2);
+    EXPECT_EQ(s["firstDifference"]["members"], json::array({1}));
+    EXPECT_EQ(s["firstDifference"]["differences"],
+              json::array({"member 1: doors: BathroomDoor: open / shut"}));
+  }
+}
+
+// Four bot hunters alone in the shipped location, from the truck to the results: they find the ghost's
+// room from their readings, gather its evidence, name the kind, tune the camera and photograph the ghost
+// in a hunt; the case unlocks the next difficulty in the records of those who wrote it up, and every
+// member saw the same house at every point. (Team names whose missions the bots solve; they replay.)
+TEST(Runner, FourBotsSolveACaseAndTheUnlockIsStored) {
+  for (const char* team : {"S001", "S008"}) {
+    SCOPED_TRACE(team);
+    Child run(SV_SHADOWVORN_BIN, {"--headless", "--bots", "4", "--team", team, "--omit",
+                                  "SyncSetGhostVisibility", "--omit", "SyncSetTempValue"});
+    ASSERT_EQ(run.Wait(200), 0) << run.err;
+    auto ev = Events(run.out);
+    int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
+    ASSERT_GE(outcome, 0);
+    EXPECT_EQ(ev[static_cast<size_t>(outcome)]["outcome"], "solved");
+    int photo =
+        Find(ev, [](const json& e) { return e["event"] == "rpc_received" && e["name"] == "SyncKillGhost"; });
+    EXPECT_GE(photo, 0) << "the ghost died of a photo";
+    // Every task came from what the bots perceived and went through the script's own actions.
+    std::set<std::string> tasks;
+    for (auto& e : ev)
+      if (e["event"] == "bot") tasks.insert(e["task"].get<std::string>());
+    for (const char* t : {"open the truck", "take EMFReader", "photograph", "write up the case"})
+      EXPECT_TRUE(tasks.count(t)) << "no bot did \"" << t << "\"";
+    int normal = 0;
+    for (auto& e : ev)
+      if (e["event"] == "difficulty" && e["stored"] == "Normal") ++normal;
+    EXPECT_GE(normal, 3) << "the hunters who wrote the case up unlock Normal";
+    int agreed = Find(ev, [](const json& e) { return e["event"] == "agreement_summary"; });
+    ASSERT_GE(agreed, 0);
+    EXPECT_EQ(ev[static_cast<size_t>(agreed)]["agreed"], true) << ev[static_cast<size_t>(agreed)].dump();
+    EXPECT_GE(ev[static_cast<size_t>(agreed)]["points"], 4);
+  }
 }
 
 TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {

@@ -116,7 +116,8 @@ TEST(CartOverALaggingNetwork,
   team.RunFor(0.5);
   for (int i = 0; i < team.size(); ++i) {
     SCOPED_TRACE("member " + std::to_string(i));
-    EXPECT_GE(team.Senders(i, "AddItemToCart").size(), 3u);
+    // Every report reaches everyone, passed on by the master client.
+    EXPECT_GE(team.Received(i, "AddItemToCart").size(), 4u);
     EXPECT_EQ(team.cart(i).itemsInCart.size(), 1u);
     EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, price);
   }
@@ -335,6 +336,27 @@ TEST(ShadowVornLoot, WhatOnePlayerCanCarryReachesTheTargetButNoFewPiecesDo) {
     }
     EXPECT_GE(total, team.cart(0).targetValue) << "the target can be reached";
     EXPECT_LT(dearestThree, team.cart(0).targetValue) << "but not in three trips";
+  }
+}
+
+}  // namespace
+}  // namespace sv::game::test
+
+namespace sv::game::test {
+namespace {
+
+// Found by the bots' soak: a member's report of an item in the cart and the loot owner's knock on it
+// crossed on a delayed network, so each member counted the price it knew when the report reached it.
+TEST(CartOverALaggingNetwork, AReportAndAKnockThatCrossCountTheSamePriceOnEveryMember) {
+  CartTeam team(4, "ABC12", 0.1);
+  int32_t item = team.Carriable().front();
+  team.SetPrice(item, 1000);
+  team.cart(2).networkView->RPC("AddItemToCart", net::RemoteTarget::All, item);
+  team.Loot(0, item)->networkView->RPC("ApplyDamage", net::RemoteTarget::All, 300.0f);
+  team.RunFor(1);
+  for (int i = 0; i < team.size(); ++i) {
+    EXPECT_TRUE(team.cart(i).IsCounted(team.Loot(i, item))) << "member " << i;
+    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, team.cart(0).currentCartValue) << "member " << i;
   }
 }
 

@@ -1,0 +1,538 @@
+#include "game/bots/BotHunter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/App.h"
+#include "game/ghost/GhostProfile.h"
+#include "game/ghost/GhostSync.h"
+#include "game/ghost/GhostView.h"
+#include "game/ghost/Room.h"
+#include "game/ghost/RoomManager.h"
+#include "game/interactables/Door.h"
+#include "game/interactables/LeaveGame.h"
+#include "game/journal/CameraConfig.h"
+#include "game/journal/Dashboard.h"
+#include "game/journal/Gallery.h"
+#include "game/journal/MissionResults.h"
+#include "game/journal/TasksManager.h"
+#include "game/loot/CartSellButton.h"
+#include "game/loot/ItemCart.h"
+#include "game/loot/WeightedItem.h"
+#include "game/player/Inventory.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/tools/EMFReader.h"
+#include "game/tools/Note.h"
+#include "game/tools/PhotoCamera.h"
+#include "game/tools/Radio.h"
+#include "game/tools/Termometr.h"
+#include "game/tools/ToolItem.h"
+
+namespace sv::game {
+
+namespace {
+
+// What a hunter can make out of its readings.
+constexpr int kEmfNear = 2;             // an EMF level from which the ghost is close by
+constexpr float kCold = 10;             // degrees below which the ghost stands close to the thermometer
+constexpr float kSeeAcrossRoom = 6;     // metres within which a note's drawing or a hand print is seen
+constexpr float kPhotoReach = 6.5f;     // metres within which a photo catches the ghost (the lens's is 7)
+constexpr float kSeeGhost = 14;         // metres within which a bot notices the ghost showing itself
+constexpr float kTruckStandZ = -11.6f;  // where a hunter stands at the truck's open back
+// Within reach of the truck's panel: beside the shut truck at the start, in front of its open door at
+// the end (the door slides across the first spot).
+const Vector3 kPanelStandStart{10.0f, 0, -10.4f};
+const Vector3 kPanelStand{9.4f, 0, -9.0f};
+constexpr double kGiveUpAfter = 420;  // seconds of play before an unsolved team drives away
+constexpr double kSellAfter = 330;    // seconds of play before a full cart is sold while the case is open
+constexpr double kGuessAfter = 150;   // seconds of play after which one piece of evidence is enough
+
+const char* const kSeatTools[] = {"EMFReader", "Termometr", "Note", "UVLamp"};
+
+std::string Fmt(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  return buf;
+}
+
+std::string Point(Vector3 p) {
+  return "walk " + Fmt(p.x) + " 0 " + Fmt(p.z);
+}
+
+float Flat(Vector3 a, Vector3 b) {
+  return Vector3(a.x - b.x, 0, a.z - b.z).Magnitude();
+}
+
+bool Hunting(App& app) {
+  for (Door* d : app.FindObjectsOfType<Door>())
+    if (d->isMain) return d->locked;
+  return false;
+}
+
+LeaveGame* Truck(App& app) {
+  return app.FindObjectOfType<LeaveGame>(true);
+}
+
+}  // namespace
+
+BotHunter::BotHunter(const std::string& teamName, int32_t actor, int seat, std::shared_ptr<BotTeamTalk> talk)
+    : talk_(std::move(talk)), seat_(seat % 4) {
+  random_.Seed((static_cast<uint64_t>(StableHash(teamName)) << 8) ^ static_cast<uint64_t>(actor));
+  tool_ = kSeatTools[seat_];
+}
+
+std::string BotHunter::HeldName(PlayerBehaviour& me) const {
+  ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
+  return t ? t->gameObject().name() : "";
+}
+
+std::string BotHunter::RoomPoint(App& app, const std::string& room) {
+  for (Room* r : app.FindObjectsOfType<Room>())
+    if (r->gameObject().name() == room) {
+      std::vector<GameObject*> points;
+      for (auto& p : r->navigationPoints)
+        if (p) points.push_back(p.Get());
+      Vector3 at = points.empty()
+                       ? r->transform().position() + r->bounds.center
+                       : points[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(points.size()) - 1))]
+                             ->transform()
+                             .position();
+      return Point(at);
+    }
+  return "wait 1";
+}
+
+void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
+  Vector3 here = me.transform().position();
+  Room* room = RoomManager::GetRoom(app, here);
+  std::string roomName = room ? room->gameObject().name() : "";
+  if (roomName != room_) {
+    room_ = roomName;
+    roomSince_ = time;
+  }
+  // A reading counts once the hunter has stood in the room long enough for it to be the room's.
+  bool settled = !roomName.empty() && time - roomSince_ >= 1.2;
+  ToolItem* held = me.inventory ? me.inventory->currentTool() : nullptr;
+  auto score = [&](int s) {
+    if (!settled) return;
+    int& best = talk_->roomScore[roomName];
+    best = std::max(best, s);
+  };
+  if (auto* emf = dynamic_cast<EMFReader*>(held); emf && emf->isUsed && settled) {
+    talk_->searched.insert(roomName);
+    if (emf->EMFLevel >= kEmfNear) score(emf->EMFLevel - 1);  // 2 reaches through a wall; 3 does not
+    if (emf->EMFLevel == 4) {
+      score(3);
+      talk_->evidence.insert(EvidenceType::EMFReader);
+    }
+  }
+  if (auto* thermo = dynamic_cast<Termometr*>(held);
+      thermo && thermo->isUsed && settled && !std::isnan(thermo->reading())) {
+    talk_->searched.insert(roomName);
+    if (thermo->reading() < kCold) score(2);
+    if (thermo->reading() < 0) {
+      score(3);
+      talk_->evidence.insert(EvidenceType::TempBelowZero);
+    }
+  }
+  // What lies around in the same room: readings on tools left there, a drawing, a reply heard.
+  for (ToolItem* t : app.FindObjectsOfType<ToolItem>()) {
+    if (Flat(t->transform().position(), here) > kSeeAcrossRoom) continue;
+    if (auto* emf = dynamic_cast<EMFReader*>(t); emf && emf->EMFLevel == 4)
+      talk_->evidence.insert(EvidenceType::EMFReader);
+    if (auto* note = dynamic_cast<Note*>(t); note && note->shownSign() >= 0) {
+      talk_->evidence.insert(EvidenceType::Sign);
+      score(4);
+    }
+    if (auto* radio = dynamic_cast<Radio*>(t); radio && radio->repliesPlayed() > 0) {
+      talk_->evidence.insert(EvidenceType::Radio);
+      score(4);
+    }
+  }
+  if (auto* lamp = dynamic_cast<UVLamp*>(held); lamp && lamp->isUsed)
+    if (GameObject* clue = app.FindObject("UVClue");
+        clue && Flat(clue->transform().position(), here) <= kSeeAcrossRoom)
+      talk_->evidence.insert(EvidenceType::HandPrints);
+  if (auto* sync = app.FindObjectOfType<GhostSync>(true); sync && sync->isDead()) talk_->ghostDead = true;
+  // The room settles once every room has been walked with a reader, or at once on a strong reading; the
+  // best score wins, and a later, stronger one moves the team.
+  size_t rooms = app.FindObjectsOfType<Room>().size();
+  std::string best;
+  int bestScore = 0;
+  for (auto& [name, s] : talk_->roomScore)
+    if (s > bestScore) {
+      bestScore = s;
+      best = name;
+    }
+  if (bestScore >= 3 || (talk_->searched.size() >= rooms && bestScore > 0)) talk_->ghostRoom = best;
+  if (talk_->searched.size() >= rooms && bestScore == 0) talk_->searched.clear();  // nothing: walk again
+}
+
+void BotHunter::Watch(App& app, double time) {
+  for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
+    if (p->isLocal() && !p->isDead) Perceive(app, *p, time);
+}
+
+std::vector<std::string> BotHunter::TakeFromTruck(App& app, const std::string& tool) {
+  GameObject* t = app.FindObject(tool, true);
+  if (!t) return {"wait 1"};
+  Vector3 p = t->transform().position();
+  task_ = "take " + tool;
+  // Hunters queue at the truck: each stands at its own spot along the back.
+  return {Point({p.x, 0, kTruckStandZ}), "look " + tool, "key F", "wait 0.6"};
+}
+
+std::vector<std::string> BotHunter::JournalUpdate(App& app) {
+  auto* dash = app.FindObjectOfType<Dashboard>();
+  if (!dash) {
+    bool news = false;
+    for (EvidenceType e : talk_->evidence) news = news || !marked_.count(e);
+    bool guess = talk_->kind.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
+    if (!news && !guess) return {};
+    return {"journal open", "wait 0.3"};
+  }
+  std::vector<std::string> lines;
+  for (EvidenceType e : talk_->evidence)
+    if (marked_.insert(e).second) lines.push_back("journal mark " + std::string(EnumName(e)));
+  if (!lines.empty()) {
+    lines.push_back("wait 0.3");
+    return lines;  // read the kinds left once the marks are in
+  }
+  if (talk_->kind.empty()) {
+    std::vector<std::string> left;
+    if (TasksManager* tasks = dash->tasksManager.Get())
+      for (GhostSlot* g : tasks->ghostSlots)
+        if (!g->blocked()) left.push_back(g->ghostName());
+    bool sure = left.size() == 1 || (!left.empty() && talk_->evidence.size() >= 3);
+    bool guess = !left.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
+    if (sure || guess) {
+      std::string kind = left[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(left.size()) - 1))];
+      // The journal's page of the kind gives the camera's tuning.
+      if (auto* sync = app.FindObjectOfType<GhostSync>(true))
+        for (auto& p : sync->availableGhostProfiles)
+          if (p && p->name == kind) {
+            talk_->kind = kind;
+            talk_->amplitude = p->amplitude;
+            talk_->frequency = p->frequency;
+          }
+    }
+  }
+  if (!talk_->kind.empty() && chosen_ != talk_->kind) {
+    chosen_ = talk_->kind;
+    lines.push_back("journal choose " + chosen_);
+  }
+  lines.push_back("journal close");
+  return lines;
+}
+
+std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
+  task_ = "hide";
+  if (hidden_) return {"wait 1"};
+  // The house's hiding places: the bedroom's wardrobe (two, each behind its own door) and the study's
+  // closet. Whoever has none runs to the room farthest from the haunted one.
+  struct Spot {
+    Vector3 front, inside;
+    const char* door;
+  };
+  static const Spot kSpots[] = {{{0, 0, 0}, {0, 0, 0}, ""},
+                                {{2.5f, 0, 14.3f}, {2.5f, 0, 15.45f}, "WardrobeDoorRight"},
+                                {{1.5f, 0, 14.3f}, {1.5f, 0, 15.45f}, "WardrobeDoorLeft"},
+                                {{19.35f, 0, 14.3f}, {19.35f, 0, 15.45f}, "ClosetDoor"}};
+  if (seat_ > 0) {
+    const Spot& s = kSpots[seat_];
+    hidden_ = true;
+    return {Point(s.front), "wait 0.5", Point(s.inside), "look " + std::string(s.door), "key F", "wait 1"};
+  }
+  Vector3 from = me.transform().position();
+  for (Room* r : app.FindObjectsOfType<Room>())
+    if (r->gameObject().name() == talk_->ghostRoom) from = r->transform().position();
+  std::string best;
+  float far = -1;
+  for (Room* r : app.FindObjectsOfType<Room>()) {
+    float d = Flat(r->transform().position(), from) + random_.Range(0, 2);
+    if (d > far) {
+      far = d;
+      best = r->gameObject().name();
+    }
+  }
+  hidden_ = true;
+  return {RoomPoint(app, best), "wait 2"};
+}
+
+std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
+  ItemCart* cart = app.FindObjectOfType<ItemCart>(true);
+  if (!cart) return {"wait 2"};
+  Vector3 cartAt = cart->transform().position();
+  ToolItem* held = me.inventory ? me.inventory->currentTool() : nullptr;
+  if (auto* button = app.FindObjectOfType<CartSellButton>();
+      button && button->gameObject().activeInHierarchy()) {
+    task_ = "sell";
+    Vector3 b = button->transform().position();
+    return {Point({b.x - 1.2f, 0, b.z}), "look " + button->gameObject().name(), "key F", "wait 1"};
+  }
+  if (auto* item = dynamic_cast<WeightedItem*>(held)) {
+    task_ = "carry " + item->objectName();
+    return {Point({cartAt.x, 0, cartAt.z - 2.6f}), "toss ItemCart", "wait 1.5"};
+  }
+  if (held) return {"drop"};
+  WeightedItem* best = nullptr;
+  float bestD = 1e9f;
+  for (WeightedItem* w : app.FindObjectsOfType<WeightedItem>()) {
+    if (cart->IsCounted(w) || w->isBeingHeld || !me.inventory->CanCarryWeight(w->_weight) ||
+        !w->networkView || w->CurrentPrice() <= 0)
+      continue;
+    if (Flat(w->transform().position(), cartAt) < 2.5f) continue;  // lies by the cart: missed, leave it
+    if (lootTries_[w->networkView->viewId] >= 2) continue;
+    float d = Flat(w->transform().position(), me.transform().position()) + random_.Range(0, 3);
+    if (d < bestD) {
+      bestD = d;
+      best = w;
+    }
+  }
+  if (!best) return {"wait 3"};
+  ++lootTries_[best->networkView->viewId];
+  task_ = "fetch " + best->objectName();
+  return {Point(best->transform().position()), "take Loot" + std::to_string(best->networkView->viewId),
+          "wait 0.5"};
+}
+
+std::vector<std::string> BotHunter::Next(App& app, double time) {
+  if (finished_) return {};
+  PlayerBehaviour* me = nullptr;
+  for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
+    if (p->isLocal()) me = p;
+  // Windows come at the mission's end whatever the bot was doing.
+  if (auto* g = app.FindObjectOfType<Gallery>()) {
+    (void)g;
+    phase_ = Phase::Windows;
+    return {"wait 1", "gallery close"};
+  }
+  if (app.FindObjectOfType<MissionResults>()) {
+    phase_ = Phase::Windows;
+    return {"wait 1", "results close", "wait 1"};
+  }
+  if (phase_ == Phase::Windows) {
+    finished_ = true;
+    return {};
+  }
+  if (!me) return {"wait 1"};
+  if (me->isDead) {
+    task_ = "dead";
+    return {"wait 2"};
+  }
+  Perceive(app, *me, time);
+  now_ = time;
+  // The journal first when it is open (a hunt does not close it).
+  if (app.FindObjectOfType<Dashboard>() && seat_ == 0 && phase_ != Phase::Leave) return JournalUpdate(app);
+  if (auto* config = app.FindObjectOfType<CameraConfig>()) {
+    (void)config;
+    if (talk_->kind.empty()) return {"camera close"};
+    tuned_ = true;
+    return {"camera amplitude " + Fmt(talk_->amplitude), "camera frequency " + Fmt(talk_->frequency),
+            "camera close"};
+  }
+  // A hunter that has not moved for a while is caught on something: a shut door ahead, another player.
+  Vector3 here = me->transform().position();
+  stillCount_ = Flat(here, lastPosition_) < 0.2f ? stillCount_ + 1 : 0;
+  lastPosition_ = here;
+  std::vector<std::string> lines = Decide(app, *me, time);
+  bool walking =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("walk"); });
+  if (walking && stillCount_ >= 2) {
+    stillCount_ = 0;
+    float a = random_.Range(0, 6.2832f);
+    float d = random_.Range(1.2f, 2.0f);
+    return {Point(here + Vector3(std::cos(a) * d, 0, std::sin(a) * d)), "wait 0.5"};
+  }
+  return lines;
+}
+
+std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double time) {
+  LeaveGame* truck = Truck(app);
+  std::string held = HeldName(me);
+  Vector3 here = me.transform().position();
+  bool hunt = Hunting(app) && !talk_->ghostDead;
+  if (!hunt) hidden_ = false;
+
+  if (talk_->ghostDead || time > kGiveUpAfter) phase_ = Phase::Leave;
+  if (truck && truck->useCount >= 2) return {"wait 1"};  // driving off: the windows follow
+
+  if (hunt && phase_ != Phase::Leave) {
+    if (tuned_ && held == "PhotoCamera") {
+      task_ = "photograph";
+      auto* view = app.FindObjectOfType<GhostView>(true);
+      GameObject* body = view ? &view->gameObject() : nullptr;
+      if (view && view->visibility() && body) {
+        float d = Vector3::Distance(body->transform().position(), here);
+        if (d <= kPhotoReach) return {"look ghost", "press UseButton", "wait 0.4"};
+        if (d <= kSeeGhost) return {"look ghost", "wait 0.2"};
+      }
+      return {"wait 0.2"};
+    }
+    return Hide(app, me);
+  }
+
+  switch (phase_) {
+    case Phase::Truck:
+      if (truck && truck->useCount == 0) {
+        if (seat_ != 0) {
+          // Out of the way of the one at the panel: players standing between it and the panel would take
+          // its crosshair.
+          task_ = "wait for the truck";
+          Vector3 aside{7.5f, 0, -12.5f + static_cast<float>(seat_) * 0.9f};
+          if (Flat(here, aside) > 0.8f) return {Point(aside)};
+          return {"wait 1"};
+        }
+        task_ = "open the truck";
+        return {Point(kPanelStandStart), "look " + truck->gameObject().name(), "key F", "wait 3"};
+      }
+      phase_ = Phase::Equip;
+      phaseSince_ = time;
+      return {"wait " + Fmt(static_cast<float>(seat_) * 3.0f)};
+    case Phase::Equip:
+      if (held == tool_) {
+        phase_ = seat_ <= 1 ? Phase::Search : Phase::Work;
+        phaseSince_ = time;
+        return {};
+      }
+      if (++tries_ > 4) {
+        phase_ = Phase::Loot;
+        return {};
+      }
+      return TakeFromTruck(app, tool_);
+    case Phase::Search: {
+      if (!talk_->ghostRoom.empty()) {
+        phase_ = Phase::Work;
+        phaseSince_ = time;
+        return {};
+      }
+      ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
+      if (t && !t->isUsed) return {"use"};
+      if (roomsToSearch_.empty()) {
+        for (Room* r : app.FindObjectsOfType<Room>()) roomsToSearch_.push_back(r->gameObject().name());
+        for (size_t i = roomsToSearch_.size(); i > 1; --i)
+          std::swap(roomsToSearch_[i - 1],
+                    roomsToSearch_[static_cast<size_t>(random_.RangeInt(0, static_cast<int>(i) - 1))]);
+      }
+      std::string room = roomsToSearch_.back();
+      if (talk_->searched.count(room) || ++roomVisits_[room] > 3) {
+        roomsToSearch_.pop_back();
+        return {};
+      }
+      task_ = "search " + room;
+      return {RoomPoint(app, room), "wait 2"};
+    }
+    case Phase::Work: {
+      if (talk_->ghostRoom.empty()) return {"wait 1"};
+      Room* room = RoomManager::GetRoom(app, here);
+      bool inGhostRoom = room && room->gameObject().name() == talk_->ghostRoom;
+      ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
+      double busy = time - phaseSince_;
+      if (seat_ == 0) {
+        if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
+        if (!talk_->kind.empty()) {
+          if (held == "PhotoCamera") {
+            if (!tuned_) return {"drop"};  // a camera taken before the kind was known: take it again
+            task_ = "provoke a hunt";
+            if (!inGhostRoom) return {RoomPoint(app, talk_->ghostRoom)};
+            return {"say AreYouAngry", "wait 2"};
+          }
+          if (t) return {"drop"};
+          phase_ = Phase::Camera;
+          tries_ = 0;
+          return {};
+        }
+      }
+      if (!inGhostRoom) {
+        task_ = "go to " + talk_->ghostRoom;
+        return {RoomPoint(app, talk_->ghostRoom)};
+      }
+      if (t && !t->isUsed && held != "Note") return {"use"};
+      if (seat_ == 1 && held == "Termometr" && busy < 10) return {RoomPoint(app, talk_->ghostRoom), "wait 2"};
+      if (seat_ == 3 && held == "UVLamp" && busy < 60 && !talk_->evidence.count(EvidenceType::HandPrints))
+        return {RoomPoint(app, talk_->ghostRoom), "wait 2"};
+      if (t && held != "Radio" && seat_ != 0) {
+        // Left in the room, on: the EMF reader and the note keep reading the ghost for everyone.
+        task_ = "leave the " + held;
+        return {"drop", "wait 0.5"};
+      }
+      if (seat_ == 0 && held == "EMFReader") return {"drop", "wait 0.5"};
+      if (seat_ == 1 && held.empty() && !radioPlaced_ && tries_ < 8) {
+        ++tries_;
+        return TakeFromTruck(app, "Radio");
+      }
+      if (seat_ == 3 || (seat_ == 2 && busy > 90)) {
+        phase_ = Phase::Loot;
+        return {};
+      }
+      if (held == "Radio") {
+        task_ = "leave the radio on";
+        radioPlaced_ = true;
+        return {"drop", "wait 0.5"};
+      }
+      task_ = "ask for a sign";
+      ++phrases_;
+      return {"say GiveMeASign", "wait " + Fmt(random_.Range(2.5f, 4.0f))};
+    }
+    case Phase::Camera: {
+      if (held == "PhotoCamera") {
+        phase_ = Phase::Work;
+        return {};
+      }
+      if (!held.empty()) return {"drop"};
+      if (++tries_ > 6) {
+        phase_ = Phase::Loot;
+        return {};
+      }
+      return TakeFromTruck(app, "PhotoCamera");
+    }
+    case Phase::Loot:
+      if (seat_ == 0 && !talk_->ghostRoom.empty()) {
+        phase_ = Phase::Work;
+        return {};
+      }
+      return LootRun(app, me);
+    case Phase::Leave: {
+      // The case closed, each hunter writes it up in its own journal: the kind's page lists its evidence.
+      if (talk_->ghostDead && !talk_->kind.empty() && !journalFilled_) {
+        journalFilled_ = true;
+        task_ = "write up the case";
+        std::vector<std::string> lines{"journal open", "wait 0.3"};
+        if (auto* sync = app.FindObjectOfType<GhostSync>(true))
+          for (auto& p : sync->availableGhostProfiles)
+            if (p && p->name == talk_->kind)
+              for (auto& slot : p->evidences)
+                if (slot.evidence && marked_.insert(slot.evidence->evidenceType()).second)
+                  lines.push_back("journal mark " + std::string(EnumName(slot.evidence->evidenceType())));
+        if (chosen_ != talk_->kind) lines.push_back("journal choose " + talk_->kind);
+        chosen_ = talk_->kind;
+        lines.push_back("wait 0.3");
+        lines.push_back("journal close");
+        return lines;
+      }
+      task_ = "leave";
+      if (!held.empty() && held != "PhotoCamera") return {"drop"};
+      // The living hunter with the lowest number drives; the others gather beside it.
+      bool driver = true;
+      for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
+        if (!p->isDead && p->ownerActor() < me.ownerActor()) driver = false;
+      Vector3 stand =
+          driver ? kPanelStand : kPanelStand + Vector3(0.8f + static_cast<float>(seat_) * 0.6f, 0, -1.5f);
+      if (Flat(here, stand) > 1.0f) return {Point(stand)};
+      if (!driver) return {"wait 1"};
+      bool gathered = true;
+      for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
+        if (!p->isDead && Flat(p->transform().position(), stand) > 6) gathered = false;
+      if (truck && (gathered || time > kGiveUpAfter + 60) && truck->useCount == 1 && !truck->isLocked())
+        return {"look " + truck->gameObject().name(), "key F", "wait 2"};
+      return {"wait 1"};
+    }
+    case Phase::Windows:
+    case Phase::Done:
+      return {"wait 1"};
+  }
+  return {"wait 1"};
+}
+
+}  // namespace sv::game

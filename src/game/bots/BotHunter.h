@@ -1,0 +1,98 @@
+// A hunter played by the computer. It decides from what its member's player can perceive (the tool in
+// its hand and its readings, a note's drawing and a radio's reply in the room it stands in, a hand print
+// under its lamp, the ghost when it shows itself, the locked front door and flickering lights of a hunt,
+// the journal's kinds) and never from the ghost's hidden state. What it decides comes out as the lines a
+// headless script holds ("walk Hall", "look EMFReader", "key F", "journal mark Sign"), so it plays through
+// exactly the controls a script or a person uses.
+//
+// Bots in one process talk as a team would over voice (BotTeamTalk): where the ghost seems to be, what
+// evidence was found, which kind was chosen. A bot's choices draw from its own generator, seeded from
+// the team name and its actor number, so a run replays.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Random.h"
+#include "game/ghost/Evidence.h"
+
+namespace sv {
+class App;
+}
+
+namespace sv::game {
+
+class PlayerBehaviour;
+
+// What the bots of one process have told each other.
+struct BotTeamTalk {
+  std::string ghostRoom;                 // empty: not settled yet
+  std::map<std::string, int> roomScore;  // how strongly each room's readings spoke of the ghost
+  std::set<std::string> searched;        // rooms walked with a reader on
+  std::set<EvidenceType> evidence;       // found
+  std::string kind;                      // chosen from the journal; empty: not yet
+  float amplitude = 0, frequency = 0;    // the chosen kind's tuning, as the journal's kind page gives it
+  bool ghostDead = false;
+};
+
+class BotHunter {
+ public:
+  // `seat`: the bot's place in the team (0 to 3), which decides the tools it carries first.
+  BotHunter(const std::string& teamName, int32_t actor, int seat, std::shared_ptr<BotTeamTalk> talk);
+
+  // The next lines to play when the member is idle (time: seconds of play). Empty: nothing to do now;
+  // ask again next frame.
+  std::vector<std::string> Next(App& app, double time);
+  // True once the bot has nothing left to do this mission (its results are closed, or it is dead and
+  // the mission is over for it).
+  bool finished() const { return finished_; }
+  // Once per frame: what the bot's player sees and hears now (an EMF reader's needle jumps for a moment).
+  void Watch(App& app, double time);
+  const std::string& task() const { return task_; }
+
+ private:
+  enum class Phase { Truck, Equip, Search, Work, Camera, Loot, Leave, Windows, Done };
+
+  void Perceive(App& app, PlayerBehaviour& me, double time);
+  std::vector<std::string> Decide(App& app, PlayerBehaviour& me, double time);
+  std::vector<std::string> TakeFromTruck(App& app, const std::string& tool);
+  std::vector<std::string> JournalUpdate(App& app);
+  std::vector<std::string> Hide(App& app, PlayerBehaviour& me);
+  std::vector<std::string> LootRun(App& app, PlayerBehaviour& me);
+  std::string RoomPoint(App& app, const std::string& room);
+  std::string HeldName(PlayerBehaviour& me) const;
+
+  std::shared_ptr<BotTeamTalk> talk_;
+  Random random_;
+  int seat_ = 0;
+  Phase phase_ = Phase::Truck;
+  std::string task_;
+  std::string tool_;  // the tool this bot means to carry
+  std::vector<std::string> roomsToSearch_;
+  std::set<EvidenceType> marked_;  // in this member's journal
+  std::string chosen_;             // the kind marked in this member's journal
+  bool tuned_ = false;
+  bool radioPlaced_ = false;
+  std::map<std::string, int> roomVisits_;  // points of a room walked while searching it
+  std::map<int32_t, int> lootTries_;       // fetches of each piece, by view id
+  Vector3 lastPosition_;
+  bool hidden_ = false;
+  bool journalFilled_ =
+      false;  // the kind's whole evidence marked for the results   // shut in a hiding place for this hunt
+  int stillCount_ = 0;    // calls in a row that found it where it was
+  std::string room_;      // the room it stands in
+  double roomSince_ = 0;  // since when
+  int tries_ = 0;
+  int phrases_ = 0;
+  double phaseSince_ = 0;
+  double now_ = -100;
+  bool finished_ = false;
+};
+
+}  // namespace sv::game
