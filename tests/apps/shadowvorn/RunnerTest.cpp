@@ -182,8 +182,8 @@ TEST(Runner, TheAgreementSummaryNamesTheFirstPointWhereAMemberWentItsOwnWay) {
                                   "SyncSetGhostVisibility"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Child run(SV_SHADOWVORN_BIN, args);
-    ASSERT_EQ(run.Wait(100), 0) << run.err;
-    auto ev = Events(run.out);
+    ASSERT_EQ(run.WaitExit(100), 0) << run.errors();
+    auto ev = Events(run.output());
     std::vector<std::string> names[2];
     std::vector<std::string> hashes[2];
     for (auto& e : ev)
@@ -225,8 +225,8 @@ TEST(Runner, FourBotsSolveACaseAndTheUnlockIsStored) {
     SCOPED_TRACE(team);
     Child run(SV_SHADOWVORN_BIN, {"--headless", "--bots", "4", "--team", team, "--omit",
                                   "SyncSetGhostVisibility", "--omit", "SyncSetTempValue"});
-    ASSERT_EQ(run.Wait(200), 0) << run.err;
-    auto ev = Events(run.out);
+    ASSERT_EQ(run.WaitExit(200), 0) << run.errors();
+    auto ev = Events(run.output());
     int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
     ASSERT_GE(outcome, 0);
     EXPECT_EQ(ev[static_cast<size_t>(outcome)]["outcome"], "solved");
