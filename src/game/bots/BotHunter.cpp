@@ -45,7 +45,6 @@ constexpr float kTruckStandZ = -11.6f;  // where a hunter stands at the truck's 
 const Vector3 kPanelStandStart{10.0f, 0, -10.4f};
 const Vector3 kPanelStand{9.4f, 0, -9.0f};
 constexpr double kGiveUpAfter = 420;  // seconds of play before an unsolved team drives away
-constexpr double kSellAfter = 330;    // seconds of play before a full cart is sold while the case is open
 constexpr double kGuessAfter = 150;   // seconds of play after which one piece of evidence is enough
 
 const char* const kSeatTools[] = {"EMFReader", "Termometr", "Note", "UVLamp"};
