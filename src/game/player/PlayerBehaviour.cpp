@@ -44,9 +44,7 @@ void PlayerBehaviour::SetUpLocal() {
     ui->Init();
   }
   if (PhraseContainer* phrases = phraseContainer.Get()) {
-    const net::Member* me = app().Service<net::NetworkClient>().LocalMember();
-    std::string sex = me ? me->GetText(SaveManager::playerSexKey) : std::string();
-    phrases->Init(sex);
+    phrases->Init(LocalVoice());
     Ref<PlayerBehaviour> self(this);
     phraseListener_ = phrases->onPhraseSaid.AddListener([self](Phrase phrase) {
       if (self) self->OnLocalPlayerSaidPhrase(phrase);
@@ -226,8 +224,18 @@ void PlayerBehaviour::OnSyncSaidPhrase(Phrase phrase, int32_t playerViewID) {
     speaker->SyncSayPhrase(*speaker, phrase);
     return;
   }
-  if (PhraseContainer* phrases = speaker->phraseContainer.Get()) phrases->LocalSayPhrase(phrase);
+  if (PhraseContainer* phrases = speaker->phraseContainer.Get()) {
+    // The member's properties can reach its client after its player was set up: read them again rather
+    // than say the phrase with no voice.
+    if (phrases->playerSex.empty()) phrases->playerSex = speaker->LocalVoice();
+    phrases->LocalSayPhrase(phrase);
+  }
   speaker->networkView->RPC("SaidPhraseToMasterGhost", net::RemoteTarget::MasterClient, phrase);
+}
+
+std::string PlayerBehaviour::LocalVoice() {
+  const net::Member* me = app().Service<net::NetworkClient>().LocalMember();
+  return me ? me->GetText(SaveManager::playerSexKey) : std::string();
 }
 
 void PlayerBehaviour::SaidPhraseToMasterGhost(Phrase phrase) {

@@ -117,6 +117,8 @@ class PlayerBehaviour : public Component, public Injectable, public net::RpcRece
   Routine IStart();
   Routine IAnimation();
   void SetUpLocal();
+  // The local member's voice folder, from the sex it shares as a member property ("" while unknown).
+  std::string LocalVoice();
   void SetUpAvatar();
   std::shared_ptr<const Template> SkinOf(int32_t actor);
 

@@ -13,7 +13,10 @@
 
 #include "Runner.h"
 #include "Script.h"
+#include "client/LeakSuppressions.h"
 #include "support/TempContent.h"
+
+SV_CLIENT_LEAK_SUPPRESSIONS
 
 namespace sv::runner {
 namespace {

@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "SpeechSamples.h"
+#include "client/LeakSuppressions.h"
+
+SV_CLIENT_LEAK_SUPPRESSIONS
 
 namespace sv::game::test {
 namespace {
