@@ -29,7 +29,7 @@ public <utterance> = <phrase> | <other>;
 )";
 
 // The longest utterance kept: a push-to-talk key held down for longer says no phrase.
-constexpr size_t kMaxUtteranceSamples = 10 * PhraseRecognizer::kSampleRate;
+constexpr size_t kMaxUtteranceSamples = size_t{10} * PhraseRecognizer::kSampleRate;
 
 }  // namespace
 

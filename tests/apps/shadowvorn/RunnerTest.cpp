@@ -225,7 +225,9 @@ TEST(Runner, FourBotsSolveACaseAndTheUnlockIsStored) {
     SCOPED_TRACE(team);
     Child run(SV_SHADOWVORN_BIN, {"--headless", "--bots", "4", "--team", team, "--omit",
                                   "SyncSetGhostVisibility", "--omit", "SyncSetTempValue"});
-    ASSERT_EQ(run.WaitExit(200), 0) << run.errors();
+    // About 1.5 s here, but over a minute in the sanitizer build, whose allocations the bots' every-frame
+    // perception multiplies; the bound is for a hang.
+    ASSERT_EQ(run.WaitExit(600), 0) << run.errors();
     auto ev = Events(run.output());
     int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
     ASSERT_GE(outcome, 0);
