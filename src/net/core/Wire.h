@@ -416,6 +416,7 @@ enum class ClientMsg : uint8_t {
   SpawnViews,
   DespawnView,
   PositionUpdate,
+  RejoinTeam,
 };
 
 namespace msg {
@@ -586,9 +587,27 @@ struct Layout<msg::PositionUpdate> {
                  wire::Of<&msg::PositionUpdate::position>(), wire::Of<&msg::PositionUpdate::rotation>()};
 };
 
+// Back into the team whose link dropped, with the token the relay handed over on entering: the member
+// gets its actor number, nickname and properties back. Only within the relay's window, and only for a
+// member that did not leave.
+namespace msg {
+struct RejoinTeam {
+  std::string name;
+  uint64_t token = 0;
+  uint64_t vocabulary = 0;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::RejoinTeam> {
+  static constexpr auto kTag = ClientMsg::RejoinTeam;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::RejoinTeam::name>(wire::Text{kMaxNameBytes, "team name"}),
+                 wire::Of<&msg::RejoinTeam::token>(), wire::Of<&msg::RejoinTeam::vocabulary>()};
+};
+
 using ClientMessage = std::variant<msg::Hello, msg::CreateTeam, msg::JoinTeam, msg::JoinRandomTeam,
                                    msg::LeaveTeam, msg::SetTeamFlags, msg::UpdateMember, msg::SendRpc,
-                                   msg::SpawnViews, msg::DespawnView, msg::PositionUpdate>;
+                                   msg::SpawnViews, msg::DespawnView, msg::PositionUpdate, msg::RejoinTeam>;
 
 // ---- messages from the relay to a client ----
 
@@ -607,6 +626,8 @@ enum class RelayMsg : uint8_t {
   ViewDespawned,
   PositionSynced,
   Redirect,
+  MemberAway,
+  MemberBack,
 };
 
 namespace msg {
@@ -631,7 +652,9 @@ struct TeamEntered {
   uint8_t maxMembers = kMaxMembers;
   int32_t localActor = 0;
   int32_t masterActor = 0;
-  std::vector<MemberState> members;  // in actor order
+  std::vector<MemberState> members;  // in actor order; members whose link is down are not listed
+  bool rejoined = false;             // the answer to a rejoin: the same actor as before
+  uint64_t rejoinToken = 0;          // what a rejoin after a dropped link must bring
 };
 }  // namespace msg
 template <>
@@ -645,7 +668,9 @@ struct Layout<msg::TeamEntered> {
                  wire::Of<&msg::TeamEntered::maxMembers>(),
                  wire::Of<&msg::TeamEntered::localActor>(),
                  wire::Of<&msg::TeamEntered::masterActor>(),
-                 wire::Of<&msg::TeamEntered::members>(wire::List<MemberLayout>{kMaxMembers, "members"})};
+                 wire::Of<&msg::TeamEntered::members>(wire::List<MemberLayout>{kMaxMembers, "members"}),
+                 wire::Of<&msg::TeamEntered::rejoined>(),
+                 wire::Of<&msg::TeamEntered::rejoinToken>()};
 };
 
 namespace msg {
@@ -660,7 +685,7 @@ struct Layout<msg::TeamRequestFailed> {
   static constexpr auto kTag = RelayMsg::TeamRequestFailed;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::TeamRequestFailed::request>(
-                     wire::Enum<TeamRequest>{TeamRequest::JoinRandom, "team request"}),
+                     wire::Enum<TeamRequest>{TeamRequest::Rejoin, "team request"}),
                  wire::Of<&msg::TeamRequestFailed::code>(),
                  wire::Of<&msg::TeamRequestFailed::message>(wire::Text{512, "failure message", false, true})};
 };
@@ -819,10 +844,36 @@ struct Layout<msg::Redirect> {
       wire::Of<&msg::Redirect::team>(wire::Text{kMaxNameBytes, "team name"})};
 };
 
+// A member's link dropped without a leave: its slot is kept for the relay's rejoin window and its
+// spawns are gone. MemberBack follows if it rejoins in time, MemberLeft if not.
+namespace msg {
+struct MemberAway {
+  int32_t actor = 0;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::MemberAway> {
+  static constexpr auto kTag = RelayMsg::MemberAway;
+  static constexpr auto kFields = std::tuple{wire::Of<&msg::MemberAway::actor>()};
+};
+
+namespace msg {
+struct MemberBack {
+  MemberState member;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::MemberBack> {
+  static constexpr auto kTag = RelayMsg::MemberBack;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::MemberBack::member>(wire::Nested<MemberLayout>{})};
+};
+
 using RelayMessage =
     std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
                  msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
-                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect>;
+                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect,
+                 msg::MemberAway, msg::MemberBack>;
 
 // ---- the protocol version ----
 
