@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
   cli.add_option("--abuse-window-s", o.relay.abuseWindowSeconds, "seconds over which those drops are counted")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
+  cli.add_option("--rejoin-window-s", o.relay.rejoinWindowSeconds,
+                 "seconds a member whose link dropped keeps its slot for a rejoin (0: it leaves at once)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
   cli.add_option("--hold-off-s", o.relay.holdOffSeconds,
                  "seconds for which an abuser's address may not connect again")
       ->check(CLI::NonNegativeNumber)

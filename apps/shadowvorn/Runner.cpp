@@ -415,7 +415,21 @@ struct Runner::Impl {
         return name == options.dropCall && ++seen == options.dropNth;
       };
     m->client->onMemberLeft.AddListener([this, self](const net::Member& gone) {
-      Emit(*self, "member_left", {{"actor", gone.actorNumber}, {"nickName", gone.nickName}});
+      Emit(*self, "member_left",
+           {{"actor", gone.actorNumber}, {"nickName", gone.nickName}, {"text", gone.nickName + " left"}});
+    });
+    m->client->onMemberAway.AddListener([this, self](const net::Member& away) {
+      Emit(*self, "member_away",
+           {{"actor", away.actorNumber},
+            {"nickName", away.nickName},
+            {"text", away.nickName + " lost connection"}});
+    });
+    m->client->onMemberBack.AddListener([this, self](const net::Member& back) {
+      Emit(*self, "member_back",
+           {{"actor", back.actorNumber}, {"nickName", back.nickName}, {"text", back.nickName + " is back"}});
+    });
+    m->client->onTeamRejoined.AddListener([this, self](const std::string& team) {
+      Emit(*self, "team_rejoined", {{"team", team}, {"actor", self->client->LocalActorNumber()}});
     });
     m->client->onMasterClientChanged.AddListener([this, self](const net::Member& master) {
       Emit(*self, "master_changed", {{"actor", master.actorNumber}, {"local", master.isLocal}});

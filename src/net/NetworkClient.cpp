@@ -98,6 +98,9 @@ bool NetworkClient::Connect(const ConnectSettings& s) {
     return false;
   }
   settings_ = s;
+  teamHost_ = s.host;
+  teamPort_ = s.port;
+  rejoining_ = false;
   if (s.carrier == Carrier::Offline) {
     SetOfflineMode(true);
     onConnected.Invoke();
@@ -131,6 +134,7 @@ bool NetworkClient::Connect(const ConnectSettings& s) {
 }
 
 void NetworkClient::Disconnect() {
+  rejoining_ = false;
   if (InTeam()) ClearTeam();
   bool was = state_ != State::Disconnected;
   CloseTransport();
@@ -166,6 +170,30 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
   state_ = State::Disconnected;
   pending_ = Pending::None;
   leaveAcks_ = 0;
+  if (rejoining_) {
+    app_.log().Info(std::string(kPrefix) + "rejoin attempt failed: " + reason + "; trying again");
+    nextRejoinTry_ = Now() + 1;
+    return;
+  }
+  bool ended = retired_ && retired_->EndedByRelay();
+  if (was == State::Connected && InTeam() && !team_->isOffline && rejoinToken_ != 0 && !ended &&
+      settings_.rejoinSeconds > 0) {
+    app_.log().Warning(std::string(kPrefix) + "connection lost: " + reason + "; rejoining team \"" +
+                       team_->name + "\"");
+    rejoining_ = true;
+    rejoinDeadline_ = Now() + settings_.rejoinSeconds;
+    nextRejoinTry_ = Now();
+    // What the others do for this member's drop happens here too: what it held falls where it stands,
+    // and the others' objects go (the relay sends them again on the rejoin).
+    if (const Member* self = LocalMember()) {
+      Member me = *self;
+      onMemberLeaving.Invoke(me);
+    }
+    for (auto& m : std::vector<Member>(members_))
+      if (!m.isLocal) DestroySpawnsOf(m.actorNumber);
+    onConnectionLost.Invoke(reason);
+    return;
+  }
   if (was == State::Connecting) {
     app_.log().Warning(std::string(kPrefix) + "connection failed: " + reason);
     onConnectFailed.Invoke(reason);
@@ -213,6 +241,23 @@ void NetworkClient::NetworkPhase() {
     FollowFailed("the team's server did not answer within " + std::to_string(settings_.timeoutSeconds) +
                  " s");
     retired_.reset();
+  }
+  if (rejoining_ && !transport_ && Now() >= nextRejoinTry_) {
+    std::string error;
+    if (Now() >= rejoinDeadline_)
+      RejoinFailed(ErrorCode::TeamServerUnreachable,
+                   "The connection to your team could not be restored within " +
+                       std::to_string(std::lround(settings_.rejoinSeconds)) + " s");
+    else if (!Reconnect(error)) {
+      app_.log().Info(std::string(kPrefix) + "rejoin attempt failed: " + error + "; trying again");
+      nextRejoinTry_ = Now() + 1;
+    }
+  }
+  if (state_ == State::Connecting && Now() >= connectDeadline_ && rejoining_) {
+    if (transport_) transport_->Close();
+    transport_.reset();
+    state_ = State::Disconnected;
+    nextRejoinTry_ = Now();
   }
   if (state_ == State::Connecting && Now() >= connectDeadline_) {
     CloseTransport();
@@ -433,6 +478,9 @@ void NetworkClient::SetTeamVisible(bool visible) {
 void NetworkClient::ClearTeam() {
   // The team goes first, so that removing our own spawns sends nothing.
   team_.reset();
+  rejoinToken_ = 0;
+  rejoining_ = false;
+  localSpawns_.clear();
   DestroySpawnsOf(0);
   members_.clear();
   localActor_ = 0;
@@ -482,6 +530,8 @@ void NetworkClient::FollowRedirect(const msg::Redirect& r) {
   }
   app_.log().Info(std::string(kPrefix) + "team \"" + r.team + "\" is on " + r.host + ":" +
                   std::to_string(r.port) + "; moving there");
+  teamHost_ = r.host;
+  teamPort_ = r.port;
   if (transport_) transport_->Close();
   transport_ = std::move(next);
   inbox_.clear();  // the rest came from the server we left
@@ -509,6 +559,71 @@ void NetworkClient::FollowFailed(const std::string& reason) {
   if (state_ == State::Disconnected && !transport_) onDisconnected.Invoke(reason);
 }
 
+// ---- rejoining after a dropped link ----
+
+bool NetworkClient::Reconnect(std::string& error) {
+  if (settings_.carrier == Carrier::Hub) {
+    if (settings_.hub) transport_ = settings_.hub->Connect();
+  } else if (settings_.carrier == Carrier::Custom) {
+    if (settings_.makeTransport) transport_ = settings_.makeTransport();
+  } else if (settings_.carrier == Carrier::Enet) {
+    transport_ = EnetClientTransport::Create(
+        {teamHost_, teamPort_, settings_.peerTimeoutMs,
+         static_cast<uint32_t>(std::clamp(settings_.timeoutSeconds, 0.0, 600.0) * 1000)},
+        &error);
+  }
+  if (!transport_) {
+    if (error.empty()) error = "no transport";
+    return false;
+  }
+  state_ = State::Connecting;
+  connectDeadline_ = Now() + std::min(settings_.timeoutSeconds, std::max(1.0, rejoinDeadline_ - Now()));
+  return true;
+}
+
+void NetworkClient::RejoinFailed(int16_t code, const std::string& message) {
+  app_.log().Warning(std::string(kPrefix) + "rejoin refused (" + std::to_string(code) + "): " + message);
+  rejoining_ = false;
+  bool connected = state_ == State::Connected;
+  if (!connected) CloseTransport();
+  onRejoinFailed.Invoke(code, message);
+  if (InTeam()) {
+    ClearTeam();
+    onTeamLeft.Invoke();
+  }
+  if (!connected) onDisconnected.Invoke(message);
+}
+
+void NetworkClient::Rejoined(const msg::TeamEntered& m) {
+  rejoining_ = false;
+  pending_ = Pending::None;
+  int32_t oldMaster = masterActor_;
+  team_->isOpen = m.open;
+  team_->isVisible = m.visible;
+  team_->maxMembers = m.maxMembers;
+  localActor_ = m.localActor;
+  masterActor_ = m.masterActor;
+  rejoinToken_ = m.rejoinToken;
+  members_.clear();
+  for (auto& s : m.members) members_.push_back({s.actor, s.nickName, s.properties, s.actor == m.localActor});
+  app_.log().Info(std::string(kPrefix) + "rejoined team \"" + m.name + "\" as actor " +
+                  std::to_string(localActor_));
+  // The relay let our spawns go with the link: they come back where they are now, under the same ids.
+  std::erase_if(localSpawns_, [&](const SpawnRecord& rec) {
+    NetworkView* v = FindView(rec.viewId);
+    return !v || !v->spawnRoot_ || !v->spawnObject_.Get();
+  });
+  for (SpawnRecord& rec : localSpawns_) {
+    GameObject* root = FindView(rec.viewId)->spawnObject_.Get();
+    rec.position = ToWire(root->transform().position());
+    rec.rotation = ToWire(root->transform().rotation().Normalized());
+    SendMessage(msg::SpawnViews{rec});
+  }
+  onTeamRejoined.Invoke(m.name);
+  if (masterActor_ != oldMaster)
+    if (const Member* mem = FindMember(masterActor_)) onMasterClientChanged.Invoke(*mem);
+}
+
 // ---- messages from the service ----
 
 void NetworkClient::Process(const RelayMessage& message) {
@@ -530,10 +645,20 @@ void NetworkClient::Process(const RelayMessage& message) {
           }
           if (state_ != State::Connecting) return;
           state_ = State::Connected;
+          if (rejoining_) {
+            app_.log().Info(std::string(kPrefix) + "connected again; rejoining team \"" + team_->name + "\"");
+            SendMessage(msg::RejoinTeam{team_->name, rejoinToken_, vocabulary().hash});
+            return;
+          }
           app_.log().Info(std::string(kPrefix) + "connected");
           onConnected.Invoke();
         } else if constexpr (std::is_same_v<T, msg::TeamEntered>) {
+          if (rejoining_ && m.rejoined) {
+            Rejoined(m);
+            return;
+          }
           if (leaveAcks_ > 0 || InTeam()) return;
+          rejoinToken_ = m.rejoinToken;
           pending_ = Pending::None;
           followingRandom_ = false;
           team_ = TeamInfo{m.name, m.open, m.visible, m.maxMembers, false};
@@ -547,6 +672,10 @@ void NetworkClient::Process(const RelayMessage& message) {
           if (InTeam()) onTeamJoined.Invoke(m.name);
         } else if constexpr (std::is_same_v<T, msg::TeamRequestFailed>) {
           if (leaveAcks_ > 0) return;
+          if (m.request == TeamRequest::Rejoin) {
+            if (rejoining_) RejoinFailed(m.code, m.message);
+            return;
+          }
           pending_ = Pending::None;
           if (m.code == ErrorCode::OtherVersion)
             app_.log().Warning(std::string(kPrefix) + "team request refused: " + m.message +
@@ -566,6 +695,8 @@ void NetworkClient::Process(const RelayMessage& message) {
             case TeamRequest::JoinRandom:
               onJoinRandomTeamFailed.Invoke(m.code, m.message);
               break;
+            case TeamRequest::Rejoin:
+              break;  // answered above
           }
         } else if constexpr (std::is_same_v<T, msg::Redirect>) {
           FollowRedirect(m);
@@ -584,9 +715,37 @@ void NetworkClient::Process(const RelayMessage& message) {
           if (it == members_.end()) return;
           Member gone = *it;
           members_.erase(it);
-          onMemberLeaving.Invoke(gone);
-          DestroySpawnsOf(m.actor);
+          if (gone.isAway) {
+            app_.log().Info(std::string(kPrefix) + gone.nickName + " left");
+          } else {
+            onMemberLeaving.Invoke(gone);
+            DestroySpawnsOf(m.actor);
+          }
           onMemberLeft.Invoke(gone);
+        } else if constexpr (std::is_same_v<T, msg::MemberAway>) {
+          Member* mem = FindMemberMutable(m.actor);
+          if (!mem || mem->isLocal || mem->isAway) return;
+          mem->isAway = true;
+          Member away = *mem;
+          app_.log().Info(std::string(kPrefix) + away.nickName + " lost connection");
+          onMemberLeaving.Invoke(away);
+          DestroySpawnsOf(m.actor);
+          onMemberAway.Invoke(away);
+        } else if constexpr (std::is_same_v<T, msg::MemberBack>) {
+          Member* mem = FindMemberMutable(m.member.actor);
+          if (!mem) {
+            Member fresh{m.member.actor, {}, {}, false};
+            auto pos = std::lower_bound(members_.begin(), members_.end(), fresh.actorNumber,
+                                        [](const Member& a, int32_t actor) { return a.actorNumber < actor; });
+            mem = &*members_.insert(pos, fresh);
+          }
+          if (mem->isLocal) return;
+          mem->isAway = false;
+          mem->nickName = m.member.nickName;
+          mem->properties = m.member.properties;
+          Member back = *mem;
+          app_.log().Info(std::string(kPrefix) + back.nickName + " is back");
+          onMemberBack.Invoke(back);
         } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
           masterActor_ = m.actor;
           if (const Member* mem = FindMember(m.actor)) onMasterClientChanged.Invoke(*mem);
@@ -924,6 +1083,8 @@ GameObject* NetworkClient::Spawn(const SpawnRecord& s, bool local) {
       nextSpawnIndex_ += count;
       SpawnRecord out = s;
       out.viewCount = static_cast<uint8_t>(count);
+      out.owner = localActor_;
+      localSpawns_.push_back(out);
       // Sent before the object wakes, so any call its Awake or Start sends arrives after the spawn.
       if (!offline_) SendMessage(msg::SpawnViews{out});
     }

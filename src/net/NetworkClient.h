@@ -52,6 +52,10 @@ struct ConnectSettings {
   Hub* hub = nullptr;             // for Carrier::Hub; not owned, must outlive the connection
   double timeoutSeconds = 10;     // real seconds to wait for the service's welcome
   uint32_t peerTimeoutMs = 5000;  // silence after which an established link counts as lost (ENet)
+  // After a link drops unexpectedly in a team (not after LeaveTeam or Disconnect), connect again and
+  // rejoin in place, trying for this many real seconds (the relay keeps the slot for its own window).
+  // 0: a drop ends the team here, as any lost connection does.
+  double rejoinSeconds = 60;
   // Carrier::Custom: the caller makes the transport (fault-injecting doubles, fuzzing).
   std::function<std::unique_ptr<ClientTransport>()> makeTransport;
 };
@@ -75,6 +79,7 @@ struct Member {
   std::string nickName;
   Properties properties;
   bool isLocal = false;
+  bool isAway = false;  // its link dropped; it may rejoin in place
 
   bool Has(std::string_view key) const { return properties.find(key) != properties.end(); }
   // Typed reads; the fallback when the property is missing or of another type.
@@ -105,6 +110,9 @@ class NetworkClient : public AppService, private TransportSink {
   // Connected to the service and welcomed, or in offline mode.
   bool IsConnected() const { return offline_ || state_ == State::Connected; }
   bool IsConnecting() const { return state_ == State::Connecting; }
+  // The link dropped while in a team, and the client is getting back in: the team, the members and
+  // the local objects stay as they were meanwhile (calls sent in between are lost).
+  bool IsRejoining() const { return rejoining_; }
 
   // ---- the local member (settable before any connection; shared on joining) ----
   void SetNickName(std::string nickName);
@@ -151,6 +159,15 @@ class NetworkClient : public AppService, private TransportSink {
   // back what they hold that is not theirs (a tool in a player's hand). onMemberLeft follows, after them.
   Event<const Member&> onMemberLeaving;
   Event<const Member&> onMemberLeft;
+  // A member's link dropped ("<name> lost connection"): its spawns are gone (onMemberLeaving came first),
+  // its slot waits for it. onMemberBack follows if it rejoins in time, onMemberLeft if not.
+  Event<const Member&> onMemberAway;
+  Event<const Member&> onMemberBack;
+  // This client's own link dropped in a team and it is rejoining (the reason); onTeamRejoined follows,
+  // or onRejoinFailed (the code, the message) and then onTeamLeft.
+  Event<const std::string&> onConnectionLost;
+  Event<const std::string&> onTeamRejoined;  // the team's name
+  Event<int16_t, const std::string&> onRejoinFailed;
   Event<const Member&> onMasterClientChanged;
   Event<const Member&, const Properties&> onMemberPropertiesChanged;  // the member, the changed ones
 
@@ -208,6 +225,12 @@ class NetworkClient : public AppService, private TransportSink {
   void OnPacket(std::span<const uint8_t> packet) override;
 
   void HandleLostConnection(const std::string& reason);
+  // Back on a fresh link to the host that held the team; false when it cannot even be opened.
+  bool Reconnect(std::string& error);
+  void RejoinFailed(int16_t code, const std::string& message);
+  void Rejoined(const msg::TeamEntered& m);
+  // The local spawns, as sent: a rejoin sends the live ones again where they are now.
+  std::vector<SpawnRecord> localSpawns_;
   void FollowRedirect(const msg::Redirect& r);
   // A redirect could not be followed: the request fails, and the link it left is gone too.
   void FollowFailed(const std::string& reason);
@@ -263,6 +286,13 @@ class NetworkClient : public AppService, private TransportSink {
   int hops_ = 0;
   double followDeadline_ = 0;
   int leaveAcks_ = 0;  // TeamLeft answers still to come: team messages before them are stale
+  // Where the team lives (after any redirect) and what gets this member back in after a drop.
+  std::string teamHost_;
+  uint16_t teamPort_ = 0;
+  uint64_t rejoinToken_ = 0;
+  bool rejoining_ = false;
+  double rejoinDeadline_ = 0;
+  double nextRejoinTry_ = 0;
 
   std::string nickName_;
   Properties properties_;

@@ -231,8 +231,8 @@ TEST(EndToEnd, TheLeaderLeavingMovesTheMasterClient) {
   EXPECT_TRUE(b->WaitFor("master 2"));
 }
 
-TEST(EndToEnd, AKilledClientIsSeenAsLeftWithinTheTimeOut) {
-  Relay relay(0, /*peerTimeoutMs=*/1000);
+TEST(EndToEnd, AKilledClientIsSeenAsAwayWithinTheTimeOutAndAsLeftOnceTheRejoinWindowEnds) {
+  Relay relay(0, /*peerTimeoutMs=*/1000, {"--rejoin-window-s", "1"});
   auto a = Client(relay, "Ann");
   auto b = Client(relay, "Bob");
   a->Send("create KIL01");
@@ -242,10 +242,12 @@ TEST(EndToEnd, AKilledClientIsSeenAsLeftWithinTheTimeOut) {
   ASSERT_TRUE(a->WaitFor("entered 2"));
   auto killedAt = Clock::now();
   b->Signal(SIGKILL);
-  ASSERT_TRUE(a->WaitFor("member-left 2", 5)) << a->Unread();
+  ASSERT_TRUE(a->WaitFor("member-away 2", 5)) << a->Unread();
   double took = std::chrono::duration<double>(Clock::now() - killedAt).count();
   // ENet gives up on an unanswered peer between its minimum and maximum time-out.
   EXPECT_LT(took, 3.0);
+  ASSERT_TRUE(a->WaitFor("member-left 2", 10)) << a->Unread();
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - killedAt).count(), 1.0) << "the slot waited";
 }
 
 TEST(EndToEnd, ClientsSeeARelayStopAndConnectAgainWhenItIsBack) {

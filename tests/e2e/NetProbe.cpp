@@ -72,6 +72,8 @@ void Wire(net::NetworkClient& c) {
       [](const net::Member& m) { Say("entered " + std::to_string(m.actorNumber) + " " + m.nickName); });
   c.onMemberLeft.AddListener(
       [](const net::Member& m) { Say("member-left " + std::to_string(m.actorNumber)); });
+  c.onMemberAway.AddListener(
+      [](const net::Member& m) { Say("member-away " + std::to_string(m.actorNumber)); });
   c.onMasterClientChanged.AddListener(
       [](const net::Member& m) { Say("master " + std::to_string(m.actorNumber)); });
   c.onMemberPropertiesChanged.AddListener([](const net::Member& m, const net::Properties& changed) {

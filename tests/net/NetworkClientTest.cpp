@@ -141,26 +141,82 @@ TEST(Teams, MasterMovesWhenTheMasterLeavesAndTheLeaderStaysActorOne) {
   EXPECT_EQ(Actors(team.client(1)), (std::vector<int32_t>{2, 3, 4}));
 }
 
-TEST(Teams, AMemberCutOffIsSeenLeavingAndSeesTheConnectionLost) {
+// A member whose link drops comes back by itself into its own slot: the others see it away, then
+// back, and its spawned objects return where they are on its device.
+TEST(Teams, AMemberCutOffRejoinsInPlaceWithItsActorAndItsSpawns) {
   auto content = NetContent();
   auto o = NetOptions(content, 3);
   o.hub.cutTimeout = 0.5;
+  o.hub.relay.rejoinWindowSeconds = 5;
   TeamFixture team(o);
-  std::vector<int32_t> left;
+  GameObject* box = team.client(1).Instantiate("Prefabs/NetBox", {1, 2, 3}, Quaternion::Identity());
+  ASSERT_NE(box, nullptr);
+  int32_t boxId = box->GetComponent<net::NetworkView>()->viewId;
+  ASSERT_TRUE(team.StepUntil([&] { return team.client(0).FindView(boxId) != nullptr; }));
+  std::vector<std::string> seen;
+  for (auto* ev : {&team.client(0).onMemberAway, &team.client(0).onMemberBack})
+    ev->AddListener([&, back = ev == &team.client(0).onMemberBack](const net::Member& m) {
+      seen.push_back((back ? "back " : "away ") + std::to_string(m.actorNumber));
+    });
+  team.client(0).onMemberLeft.AddListener(
+      [&](const net::Member& m) { seen.push_back("left " + std::to_string(m.actorNumber)); });
+  int lost = 0, rejoined = 0, disconnected = 0;
+  team.client(1).onConnectionLost.AddListener([&](const std::string&) { ++lost; });
+  team.client(1).onTeamRejoined.AddListener([&](const std::string&) { ++rejoined; });
+  team.client(1).onDisconnected.AddListener([&](const std::string&) { ++disconnected; });
+
+  ASSERT_TRUE(team.CutOff(1));
+  box->transform().SetPosition({4, 2, 3});  // it moves on its owner's device while the link is down
+  ASSERT_TRUE(team.StepUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen, std::vector<std::string>{"away 2"});
+  EXPECT_EQ(team.client(0).FindView(boxId), nullptr) << "an away member's spawns go";
+  EXPECT_TRUE(team.client(1).InTeam()) << "the rejoining member keeps its team";
+  ASSERT_TRUE(team.StepUntil([&] { return rejoined == 1; }));
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(disconnected, 0);
+  EXPECT_EQ(team.client(1).LocalActorNumber(), 2);
+  EXPECT_EQ(Actors(team.client(1)), (std::vector<int32_t>{1, 2, 3}));
+  ASSERT_TRUE(
+      team.StepUntil([&] { return team.client(0).FindView(boxId) && team.client(2).FindView(boxId); }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"away 2", "back 2"}));
+  for (int i : {0, 2}) {
+    EXPECT_FALSE(team.client(i).FindMember(2)->isAway);
+    EXPECT_NEAR(team.client(i).FindView(boxId)->transform().position().x, 4, 1e-4) << "member " << i;
+  }
+  EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{1, 2, 3}));
+}
+
+// A member that does not come back within the window is gone, and its spot frees.
+TEST(Teams, AMemberCutOffPastTheWindowIsGoneAndSeesTheConnectionLost) {
+  auto content = NetContent();
+  auto o = NetOptions(content, 3);
+  o.hub.cutTimeout = 0.5;
+  o.hub.relay.rejoinWindowSeconds = 1;
+  o.prepareApp = [](App& a, int i) {
+    RegisterTestComponents(a);
+    if (i == 1) a.Service<net::NetworkClient>().settings().rejoinSeconds = 0;  // does not try
+  };
+  TeamFixture team(o);
+  std::vector<int32_t> away, left;
+  team.client(0).onMemberAway.AddListener([&](const net::Member& m) { away.push_back(m.actorNumber); });
   team.client(0).onMemberLeft.AddListener([&](const net::Member& m) { left.push_back(m.actorNumber); });
   std::vector<std::string> lost;
   team.client(1).onDisconnected.AddListener([&](const std::string& why) { lost.push_back(why); });
 
   ASSERT_TRUE(team.CutOff(1));
   team.RunFor(0.4);
-  EXPECT_TRUE(left.empty());
+  EXPECT_TRUE(away.empty());
   team.RunFor(0.2);
-  EXPECT_EQ(left, std::vector<int32_t>{2});
+  EXPECT_EQ(away, std::vector<int32_t>{2});
+  EXPECT_TRUE(left.empty());
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_NE(lost[0].find("timed out"), std::string::npos) << lost[0];
   EXPECT_FALSE(team.client(1).InTeam());
-  EXPECT_FALSE(team.client(1).IsConnected());
+  team.RunFor(1.0);
+  EXPECT_EQ(left, std::vector<int32_t>{2});
   EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{1, 3}));
+  int late = team.AddMember();
+  EXPECT_EQ(team.client(late).LocalActorNumber(), 4);
 }
 
 TEST(Offline, AOneMemberTeamAtOnceWithEverythingLocal) {

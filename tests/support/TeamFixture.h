@@ -122,7 +122,8 @@ class TeamFixture {
     for (auto& a : apps_) ok = a->LoadScene(name) && ok;
     return ok;
   }
-  // Takes member `i` off the network; after the hub's cutTimeout everyone sees it leave.
+  // Takes member `i` off the network; after the hub's cutTimeout everyone sees it away, and it rejoins
+  // by itself unless its client's rejoinSeconds is 0 (then it is gone once the relay's window ends).
   bool CutOff(int i) { return hub_.CutOff(options_.teamName, client(i).LocalActorNumber()); }
 
   template <class T>

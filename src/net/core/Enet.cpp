@@ -116,6 +116,8 @@ void EnetClientTransport::Poll(double, TransportSink& sink) {
         connected_ = false;
         closed_ = true;
         peer_ = nullptr;
+        endedByRelay_ =
+            ev.data == DisconnectCode::RedirectNotFollowed || ev.data == DisconnectCode::ShuttingDown;
         if (ev.data == DisconnectCode::RedirectNotFollowed)
           sink.OnDisconnected("the relay closed the connection: its redirect to a team was not followed");
         else if (ev.data == DisconnectCode::ShuttingDown)
@@ -140,7 +142,8 @@ void EnetClientTransport::Close() {
   closed_ = true;
   connected_ = false;
   if (peer_) {
-    enet_peer_disconnect_now(peer_, 0);  // tells the relay at once instead of leaving it to time out
+    // Tells the relay at once instead of leaving it to time out, and that this is a leave.
+    enet_peer_disconnect_now(peer_, DisconnectCode::Leaving);
     peer_ = nullptr;
   }
 }
@@ -473,7 +476,7 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         ev.peer->data = nullptr;
         if (id) {
           byId_.erase(id);
-          relay_->OnDisconnect(id);
+          relay_->OnDisconnect(id, ev.data == DisconnectCode::Leaving);
         }
         break;
       }
@@ -482,6 +485,7 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
     }
     r = enet_host_check_events(host_, &ev);
   }
+  if (relay_) relay_->Tick(Now());
   if (!redirected_.empty()) CutOffStragglers();
   if (host_) enet_host_flush(host_);
 }
@@ -614,6 +618,8 @@ struct RelayService::Router : TeamRouter {
         }
         return Sent(at, team);
       }
+      case TeamRequest::Rejoin:
+        break;  // never routed: a member rejoins on the host that held its team
     }
     return r;
   }

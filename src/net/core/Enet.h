@@ -48,6 +48,7 @@ class EnetClientTransport : public ClientTransport {
   ~EnetClientTransport() override;
 
   void Send(std::span<const uint8_t> packet, bool reliable) override;
+  bool EndedByRelay() const override { return endedByRelay_; }
   void Poll(double now, TransportSink& sink) override;
   void Flush() override;
   void Close() override;
@@ -60,6 +61,7 @@ class EnetClientTransport : public ClientTransport {
   uint32_t connectTimeoutMs_ = 10000;
   bool connected_ = false;
   bool closed_ = false;
+  bool endedByRelay_ = false;
 };
 
 // What a listening host admits before a peer is a member, and how much memory unfinished packets may

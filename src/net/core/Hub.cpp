@@ -28,6 +28,7 @@ struct Endpoint {
   bool disconnectPending = false;  // the relay ended the link
   double disconnectAt = 0;
   std::string disconnectReason;
+  bool endedByRelay = false;
   std::deque<Delivery> reliable;  // `at` never decreases along the queue
   std::vector<Delivery> unreliable;
 };
@@ -87,6 +88,7 @@ struct Hub::Core : RelayLink {
       e.disconnectPending = true;
       e.disconnectAt = now + settings.delay;
       e.disconnectReason = "the relay closed the connection";
+      e.endedByRelay = true;
       relay.OnDisconnect(id);
     }
     for (auto& [id, ep] : endpoints) {
@@ -98,6 +100,7 @@ struct Hub::Core : RelayLink {
         if (e.connected) relay.OnDisconnect(id);
       }
     }
+    relay.Tick(now);
   }
 
   void Close(PeerId id) {
@@ -107,7 +110,7 @@ struct Hub::Core : RelayLink {
     bool wasConnected = e.connected && !e.disconnectPending;
     e.closed = true;
     endpoints.erase(it);
-    if (wasConnected) relay.OnDisconnect(id);
+    if (wasConnected) relay.OnDisconnect(id, true);  // a polite close
   }
 };
 
@@ -118,6 +121,8 @@ class HubTransport : public ClientTransport {
   HubTransport(std::shared_ptr<Hub::Core> core, std::shared_ptr<Endpoint> e)
       : core_(core), e_(std::move(e)) {}
   ~HubTransport() override { Close(); }
+
+  bool EndedByRelay() const override { return e_->endedByRelay; }
 
   void Send(std::span<const uint8_t> packet, bool reliable) override {
     (void)reliable;  // the hub's relay sees both kinds alike; only delivery differs

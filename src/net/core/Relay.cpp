@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace sv::net {
 
@@ -54,8 +55,9 @@ Relay::~Relay() = default;
 // ---- carrier events ----
 
 void Relay::OnConnect(PeerId id, double now, std::string_view address) {
+  Tick(now);
   // A carrier that reuses an id for a new connection ends the old one first: its member leaves.
-  if (peers_.count(id)) OnDisconnect(id);
+  if (peers_.count(id)) OnDisconnect(id, true);
   if (!address.empty()) {
     auto held = heldOff_.find(address);
     if (held != heldOff_.end() && held->second > now) {
@@ -72,14 +74,37 @@ void Relay::OnConnect(PeerId id, double now, std::string_view address) {
   peers_.emplace(id, std::move(p));
 }
 
-void Relay::OnDisconnect(PeerId id) {
+void Relay::OnDisconnect(PeerId id, bool leaving) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
-  if (it->second->team) Leave(*it->second);
+  std::unique_ptr<Peer> p = std::move(it->second);
   peers_.erase(it);
+  if (!p->team) return;
+  if (leaving || p->cutOff || settings_.rejoinWindowSeconds <= 0) {
+    Leave(*p);
+    return;
+  }
+  GoAway(std::move(p));
+}
+
+void Relay::Tick(double now) {
+  now_ = std::max(now_, now);
+  if (away_.empty()) return;
+  // Collected first: a leave may end a team and free other away slots' team with it.
+  std::vector<std::unique_ptr<Peer>> expired;
+  for (auto& a : away_)
+    if (a->awayUntil <= now_) expired.push_back(std::move(a));
+  std::erase(away_, nullptr);
+  for (auto& p : expired) {
+    link_.Log("relay: " + Describe(*p) + " did not rejoin within " +
+              std::to_string(std::lround(settings_.rejoinWindowSeconds)) + " s; its slot is freed");
+    Leave(*p);
+  }
 }
 
 void Relay::OnReceive(PeerId id, std::span<const uint8_t> packet, double now) {
+  if (!away_.empty()) Tick(now);
+  now_ = std::max(now_, now);
   auto it = peers_.find(id);
   if (it == peers_.end()) return;  // a packet racing its own disconnect
   Peer& p = *it->second;
@@ -219,6 +244,8 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
           Spawn(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::DespawnView>) {
           Despawn(p, x, now);
+        } else if constexpr (std::is_same_v<T, msg::RejoinTeam>) {
+          Rejoin(p, x);
         } else {
           // Calls and positions went through the fast path above.
           Drop(p, DropReason::BadRequest, "message", now);
@@ -293,7 +320,7 @@ void Relay::Reply(Peer& p, const RelayMessage& m) {
 size_t Relay::Others(const Team& t, PeerId except, std::array<PeerId, kMaxMembers>& out) const {
   size_t n = 0;
   for (Peer* m : t.members)
-    if (m->id != except) out[n++] = m->id;
+    if (m->id != except && !m->away) out[n++] = m->id;
   return n;
 }
 
@@ -365,6 +392,7 @@ void Relay::JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, T
   p.spawns = 0;
   p.nickName = std::move(nickName);
   p.properties = std::move(props);
+  p.rejoinToken = NewToken();
   t.members.push_back(&p);  // actor numbers only rise, so the list stays in actor order
   if (t.masterActor == 0) t.masterActor = p.actor;
 
@@ -376,11 +404,103 @@ void Relay::JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, T
   e.maxMembers = t.maxMembers;
   e.localActor = p.actor;
   e.masterActor = t.masterActor;
-  for (Peer* m : t.members) e.members.push_back({m->actor, m->nickName, m->properties});
+  for (Peer* m : t.members)
+    if (!m->away) e.members.push_back({m->actor, m->nickName, m->properties});
+  e.rejoinToken = p.rejoinToken;
   Reply(p, e);
   for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
   Broadcast(t, p.id, msg::MemberEntered{{p.actor, p.nickName, p.properties}});
+  PickMaster(t);  // the master's link may be down
   Tell(t, true);
+}
+
+uint64_t Relay::NewToken() {
+  // Unguessable, so that no other peer can take over a dropped member's slot.
+  std::random_device rd;
+  uint64_t token = 0;
+  while (token == 0) token = (static_cast<uint64_t>(rd()) << 32) ^ rd();
+  return token;
+}
+
+void Relay::PickMaster(Team& t) {
+  auto master = std::find_if(t.members.begin(), t.members.end(),
+                             [&](Peer* m) { return m->actor == t.masterActor && !m->away; });
+  if (master != t.members.end()) return;
+  auto up = std::find_if(t.members.begin(), t.members.end(), [](Peer* m) { return !m->away; });
+  if (up == t.members.end()) return;
+  t.masterActor = (*up)->actor;  // the lowest actor number with a link
+  Broadcast(t, 0, msg::MasterClientChanged{t.masterActor});
+}
+
+void Relay::GoAway(std::unique_ptr<Peer> owned) {
+  Peer& p = *owned;
+  Team& t = *p.team;
+  p.away = true;
+  p.awayUntil = now_ + settings_.rejoinWindowSeconds;
+  p.id = 0;
+  p.spawns = 0;
+  // Its spawns go as on a leave: the others drop what it held, and a rejoin spawns its player afresh.
+  std::erase_if(t.spawns, [&](const SpawnRecord& s) { return s.owner == p.actor; });
+  link_.Log("relay: actor " + std::to_string(p.actor) + " in team \"" + t.name +
+            "\" lost its link; its slot is kept for " +
+            std::to_string(std::lround(settings_.rejoinWindowSeconds)) + " s");
+  away_.push_back(std::move(owned));
+  Broadcast(t, 0, msg::MemberAway{p.actor});
+  PickMaster(t);
+}
+
+void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
+  if (p.team) {
+    Fail(p, TeamRequest::Rejoin, ErrorCode::InvalidOperation,
+         "Already in a team; leave it before joining another");
+    return;
+  }
+  auto it = teams_.find(m.name);
+  if (it == teams_.end()) {
+    Fail(p, TeamRequest::Rejoin, ErrorCode::TeamEnded, "Team \"" + m.name + "\" has ended");
+    return;
+  }
+  Team& t = *it->second;
+  if (m.vocabulary != t.vocabulary) {
+    Fail(p, TeamRequest::Rejoin, ErrorCode::OtherVersion, kOtherVersionMessage);
+    return;
+  }
+  auto slot = std::find_if(away_.begin(), away_.end(), [&](const std::unique_ptr<Peer>& a) {
+    return a->team == &t && m.token != 0 && a->rejoinToken == m.token;
+  });
+  if (slot == away_.end()) {
+    if (t.members.size() >= t.maxMembers)
+      Fail(p, TeamRequest::Rejoin, ErrorCode::TeamFull, "Team \"" + m.name + "\" is full");
+    else
+      Fail(p, TeamRequest::Rejoin, ErrorCode::StaleRejoinToken,
+           "Your place in team \"" + m.name + "\" is no longer kept");
+    return;
+  }
+  std::unique_ptr<Peer> old = std::move(*slot);
+  away_.erase(slot);
+  p.team = &t;
+  p.actor = old->actor;
+  p.spawns = 0;
+  p.nickName = std::move(old->nickName);
+  p.properties = std::move(old->properties);
+  p.rejoinToken = NewToken();  // the old one is spent
+  std::replace(t.members.begin(), t.members.end(), old.get(), &p);
+
+  msg::TeamEntered e;
+  e.name = t.name;
+  e.open = t.open;
+  e.visible = t.visible;
+  e.maxMembers = t.maxMembers;
+  e.localActor = p.actor;
+  e.masterActor = t.masterActor;
+  for (Peer* mem : t.members)
+    if (!mem->away) e.members.push_back({mem->actor, mem->nickName, mem->properties});
+  e.rejoined = true;
+  e.rejoinToken = p.rejoinToken;
+  Reply(p, e);
+  for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
+  Broadcast(t, p.id, msg::MemberBack{{p.actor, p.nickName, p.properties}});
+  PickMaster(t);
 }
 
 void Relay::Leave(Peer& p) {
@@ -402,10 +522,7 @@ void Relay::Leave(Peer& p) {
   }
   Tell(*t, false);
   Broadcast(*t, 0, msg::MemberLeft{actor});
-  if (t->masterActor == actor) {
-    t->masterActor = t->members.front()->actor;  // the lowest actor number left
-    Broadcast(*t, 0, msg::MasterClientChanged{t->masterActor});
-  }
+  PickMaster(*t);
 }
 
 void Relay::UpdateMember(Peer& p, msg::UpdateMember& m, double now) {
@@ -445,7 +562,7 @@ void Relay::ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now) {
     // Also when the master is the sender: it did not think it was master when it sent, so it has not
     // run the call yet and must receive it.
     for (Peer* m : p.team->members)
-      if (m->actor == p.team->masterActor) to[n++] = m->id;
+      if (m->actor == p.team->masterActor && !m->away) to[n++] = m->id;
   } else {
     n = Others(*p.team, p.id, to);
   }
@@ -605,7 +722,11 @@ bool Relay::FindTeam(std::string_view name, TeamInfo& out) const {
   out.maxMembers = t.maxMembers;
   out.masterActor = t.masterActor;
   out.actors.clear();
-  for (Peer* m : t.members) out.actors.push_back(m->actor);
+  out.away.clear();
+  for (Peer* m : t.members) {
+    out.actors.push_back(m->actor);
+    if (m->away) out.away.push_back(m->actor);
+  }
   out.bufferedSpawns = t.spawns.size();
   return true;
 }
@@ -614,7 +735,7 @@ PeerId Relay::PeerOf(std::string_view team, int32_t actor) const {
   auto it = teams_.find(team);
   if (it == teams_.end()) return 0;
   for (Peer* m : it->second->members)
-    if (m->actor == actor) return m->id;
+    if (m->actor == actor && !m->away) return m->id;
   return 0;
 }
 

@@ -95,6 +95,9 @@ struct RelaySettings {
   int abuseLimit = 500;
   double abuseWindowSeconds = 10;
   double holdOffSeconds = 60;
+  // A member whose link drops without a leave keeps its slot (actor number, nickname, properties) this
+  // long, so that it can rejoin with the token it was handed on entering. 0: it leaves at once.
+  double rejoinWindowSeconds = 60;
 };
 
 enum class DropReason : uint8_t {
@@ -128,8 +131,13 @@ class Relay {
   // is where the peer connects from (its IP), for holding off abusers; carriers that have none pass "".
   void OnConnect(PeerId peer, double now, std::string_view address = {});
   void OnReceive(PeerId peer, std::span<const uint8_t> packet, double now);
-  // The peer is gone (it left, timed out or was cut off): it leaves its team first.
-  void OnDisconnect(PeerId peer);
+  // The peer is gone. A member whose link dropped (timed out, cut off) is away: its slot waits for a
+  // rejoin until the window runs out. One that closed on purpose (`leaving`) or was cut off for abuse
+  // leaves at once.
+  void OnDisconnect(PeerId peer, bool leaving = false);
+  // Lets slots whose rejoin window has run out go. Carriers call it every so often; packets and
+  // connections call it too.
+  void Tick(double now);
 
   // ---- queries, for the hub, tests and benchmarks ----
   const RelayStats& stats() const { return stats_; }
@@ -144,7 +152,8 @@ class Relay {
     bool visible = true;
     int maxMembers = kMaxMembers;
     int32_t masterActor = 0;
-    std::vector<int32_t> actors;  // in actor order
+    std::vector<int32_t> actors;  // in actor order, away ones included
+    std::vector<int32_t> away;    // whose link dropped, waiting for a rejoin
     size_t bufferedSpawns = 0;
   };
   bool FindTeam(std::string_view name, TeamInfo& out) const;
@@ -171,6 +180,9 @@ class Relay {
     std::string address;
     std::vector<double> abuse;  // when its recent abusive drops happened, oldest first
     bool cutOff = false;        // disconnected for abuse; the carrier has yet to report it gone
+    uint64_t rejoinToken = 0;   // handed over on entering a team
+    bool away = false;          // its link dropped; the slot waits until `awayUntil`
+    double awayUntil = 0;
   };
   struct Team {
     std::string name;
@@ -199,6 +211,11 @@ class Relay {
   void JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, TeamRequest request);
   void Fail(Peer& p, TeamRequest request, int16_t code, std::string message);
   void Leave(Peer& p);
+  void GoAway(std::unique_ptr<Peer> p);
+  void Rejoin(Peer& p, const msg::RejoinTeam& m);
+  // The lowest actor whose link is up becomes master when the master is not; none up keeps it.
+  void PickMaster(Team& t);
+  uint64_t NewToken();
   void ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now);
   void ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now);
   void ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now);
@@ -220,6 +237,9 @@ class Relay {
   std::map<std::string, std::unique_ptr<Team>, std::less<>> teams_;
   std::map<uint64_t, Team*> joinOrder_;
   std::map<std::string, double, std::less<>> heldOff_;  // address -> until when
+  std::vector<std::unique_ptr<Peer>> away_;             // members whose slot waits for a rejoin
+  double now_ = 0;                                      // the latest carrier time seen
+  uint64_t tokenState_ = 0;
   uint64_t nextSerial_ = 1;
   Bytes scratch_;
 };

@@ -27,9 +27,12 @@ class ClientTransport {
   virtual void Send(std::span<const uint8_t> packet, bool reliable) = 0;
   // Delivers everything that has arrived by `now` (the caller's real time in seconds).
   virtual void Poll(double now, TransportSink& sink) = 0;
+  // After OnDisconnected: the relay ended the link on purpose (it shut down, or cut this client off),
+  // so there is no team to rejoin; false for a link that dropped.
+  virtual bool EndedByRelay() const { return false; }
   // Puts queued packets on the wire without waiting for the next Poll.
   virtual void Flush() {}
-  // Ends the link politely; no events follow.
+  // Ends the link politely, which the relay takes as a leave (no slot is kept); no events follow.
   virtual void Close() = 0;
 };
 

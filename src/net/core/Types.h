@@ -51,6 +51,10 @@ inline constexpr int16_t NoOpenTeam = 32760;  // a random join found no open, vi
 inline constexpr int16_t TeamClosed = 32764;
 inline constexpr int16_t TeamFull = 32765;
 inline constexpr int16_t TeamExists = 32766;  // a team of that name exists
+// Rejoins after a dropped link: the team has ended meanwhile; the member's slot was given up (its window
+// ran out) or the token was never this team's. A rejoin to a team whose freed slot was taken gets TeamFull.
+inline constexpr int16_t TeamEnded = -7;
+inline constexpr int16_t StaleRejoinToken = -8;
 }  // namespace ErrorCode
 
 // What a member whose build differs from the team's is told.
@@ -60,10 +64,12 @@ namespace DisconnectCode {
 inline constexpr uint32_t None = 0;
 inline constexpr uint32_t RedirectNotFollowed = 1;  // sent elsewhere for a team, and stayed here
 inline constexpr uint32_t ShuttingDown = 2;
+// From a client: it closes on purpose, so its member leaves rather than waiting for a rejoin.
+inline constexpr uint32_t Leaving = 3;
 }  // namespace DisconnectCode
 
 // Which request a failure answers.
-enum class TeamRequest : uint8_t { Create, Join, JoinRandom };
+enum class TeamRequest : uint8_t { Create, Join, JoinRandom, Rejoin };
 
 inline constexpr uint16_t kDefaultPort = 47500;
 inline constexpr int kMaxMembers = 4;

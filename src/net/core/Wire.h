@@ -440,6 +440,7 @@ enum class ClientMsg : uint8_t {
   DespawnView,
   PositionUpdate,
   Voice,
+  RejoinTeam,
 };
 
 namespace msg {
@@ -626,9 +627,28 @@ struct Layout<msg::Voice> {
                  wire::Of<&msg::Voice::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
 };
 
-using ClientMessage = std::variant<msg::Hello, msg::CreateTeam, msg::JoinTeam, msg::JoinRandomTeam,
-                                   msg::LeaveTeam, msg::SetTeamFlags, msg::UpdateMember, msg::SendRpc,
-                                   msg::SpawnViews, msg::DespawnView, msg::PositionUpdate, msg::Voice>;
+// Back into the team whose link dropped, with the token the relay handed over on entering: the member
+// gets its actor number, nickname and properties back. Only within the relay's window, and only for a
+// member that did not leave.
+namespace msg {
+struct RejoinTeam {
+  std::string name;
+  uint64_t token = 0;
+  uint64_t vocabulary = 0;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::RejoinTeam> {
+  static constexpr auto kTag = ClientMsg::RejoinTeam;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::RejoinTeam::name>(wire::Text{kMaxNameBytes, "team name"}),
+                 wire::Of<&msg::RejoinTeam::token>(), wire::Of<&msg::RejoinTeam::vocabulary>()};
+};
+
+using ClientMessage =
+    std::variant<msg::Hello, msg::CreateTeam, msg::JoinTeam, msg::JoinRandomTeam, msg::LeaveTeam,
+                 msg::SetTeamFlags, msg::UpdateMember, msg::SendRpc, msg::SpawnViews, msg::DespawnView,
+                 msg::PositionUpdate, msg::Voice, msg::RejoinTeam>;
 
 // ---- messages from the relay to a client ----
 
@@ -648,6 +668,8 @@ enum class RelayMsg : uint8_t {
   PositionSynced,
   Redirect,
   VoiceFrom,
+  MemberAway,
+  MemberBack,
 };
 
 namespace msg {
@@ -672,7 +694,9 @@ struct TeamEntered {
   uint8_t maxMembers = kMaxMembers;
   int32_t localActor = 0;
   int32_t masterActor = 0;
-  std::vector<MemberState> members;  // in actor order
+  std::vector<MemberState> members;  // in actor order; members whose link is down are not listed
+  bool rejoined = false;             // the answer to a rejoin: the same actor as before
+  uint64_t rejoinToken = 0;          // what a rejoin after a dropped link must bring
 };
 }  // namespace msg
 template <>
@@ -686,7 +710,9 @@ struct Layout<msg::TeamEntered> {
                  wire::Of<&msg::TeamEntered::maxMembers>(),
                  wire::Of<&msg::TeamEntered::localActor>(),
                  wire::Of<&msg::TeamEntered::masterActor>(),
-                 wire::Of<&msg::TeamEntered::members>(wire::List<MemberLayout>{kMaxMembers, "members"})};
+                 wire::Of<&msg::TeamEntered::members>(wire::List<MemberLayout>{kMaxMembers, "members"}),
+                 wire::Of<&msg::TeamEntered::rejoined>(),
+                 wire::Of<&msg::TeamEntered::rejoinToken>()};
 };
 
 namespace msg {
@@ -701,7 +727,7 @@ struct Layout<msg::TeamRequestFailed> {
   static constexpr auto kTag = RelayMsg::TeamRequestFailed;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::TeamRequestFailed::request>(
-                     wire::Enum<TeamRequest>{TeamRequest::JoinRandom, "team request"}),
+                     wire::Enum<TeamRequest>{TeamRequest::Rejoin, "team request"}),
                  wire::Of<&msg::TeamRequestFailed::code>(),
                  wire::Of<&msg::TeamRequestFailed::message>(wire::Text{512, "failure message", false, true})};
 };
@@ -875,10 +901,36 @@ struct Layout<msg::VoiceFrom> {
                  wire::Of<&msg::VoiceFrom::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
 };
 
-using RelayMessage = std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft,
-                                  msg::MemberEntered, msg::MemberLeft, msg::MasterClientChanged,
-                                  msg::MemberUpdated, msg::TeamFlagsChanged, msg::RpcCall, msg::ViewsSpawned,
-                                  msg::ViewDespawned, msg::PositionSynced, msg::Redirect, msg::VoiceFrom>;
+// A member's link dropped without a leave: its slot is kept for the relay's rejoin window and its
+// spawns are gone. MemberBack follows if it rejoins in time, MemberLeft if not.
+namespace msg {
+struct MemberAway {
+  int32_t actor = 0;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::MemberAway> {
+  static constexpr auto kTag = RelayMsg::MemberAway;
+  static constexpr auto kFields = std::tuple{wire::Of<&msg::MemberAway::actor>()};
+};
+
+namespace msg {
+struct MemberBack {
+  MemberState member;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::MemberBack> {
+  static constexpr auto kTag = RelayMsg::MemberBack;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::MemberBack::member>(wire::Nested<MemberLayout>{})};
+};
+
+using RelayMessage =
+    std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
+                 msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
+                 msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect,
+                 msg::VoiceFrom, msg::MemberAway, msg::MemberBack>;
 
 // ---- the protocol version ----
 

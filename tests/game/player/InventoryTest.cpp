@@ -203,9 +203,13 @@ TEST(InventoryLeave, AToolInTheHandOfAMemberWhoDropsOffIsLeftWhereItsHolderStood
     stood[static_cast<size_t>(i)] = team.PlayerOf(i, 1)->inventory->head->transform().position();
   }
   int32_t gone = team.client(1).LocalActorNumber();
+  team.client(1).settings().rejoinSeconds = 0;  // it stays away: its slot waits, its objects are gone
   ASSERT_TRUE(team.team().CutOff(1));
-  ASSERT_TRUE(team.team().StepUntil(
-      [&] { return !team.client(0).FindMember(gone) && !team.client(2).FindMember(gone); }, 60 * 20));
+  auto dropped = [&](int i) {
+    const net::Member* m = team.client(i).FindMember(gone);
+    return !m || m->isAway;
+  };
+  ASSERT_TRUE(team.team().StepUntil([&] { return dropped(0) && dropped(2); }, 60 * 20));
   for (int i : {0, 2}) {
     SCOPED_TRACE("member " + std::to_string(i));
     EXPECT_EQ(team.PlayerOf(i, 1), nullptr) << "the player went with its member";

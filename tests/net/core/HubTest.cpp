@@ -111,6 +111,7 @@ TEST_F(HubTest, LossDropsUnreliablePacketsAndDelaysReliableOnes) {
 TEST_F(HubTest, ACutLinkGoesSilentThenTimesOutOnBothSides) {
   HubSettings s;
   s.cutTimeout = 0.3;
+  s.relay.rejoinWindowSeconds = 0.5;
   Start(s);
   ASSERT_TRUE(hub->CutOff("ABC12", 2));
   EXPECT_FALSE(hub->CutOff("ABC12", 2));  // once
@@ -121,9 +122,13 @@ TEST_F(HubTest, ACutLinkGoesSilentThenTimesOutOnBothSides) {
   EXPECT_TRUE(b.r.All<msg::RpcCall>().empty());
   EXPECT_TRUE(a.r.All<msg::MemberLeft>().empty());
   for (int k = 0; k < 10; ++k) PollBoth();
-  EXPECT_EQ(a.r.All<msg::MemberLeft>().size(), 1u);
+  // First away, its slot kept for the rejoin window; then gone.
+  EXPECT_EQ(a.r.All<msg::MemberAway>().size(), 1u);
+  EXPECT_TRUE(a.r.All<msg::MemberLeft>().empty());
   ASSERT_EQ(b.r.disconnects.size(), 1u);
   EXPECT_EQ(hub->relay().PeerCount(), 1u);
+  for (int k = 0; k < 60; ++k) PollBoth();
+  EXPECT_EQ(a.r.All<msg::MemberLeft>().size(), 1u);
 }
 
 TEST_F(HubTest, ALateEndpointStartsAtTheHubsPresent) {

@@ -177,7 +177,7 @@ TEST_F(RelayTest, MasterMovesToTheLowestActorAndTheTeamEndsWithItsLastMember) {
   PeerId c = Join("ABC12", 3);
   ClearAll();
 
-  relay->OnDisconnect(a);
+  relay->OnDisconnect(a, true);
   for (PeerId p : {b, c}) {
     auto left = Take<msg::MemberLeft>(p);
     ASSERT_EQ(left.size(), 1u);
@@ -200,8 +200,8 @@ TEST_F(RelayTest, MasterMovesToTheLowestActorAndTheTeamEndsWithItsLastMember) {
   }();
   EXPECT_EQ(moved, 3);
   ClearAll();
-  relay->OnDisconnect(c);
-  relay->OnDisconnect(d);
+  relay->OnDisconnect(c, true);
+  relay->OnDisconnect(d, true);
   EXPECT_EQ(relay->TeamCount(), 0u);
   // The name is free again.
   Create("ABC12");
@@ -236,7 +236,7 @@ TEST_F(RelayTest, CallsGoToTheirTargetWithTheSendersActor) {
   }
   // When the master leaves, a MasterClient call reaches the new master, the sender itself included:
   // it did not run the call when it sent it.
-  relay->OnDisconnect(a);
+  relay->OnDisconnect(a, true);
   ClearAll();
   Send(b, msg::SendRpc{RemoteTarget::MasterClient, 15, "Use", {}});
   EXPECT_EQ(Take<msg::RpcCall>(b).size(), 1u);
@@ -270,7 +270,7 @@ TEST_F(RelayTest, SpawnsAreBufferedForLaterJoinersAndGoWithTheirOwner) {
   EXPECT_EQ(spawns[1].spawn.viewId, 200001);
   EXPECT_EQ(spawns[1].spawn.viewCount, 2);
 
-  relay->OnDisconnect(b);
+  relay->OnDisconnect(b, true);
   Send(a, msg::DespawnView{100001});
   ClearAll();
   PeerId d = Join("ABC12", 4);
@@ -579,6 +579,168 @@ TEST_F(RelayTest, AJoinerOfAnotherVocabularyIsRefusedAndRandomJoinsPassTheTeamBy
   auto entered = Take<msg::TeamEntered>(same);
   ASSERT_EQ(entered.size(), 1u);
   EXPECT_EQ(entered[0].localActor, 2) << "the refused joiner took no actor number";
+}
+
+}  // namespace
+}  // namespace sv::net
+
+namespace sv::net {
+namespace {
+
+// A member whose link drops keeps its slot for the window: the others hear it is away, then back or
+// gone; only its own, unspent token gets the slot back.
+class RejoinTest : public RelayTest {
+ protected:
+  void SetUp() override {
+    RelaySettings s;
+    s.rejoinWindowSeconds = 5;
+    Reset(s);
+  }
+  // Joins and returns the peer with the token it was handed.
+  std::pair<PeerId, uint64_t> Enter(const std::string& team, bool create) {
+    PeerId p = Connect();
+    if (create)
+      Send(p, msg::CreateTeam{team, true, true, 4, "Host", {}});
+    else
+      Send(p, msg::JoinTeam{team, "Guest", {{"SkinID", int32_t{2}}}});
+    auto e = Take<msg::TeamEntered>(p);
+    EXPECT_EQ(e.size(), 1u);
+    return {p, e.empty() ? 0 : e[0].rejoinToken};
+  }
+  // A fresh connection asking for the slot: the answer's code, or 0 with `entered` filled.
+  int16_t Rejoin(const std::string& team, uint64_t token, msg::TeamEntered* entered = nullptr,
+                 PeerId* peer = nullptr) {
+    PeerId p = Connect();
+    if (peer) *peer = p;
+    Send(p, msg::RejoinTeam{team, token, 0});
+    auto e = std::move(link.inbox[p]);
+    link.inbox[p].clear();
+    for (auto& m : e) {
+      if (auto* f = std::get_if<msg::TeamRequestFailed>(&m)) {
+        EXPECT_EQ(f->request, TeamRequest::Rejoin);
+        return f->code;
+      }
+      if (auto* x = std::get_if<msg::TeamEntered>(&m); x && entered) *entered = *x;
+    }
+    return 0;
+  }
+};
+
+TEST_F(RejoinTest, ADroppedMemberGetsItsActorBackWithItsTokenAndTheOthersSeeAwayThenBack) {
+  auto [a, ta] = Enter("ABC12", true);
+  auto [b, tb] = Enter("ABC12", false);
+  auto [c, tc] = Enter("ABC12", false);
+  EXPECT_NE(tb, 0u);
+  EXPECT_NE(tb, tc);
+  Send(b, msg::SpawnViews{{0, 200001, 1, "Prefabs/Player", {2, 0, 0}, {}}});
+  ClearAll();
+
+  relay->OnDisconnect(b);  // timed out, no leave
+  for (PeerId p : {a, c}) {
+    auto away = Take<msg::MemberAway>(p);
+    ASSERT_EQ(away.size(), 1u);
+    EXPECT_EQ(away[0].actor, 2);
+  }
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.actors, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(info.away, (std::vector<int32_t>{2}));
+  EXPECT_EQ(info.bufferedSpawns, 0u) << "its spawns go with the link";
+  // A call to the others reaches only the members whose link is up.
+  Send(a, msg::SendRpc{RemoteTarget::Others, 1, "Ping", {}});
+  EXPECT_EQ(Take<msg::RpcCall>(c).size(), 1u);
+
+  EXPECT_EQ(Rejoin("ABC12", tb ^ 1), ErrorCode::StaleRejoinToken);
+  EXPECT_EQ(Rejoin("ABC12", tc), ErrorCode::StaleRejoinToken) << "a present member's token is no slot";
+  msg::TeamEntered back;
+  PeerId b2 = 0;
+  ASSERT_EQ(Rejoin("ABC12", tb, &back, &b2), 0);
+  EXPECT_TRUE(back.rejoined);
+  EXPECT_EQ(back.localActor, 2);
+  EXPECT_EQ(back.masterActor, 1);
+  EXPECT_EQ(back.members.size(), 3u);
+  EXPECT_NE(back.rejoinToken, tb) << "a token is spent by its rejoin";
+  for (PeerId p : {a, c}) {
+    auto m = Take<msg::MemberBack>(p);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].member.actor, 2);
+    EXPECT_EQ(m[0].member.nickName, "Guest");
+    EXPECT_EQ(std::get<int32_t>(m[0].member.properties.at("SkinID")), 2);
+  }
+  EXPECT_EQ(relay->PeerOf("ABC12", 2), b2);
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_TRUE(info.away.empty());
+
+  relay->OnDisconnect(b2);
+  EXPECT_EQ(Rejoin("ABC12", tb), ErrorCode::StaleRejoinToken);
+}
+
+TEST_F(RejoinTest, TheSlotIsFreedWhenTheWindowRunsOutAndALeaveFreesItAtOnce) {
+  auto [a, ta] = Enter("ABC12", true);
+  auto [b, tb] = Enter("ABC12", false);
+  auto [c, tc] = Enter("ABC12", false);
+  auto [d, td] = Enter("ABC12", false);
+  ClearAll();
+
+  relay->OnDisconnect(d);
+  now += 4.9;
+  relay->Tick(now);
+  EXPECT_TRUE(Take<msg::MemberLeft>(a).empty());
+  auto [e, te] = std::pair{Connect(), 0};
+  Send(e, msg::JoinTeam{"ABC12", "Late", {}});
+  EXPECT_EQ(FailCode(e), ErrorCode::TeamFull) << "the kept slot still counts";
+  now += 0.2;
+  relay->Tick(now);
+  for (PeerId p : {a, b, c}) {
+    auto left = Take<msg::MemberLeft>(p);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].actor, 4);
+  }
+  // The spot is free for someone new; the old token then meets a full team.
+  Send(e, msg::JoinTeam{"ABC12", "Late", {}});
+  auto joined = Take<msg::TeamEntered>(e);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0].localActor, 5);
+  EXPECT_EQ(Rejoin("ABC12", td), ErrorCode::TeamFull);
+
+  // A member that closes on purpose, or says it leaves, keeps no slot.
+  ClearAll();
+  relay->OnDisconnect(c, true);
+  EXPECT_EQ(Take<msg::MemberLeft>(a).size(), 1u);
+  EXPECT_EQ(Rejoin("ABC12", tc), ErrorCode::StaleRejoinToken);
+  Send(b, msg::LeaveTeam{});
+  EXPECT_EQ(Take<msg::MemberLeft>(a).size(), 1u);
+  EXPECT_TRUE(Take<msg::MemberAway>(a).empty());
+  EXPECT_EQ(Rejoin("ABC12", tb), ErrorCode::StaleRejoinToken);
+  // Once everyone has gone the team has ended.
+  relay->OnDisconnect(a, true);
+  relay->OnDisconnect(e, true);
+  EXPECT_EQ(Rejoin("ABC12", ta), ErrorCode::TeamEnded);
+}
+
+TEST_F(RejoinTest, AnAwayMasterHandsOverAtOnceAndATeamOfOnlyAwayMembersWaits) {
+  auto [a, ta] = Enter("ABC12", true);
+  auto [b, tb] = Enter("ABC12", false);
+  ClearAll();
+  relay->OnDisconnect(a);
+  auto moved = Take<msg::MasterClientChanged>(b);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].actor, 2);
+
+  relay->OnDisconnect(b);
+  ASSERT_EQ(relay->TeamCount(), 1u) << "both slots wait";
+  msg::TeamEntered back;
+  ASSERT_EQ(Rejoin("ABC12", ta, &back), 0);
+  EXPECT_EQ(back.localActor, 1);
+  EXPECT_TRUE(back.members.size() == 1u && back.members[0].actor == 1) << "away members are not listed";
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.masterActor, 1) << "the master is a member whose link is up";
+
+  now += 10;
+  relay->Tick(now);
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.actors, (std::vector<int32_t>{1}));
 }
 
 }  // namespace
