@@ -44,8 +44,8 @@ constexpr float kTruckStandZ = -11.6f;  // where a hunter stands at the truck's 
 // the end (the door slides across the first spot).
 const Vector3 kPanelStandStart{10.0f, 0, -10.4f};
 const Vector3 kPanelStand{9.4f, 0, -9.0f};
-constexpr double kGiveUpAfter = 420;  // seconds of play before an unsolved team drives away
-constexpr double kSellAfter = 330;    // seconds of play before a full cart is sold while the case is open
+constexpr double kGiveUpAfter = 600;  // seconds of play before an unsolved team drives away
+constexpr double kSellAfter = 570;    // seconds of play before the cart is sold while the case is open
 constexpr double kGuessAfter = 150;   // seconds of play after which one piece of evidence is enough
 
 const char* const kSeatTools[] = {"EMFReader", "Termometr", "Note", "UVLamp"};
@@ -144,6 +144,12 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
     if (auto* note = dynamic_cast<Note*>(t); note && note->shownSign() >= 0) {
       talk_->evidence.insert(EvidenceType::Sign);
       score(4);
+    }
+    // A thermometer left on shows its reading to whoever stands by it.
+    if (auto* thermo = dynamic_cast<Termometr*>(t); thermo && thermo != held && thermo->isUsed &&
+                                                    !std::isnan(thermo->reading()) && thermo->reading() < 0) {
+      talk_->evidence.insert(EvidenceType::TempBelowZero);
+      score(3);
     }
     if (auto* radio = dynamic_cast<Radio*>(t); radio && radio->repliesPlayed() > 0) {
       talk_->evidence.insert(EvidenceType::Radio);
@@ -265,8 +271,10 @@ std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
   if (!cart) return {"wait 2"};
   Vector3 cartAt = cart->transform().position();
   ToolItem* held = me.inventory ? me.inventory->currentTool() : nullptr;
+  // Selling ends the mission: while the case is open the cart waits for the case, and only a team about
+  // to give up sells what it gathered.
   if (auto* button = app.FindObjectOfType<CartSellButton>();
-      button && button->gameObject().activeInHierarchy()) {
+      button && button->gameObject().activeInHierarchy() && now_ >= kSellAfter) {
     task_ = "sell";
     Vector3 b = button->transform().position();
     return {Point({b.x - 1.2f, 0, b.z}), "look " + button->gameObject().name(), "key F", "wait 1"};
@@ -410,6 +418,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
       if (t && !t->isUsed) return {"use"};
       if (roomsToSearch_.empty()) {
+        roomVisits_.clear();  // a walk round the whole house found nothing: every room is worth another
         for (Room* r : app.FindObjectsOfType<Room>()) roomsToSearch_.push_back(r->gameObject().name());
         for (size_t i = roomsToSearch_.size(); i > 1; --i)
           std::swap(roomsToSearch_[i - 1],
