@@ -87,6 +87,12 @@ std::string BotHunter::HeldName(PlayerBehaviour& me) const {
   return t ? t->gameObject().name() : "";
 }
 
+bool BotHunter::KeepsJournal() const {
+  for (int s = 0; s < seat_; ++s)
+    if (!talk_->deadSeats.count(s)) return false;
+  return true;
+}
+
 std::string BotHunter::RoomPoint(App& app, const std::string& room) {
   for (Room* r : app.FindObjectsOfType<Room>())
     if (r->gameObject().name() == room) {
@@ -234,7 +240,7 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
 
 std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
   task_ = "hide";
-  if (hidden_) return {"wait 1"};
+  Vector3 here = me.transform().position();
   // The house's hiding places: the bedroom's wardrobe (two, each behind its own door) and the study's
   // closet. Whoever has none runs to the room farthest from the haunted one.
   struct Spot {
@@ -246,11 +252,27 @@ std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
                                 {{1.5f, 0, 14.3f}, {1.5f, 0, 15.45f}, "WardrobeDoorLeft"},
                                 {{19.35f, 0, 14.3f}, {19.35f, 0, 15.45f}, "ClosetDoor"}};
   if (seat_ > 0) {
+    // Decided afresh each time from where the hunter stands and the door as it sees it: a one-shot plan
+    // counted as done was lost whenever a step round an obstacle replaced it, leaving the hunter waiting
+    // in the open for the whole hunt.
     const Spot& s = kSpots[seat_];
-    hidden_ = true;
-    return {Point(s.front), "wait 0.5", Point(s.inside), "look " + std::string(s.door), "key F", "wait 1"};
+    Door* door = nullptr;
+    for (Door* d : app.FindObjectsOfType<Door>())
+      if (d->gameObject().name() == s.door) door = d;
+    std::string look = "look " + std::string(s.door);
+    if (Flat(here, s.inside) < 0.5f) {
+      if (door && door->isOpened) return {look, "key F", "wait 0.5"};
+      return {"wait 1"};
+    }
+    if (door && !door->isOpened) {
+      if (Flat(here, s.front) > 0.6f) return {Point(s.front)};
+      return {look, "key F", "wait 0.8"};
+    }
+    return {Point(s.front), "wait 0.3", Point(s.inside)};
   }
-  Vector3 from = me.transform().position();
+  // No shelter: the room farthest from the haunted one.
+  if (hidden_) return {"wait 1"};
+  Vector3 from = here;
   for (Room* r : app.FindObjectsOfType<Room>())
     if (r->gameObject().name() == talk_->ghostRoom) from = r->transform().position();
   std::string best;
@@ -327,12 +349,14 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
   if (!me) return {"wait 1"};
   if (me->isDead) {
     task_ = "dead";
+    talk_->deadSeats.insert(seat_);
     return {"wait 2"};
   }
   Perceive(app, *me, time);
   now_ = time;
   // The journal first when it is open (a hunt does not close it).
-  if (app.FindObjectOfType<Dashboard>() && seat_ == 0 && phase_ != Phase::Leave) return JournalUpdate(app);
+  if (app.FindObjectOfType<Dashboard>() && KeepsJournal() && phase_ != Phase::Leave)
+    return JournalUpdate(app);
   if (auto* config = app.FindObjectOfType<CameraConfig>()) {
     (void)config;
     if (talk_->kind.empty()) return {"camera close"};
@@ -438,7 +462,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       bool inGhostRoom = room && room->gameObject().name() == talk_->ghostRoom;
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
       double busy = time - phaseSince_;
-      if (seat_ == 0) {
+      if (KeepsJournal()) {
         if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
         if (!talk_->kind.empty()) {
           if (held == "PhotoCamera") {
@@ -497,9 +521,14 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       return TakeFromTruck(app, "PhotoCamera");
     }
     case Phase::Loot:
-      if (seat_ == 0 && !talk_->ghostRoom.empty()) {
-        phase_ = Phase::Work;
-        return {};
+      if (KeepsJournal() && !talk_->ghostRoom.empty()) {
+        // A looter that inherits the journal keeps it between fetches and takes the camera once the kind
+        // is named.
+        if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
+        if (seat_ == 0 || !talk_->kind.empty()) {
+          phase_ = Phase::Work;
+          return {};
+        }
       }
       return LootRun(app, me);
     case Phase::Leave: {

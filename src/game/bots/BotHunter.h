@@ -39,6 +39,7 @@ struct BotTeamTalk {
   std::string kind;                      // chosen from the journal; empty: not yet
   float amplitude = 0, frequency = 0;    // the chosen kind's tuning, as the journal's kind page gives it
   bool ghostDead = false;
+  std::set<int> deadSeats;  // the journal passes to the living hunter with the lowest seat
 };
 
 class BotHunter {
@@ -67,6 +68,7 @@ class BotHunter {
   std::vector<std::string> LootRun(App& app, PlayerBehaviour& me);
   std::string RoomPoint(App& app, const std::string& room);
   std::string HeldName(PlayerBehaviour& me) const;
+  bool KeepsJournal() const;
 
   std::shared_ptr<BotTeamTalk> talk_;
   Random random_;
