@@ -191,6 +191,8 @@ std::vector<std::string> BotHunter::TakeFromTruck(App& app, const std::string& t
   if (!t) return {"wait 1"};
   Vector3 p = t->transform().position();
   task_ = "take " + tool;
+  // A tool left in the house (a fallen hunter's camera) is taken where it lies.
+  if (std::abs(p.z - kTruckStandZ) > 2.5f) return {Point(p), "take " + tool, "wait 0.6"};
   // Hunters queue at the truck: each stands at its own spot along the back.
   return {Point({p.x, 0, kTruckStandZ}), "look " + tool, "key F", "wait 0.6"};
 }
@@ -214,8 +216,11 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
   if (talk_->kind.empty()) {
     std::vector<std::string> left;
     if (TasksManager* tasks = dash->tasksManager.Get())
-      for (GhostSlot* g : tasks->ghostSlots)
-        if (!g->blocked()) left.push_back(g->ghostName());
+      for (int pass = 0; pass < 2 && left.empty(); ++pass) {
+        for (GhostSlot* g : tasks->ghostSlots)
+          if (!g->blocked() && !talk_->ruledOut.count(g->ghostName())) left.push_back(g->ghostName());
+        if (left.empty()) talk_->ruledOut.clear();  // every kind left was struck: a photo missed instead
+      }
     bool sure = left.size() == 1 || (!left.empty() && talk_->evidence.size() >= 3);
     bool guess = !left.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
     if (sure || guess) {
@@ -361,6 +366,7 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
     (void)config;
     if (talk_->kind.empty()) return {"camera close"};
     tuned_ = true;
+    tunedTo_ = talk_->kind;
     return {"camera amplitude " + Fmt(talk_->amplitude), "camera frequency " + Fmt(talk_->frequency),
             "camera close"};
   }
@@ -386,6 +392,20 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
   Vector3 here = me.transform().position();
   bool hunt = Hunting(app) && !talk_->ghostDead;
   if (!hunt) hidden_ = false;
+  if (hunt) talk_->judgeAt = -1;
+  if (!hunt && !talk_->photographed.empty() && talk_->judgeAt < 0) talk_->judgeAt = time + 5;
+  if (!hunt && !talk_->photographed.empty() && time >= talk_->judgeAt) {
+    // Photographed and still about a while after the hunt: the camera was tuned to the wrong kind. The
+    // journal names another of the kinds left and the camera is tuned again. (The hunt ends the moment
+    // a photo kills; the ghost's death reaches this member a little later.)
+    talk_->judgeAt = -1;
+    if (!talk_->ghostDead && talk_->kind == talk_->photographed) {
+      talk_->ruledOut.insert(talk_->kind);
+      talk_->kind.clear();
+    }
+    talk_->photographed.clear();
+  }
+  if (tunedTo_ != talk_->kind) tuned_ = false;
 
   if (talk_->ghostDead || time > kGiveUpAfter) phase_ = Phase::Leave;
   if (truck && truck->useCount >= 2) return {"wait 1"};  // driving off: the windows follow
@@ -397,7 +417,10 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       GameObject* body = view ? &view->gameObject() : nullptr;
       if (view && view->visibility() && body) {
         float d = Vector3::Distance(body->transform().position(), here);
-        if (d <= kPhotoReach) return {"look ghost", "press UseButton", "wait 0.4"};
+        if (d <= kPhotoReach) {
+          talk_->photographed = talk_->kind;
+          return {"look ghost", "press UseButton", "wait 0.4"};
+        }
         if (d <= kSeeGhost) return {"look ghost", "wait 0.2"};
       }
       return {"wait 0.2"};
@@ -466,7 +489,9 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
         if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
         if (!talk_->kind.empty()) {
           if (held == "PhotoCamera") {
-            if (!tuned_) return {"drop"};  // a camera taken before the kind was known: take it again
+            // A camera taken before the kind was known, or tuned to a struck one: taken up again where it
+            // falls, it asks for its tuning.
+            if (!tuned_) return {"drop", "wait 0.5", "take PhotoCamera", "wait 0.6"};
             task_ = "provoke a hunt";
             if (!inGhostRoom) return {RoomPoint(app, talk_->ghostRoom)};
             return {"say AreYouAngry", "wait 2"};
