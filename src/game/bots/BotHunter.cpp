@@ -44,7 +44,8 @@ constexpr float kTruckStandZ = -11.6f;  // where a hunter stands at the truck's 
 // the end (the door slides across the first spot).
 const Vector3 kPanelStandStart{10.0f, 0, -10.4f};
 const Vector3 kPanelStand{9.4f, 0, -9.0f};
-constexpr double kGiveUpAfter = 420;  // seconds of play before an unsolved team drives away
+constexpr double kGiveUpAfter = 600;  // seconds of play before an unsolved team drives away
+constexpr double kSellAfter = 570;    // seconds of play before the cart is sold while the case is open
 constexpr double kGuessAfter = 150;   // seconds of play after which one piece of evidence is enough
 
 const char* const kSeatTools[] = {"EMFReader", "Termometr", "Note", "UVLamp"};
@@ -84,6 +85,12 @@ BotHunter::BotHunter(const std::string& teamName, int32_t actor, int seat, std::
 std::string BotHunter::HeldName(PlayerBehaviour& me) const {
   ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
   return t ? t->gameObject().name() : "";
+}
+
+bool BotHunter::KeepsJournal() const {
+  for (int s = 0; s < seat_; ++s)
+    if (!talk_->deadSeats.count(s)) return false;
+  return true;
 }
 
 std::string BotHunter::RoomPoint(App& app, const std::string& room) {
@@ -144,6 +151,12 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
       talk_->evidence.insert(EvidenceType::Sign);
       score(4);
     }
+    // A thermometer left on shows its reading to whoever stands by it.
+    if (auto* thermo = dynamic_cast<Termometr*>(t); thermo && thermo != held && thermo->isUsed &&
+                                                    !std::isnan(thermo->reading()) && thermo->reading() < 0) {
+      talk_->evidence.insert(EvidenceType::TempBelowZero);
+      score(3);
+    }
     if (auto* radio = dynamic_cast<Radio*>(t); radio && radio->repliesPlayed() > 0) {
       talk_->evidence.insert(EvidenceType::Radio);
       score(4);
@@ -178,6 +191,8 @@ std::vector<std::string> BotHunter::TakeFromTruck(App& app, const std::string& t
   if (!t) return {"wait 1"};
   Vector3 p = t->transform().position();
   task_ = "take " + tool;
+  // A tool left in the house (a fallen hunter's camera) is taken where it lies.
+  if (std::abs(p.z - kTruckStandZ) > 2.5f) return {Point(p), "take " + tool, "wait 0.6"};
   // Hunters queue at the truck: each stands at its own spot along the back.
   return {Point({p.x, 0, kTruckStandZ}), "look " + tool, "key F", "wait 0.6"};
 }
@@ -201,8 +216,11 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
   if (talk_->kind.empty()) {
     std::vector<std::string> left;
     if (TasksManager* tasks = dash->tasksManager.Get())
-      for (GhostSlot* g : tasks->ghostSlots)
-        if (!g->blocked()) left.push_back(g->ghostName());
+      for (int pass = 0; pass < 2 && left.empty(); ++pass) {
+        for (GhostSlot* g : tasks->ghostSlots)
+          if (!g->blocked() && !talk_->ruledOut.count(g->ghostName())) left.push_back(g->ghostName());
+        if (left.empty()) talk_->ruledOut.clear();  // every kind left was struck: a photo missed instead
+      }
     bool sure = left.size() == 1 || (!left.empty() && talk_->evidence.size() >= 3);
     bool guess = !left.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
     if (sure || guess) {
@@ -227,7 +245,7 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
 
 std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
   task_ = "hide";
-  if (hidden_) return {"wait 1"};
+  Vector3 here = me.transform().position();
   // The house's hiding places: the bedroom's wardrobe (two, each behind its own door) and the study's
   // closet. Whoever has none runs to the room farthest from the haunted one.
   struct Spot {
@@ -239,11 +257,27 @@ std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
                                 {{1.5f, 0, 14.3f}, {1.5f, 0, 15.45f}, "WardrobeDoorLeft"},
                                 {{19.35f, 0, 14.3f}, {19.35f, 0, 15.45f}, "ClosetDoor"}};
   if (seat_ > 0) {
+    // Decided afresh each time from where the hunter stands and the door as it sees it: a one-shot plan
+    // counted as done was lost whenever a step round an obstacle replaced it, leaving the hunter waiting
+    // in the open for the whole hunt.
     const Spot& s = kSpots[seat_];
-    hidden_ = true;
-    return {Point(s.front), "wait 0.5", Point(s.inside), "look " + std::string(s.door), "key F", "wait 1"};
+    Door* door = nullptr;
+    for (Door* d : app.FindObjectsOfType<Door>())
+      if (d->gameObject().name() == s.door) door = d;
+    std::string look = "look " + std::string(s.door);
+    if (Flat(here, s.inside) < 0.5f) {
+      if (door && door->isOpened) return {look, "key F", "wait 0.5"};
+      return {"wait 1"};
+    }
+    if (door && !door->isOpened) {
+      if (Flat(here, s.front) > 0.6f) return {Point(s.front)};
+      return {look, "key F", "wait 0.8"};
+    }
+    return {Point(s.front), "wait 0.3", Point(s.inside)};
   }
-  Vector3 from = me.transform().position();
+  // No shelter: the room farthest from the haunted one.
+  if (hidden_) return {"wait 1"};
+  Vector3 from = here;
   for (Room* r : app.FindObjectsOfType<Room>())
     if (r->gameObject().name() == talk_->ghostRoom) from = r->transform().position();
   std::string best;
@@ -264,8 +298,10 @@ std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
   if (!cart) return {"wait 2"};
   Vector3 cartAt = cart->transform().position();
   ToolItem* held = me.inventory ? me.inventory->currentTool() : nullptr;
+  // Selling ends the mission: while the case is open the cart waits for the case, and only a team about
+  // to give up sells what it gathered.
   if (auto* button = app.FindObjectOfType<CartSellButton>();
-      button && button->gameObject().activeInHierarchy()) {
+      button && button->gameObject().activeInHierarchy() && now_ >= kSellAfter) {
     task_ = "sell";
     Vector3 b = button->transform().position();
     return {Point({b.x - 1.2f, 0, b.z}), "look " + button->gameObject().name(), "key F", "wait 1"};
@@ -318,16 +354,19 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
   if (!me) return {"wait 1"};
   if (me->isDead) {
     task_ = "dead";
+    talk_->deadSeats.insert(seat_);
     return {"wait 2"};
   }
   Perceive(app, *me, time);
   now_ = time;
   // The journal first when it is open (a hunt does not close it).
-  if (app.FindObjectOfType<Dashboard>() && seat_ == 0 && phase_ != Phase::Leave) return JournalUpdate(app);
+  if (app.FindObjectOfType<Dashboard>() && KeepsJournal() && phase_ != Phase::Leave)
+    return JournalUpdate(app);
   if (auto* config = app.FindObjectOfType<CameraConfig>()) {
     (void)config;
     if (talk_->kind.empty()) return {"camera close"};
     tuned_ = true;
+    tunedTo_ = talk_->kind;
     return {"camera amplitude " + Fmt(talk_->amplitude), "camera frequency " + Fmt(talk_->frequency),
             "camera close"};
   }
@@ -353,6 +392,20 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
   Vector3 here = me.transform().position();
   bool hunt = Hunting(app) && !talk_->ghostDead;
   if (!hunt) hidden_ = false;
+  if (hunt) talk_->judgeAt = -1;
+  if (!hunt && !talk_->photographed.empty() && talk_->judgeAt < 0) talk_->judgeAt = time + 5;
+  if (!hunt && !talk_->photographed.empty() && time >= talk_->judgeAt) {
+    // Photographed and still about a while after the hunt: the camera was tuned to the wrong kind. The
+    // journal names another of the kinds left and the camera is tuned again. (The hunt ends the moment
+    // a photo kills; the ghost's death reaches this member a little later.)
+    talk_->judgeAt = -1;
+    if (!talk_->ghostDead && talk_->kind == talk_->photographed) {
+      talk_->ruledOut.insert(talk_->kind);
+      talk_->kind.clear();
+    }
+    talk_->photographed.clear();
+  }
+  if (tunedTo_ != talk_->kind) tuned_ = false;
 
   if (talk_->ghostDead || time > kGiveUpAfter) phase_ = Phase::Leave;
   if (truck && truck->useCount >= 2) return {"wait 1"};  // driving off: the windows follow
@@ -364,7 +417,10 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       GameObject* body = view ? &view->gameObject() : nullptr;
       if (view && view->visibility() && body) {
         float d = Vector3::Distance(body->transform().position(), here);
-        if (d <= kPhotoReach) return {"look ghost", "press UseButton", "wait 0.4"};
+        if (d <= kPhotoReach) {
+          talk_->photographed = talk_->kind;
+          return {"look ghost", "press UseButton", "wait 0.4"};
+        }
         if (d <= kSeeGhost) return {"look ghost", "wait 0.2"};
       }
       return {"wait 0.2"};
@@ -409,6 +465,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
       if (t && !t->isUsed) return {"use"};
       if (roomsToSearch_.empty()) {
+        roomVisits_.clear();  // a walk round the whole house found nothing: every room is worth another
         for (Room* r : app.FindObjectsOfType<Room>()) roomsToSearch_.push_back(r->gameObject().name());
         for (size_t i = roomsToSearch_.size(); i > 1; --i)
           std::swap(roomsToSearch_[i - 1],
@@ -428,11 +485,13 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       bool inGhostRoom = room && room->gameObject().name() == talk_->ghostRoom;
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
       double busy = time - phaseSince_;
-      if (seat_ == 0) {
+      if (KeepsJournal()) {
         if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
         if (!talk_->kind.empty()) {
           if (held == "PhotoCamera") {
-            if (!tuned_) return {"drop"};  // a camera taken before the kind was known: take it again
+            // A camera taken before the kind was known, or tuned to a struck one: taken up again where it
+            // falls, it asks for its tuning.
+            if (!tuned_) return {"drop", "wait 0.5", "take PhotoCamera", "wait 0.6"};
             task_ = "provoke a hunt";
             if (!inGhostRoom) return {RoomPoint(app, talk_->ghostRoom)};
             return {"say AreYouAngry", "wait 2"};
@@ -487,9 +546,14 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       return TakeFromTruck(app, "PhotoCamera");
     }
     case Phase::Loot:
-      if (seat_ == 0 && !talk_->ghostRoom.empty()) {
-        phase_ = Phase::Work;
-        return {};
+      if (KeepsJournal() && !talk_->ghostRoom.empty()) {
+        // A looter that inherits the journal keeps it between fetches and takes the camera once the kind
+        // is named.
+        if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
+        if (seat_ == 0 || !talk_->kind.empty()) {
+          phase_ = Phase::Work;
+          return {};
+        }
       }
       return LootRun(app, me);
     case Phase::Leave: {

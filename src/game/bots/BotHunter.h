@@ -39,6 +39,10 @@ struct BotTeamTalk {
   std::string kind;                      // chosen from the journal; empty: not yet
   float amplitude = 0, frequency = 0;    // the chosen kind's tuning, as the journal's kind page gives it
   bool ghostDead = false;
+  std::set<std::string> ruledOut;  // kinds the ghost outlived a photo tuned to
+  std::string photographed;        // the kind the camera was tuned to when it caught the ghost this hunt
+  double judgeAt = -1;             // when a photographed ghost still about counts as outliving it
+  std::set<int> deadSeats;         // the journal passes to the living hunter with the lowest seat
 };
 
 class BotHunter {
@@ -67,6 +71,7 @@ class BotHunter {
   std::vector<std::string> LootRun(App& app, PlayerBehaviour& me);
   std::string RoomPoint(App& app, const std::string& room);
   std::string HeldName(PlayerBehaviour& me) const;
+  bool KeepsJournal() const;
 
   std::shared_ptr<BotTeamTalk> talk_;
   Random random_;
@@ -78,6 +83,7 @@ class BotHunter {
   std::set<EvidenceType> marked_;  // in this member's journal
   std::string chosen_;             // the kind marked in this member's journal
   bool tuned_ = false;
+  std::string tunedTo_;  // the kind the camera in hand was tuned for
   bool radioPlaced_ = false;
   std::map<std::string, int> roomVisits_;  // points of a room walked while searching it
   std::map<int32_t, int> lootTries_;       // fetches of each piece, by view id

@@ -221,7 +221,7 @@ TEST(Runner, TheAgreementSummaryNamesTheFirstPointWhereAMemberWentItsOwnWay) {
 // in a hunt; the case unlocks the next difficulty in the records of those who wrote it up, and every
 // member saw the same house at every point. (Team names whose missions the bots solve; they replay.)
 TEST(Runner, FourBotsSolveACaseAndTheUnlockIsStored) {
-  for (const char* team : {"S001", "S008"}) {
+  for (const char* team : {"S002", "S008"}) {
     SCOPED_TRACE(team);
     Child run(SV_SHADOWVORN_BIN, {"--headless", "--bots", "4", "--team", team, "--omit",
                                   "SyncSetGhostVisibility", "--omit", "SyncSetTempValue"});
