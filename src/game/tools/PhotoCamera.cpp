@@ -112,6 +112,7 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
       audio->PlaySound(Sound::CameraSound, *audioSource);
   }
   PlayerBehaviour* player = holder();
+  if (player) lastPhotographer_ = player->ownerActor();
   if (!player || !player->isLocal()) return;
   lastSavedFile_.clear();
 
@@ -143,7 +144,9 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
 void PhotoCamera::SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const net::RpcInfo& info) {
   PlayerBehaviour* player = holder();
   std::string from = "PhotoCamera: a photo from actor " + std::to_string(info.senderActor);
-  if (!player || player->ownerActor() != info.senderActor) {
+  // From the hand that holds the camera, or from the last to shoot while nobody has taken it up since.
+  int32_t entitled = player ? player->ownerActor() : lastPhotographer_;
+  if (entitled == 0 || entitled != info.senderActor) {
     app().log().Warning(from + ", who does not hold the camera, dropped");
     return;
   }

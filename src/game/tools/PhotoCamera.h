@@ -82,6 +82,9 @@ class PhotoCamera : public ToolItem {
   std::shared_ptr<Texture> Render(Vector3 position, Quaternion rotation);
   void Show(GhostPhoto photo);
   std::filesystem::path lastSavedFile_;
+  // Whose hand took the last photo, by actor number: its picture may still be on its way when that hand
+  // lets go (a hunter killed in the moment of the shot drops the camera before the picture arrives).
+  int32_t lastPhotographer_ = 0;
 };
 
 }  // namespace sv::game

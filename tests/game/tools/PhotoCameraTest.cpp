@@ -250,5 +250,29 @@ TEST(PhotoCameraInput, PhotosThatAreNotJpegsTooLargeOrFromANonHolderAreDroppedWi
   EXPECT_EQ(cam.counter->text, "1/4");
 }
 
+// A hunter killed in the moment of the shot lets go of the camera before the picture reaches the others;
+// the picture still counts there, until someone else takes the camera up.
+TEST(PhotoCameraInput, APictureOnItsWayWhenTheShooterLetsGoStillArrives) {
+  ToolMission t(TestKind(), 3);
+  t.Hold(0, kCamera);
+  PhotoCamera& cam = t.tool<PhotoCamera>(1, kCamera);
+  net::RpcInfo fromShooter{t.app(0).Service<net::NetworkClient>().LocalActorNumber(), false};
+  net::RpcInfo fromOther{t.app(2).Service<net::NetworkClient>().LocalActorNumber(), false};
+  std::vector<uint8_t> small = EncodeJpeg(Gradient(64, 48));
+  cam.UseAtPosition(cam.transform().position(), cam.transform().rotation());  // the shot, seen here
+  t.Drop(0);
+  t.m.RunFor(0.5);
+  ASSERT_EQ(cam.holder(), nullptr);
+  cam.SyncSetPhoto(small, true, fromOther);
+  EXPECT_TRUE(cam.photos().empty()) << "only the shooter's picture is on its way";
+  cam.SyncSetPhoto(small, true, fromShooter);
+  ASSERT_EQ(cam.photos().size(), 1u);
+  // Taken up by another hand, the camera takes pictures from that hand only.
+  t.Hold(2, kCamera);
+  t.m.RunFor(0.5);
+  cam.SyncSetPhoto(small, true, fromShooter);
+  EXPECT_EQ(cam.photos().size(), 1u);
+}
+
 }  // namespace
 }  // namespace sv::game::test
