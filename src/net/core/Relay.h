@@ -239,7 +239,6 @@ class Relay {
   std::map<std::string, double, std::less<>> heldOff_;  // address -> until when
   std::vector<std::unique_ptr<Peer>> away_;             // members whose slot waits for a rejoin
   double now_ = 0;                                      // the latest carrier time seen
-  uint64_t tokenState_ = 0;
   uint64_t nextSerial_ = 1;
   Bytes scratch_;
 };
