@@ -427,8 +427,11 @@ void Relay::PickMaster(Team& t) {
                              [&](Peer* m) { return m->actor == t.masterActor && !m->away; });
   if (master != t.members.end()) return;
   auto up = std::find_if(t.members.begin(), t.members.end(), [](Peer* m) { return !m->away; });
-  if (up == t.members.end()) return;
-  t.masterActor = (*up)->actor;  // the lowest actor number with a link
+  // The lowest actor number with a link; with every link down the role stays with a member (the lowest),
+  // so the team never names a master who has gone, and whoever comes back first takes it up.
+  Peer* next = up != t.members.end() ? *up : (t.members.empty() ? nullptr : t.members.front());
+  if (!next || next->actor == t.masterActor) return;
+  t.masterActor = next->actor;
   Broadcast(t, 0, msg::MasterClientChanged{t.masterActor});
 }
 

@@ -743,5 +743,27 @@ TEST_F(RejoinTest, AnAwayMasterHandsOverAtOnceAndATeamOfOnlyAwayMembersWaits) {
   EXPECT_EQ(info.actors, (std::vector<int32_t>{1}));
 }
 
+// The master's link drops and then the member who took the role over leaves: with only away members
+// left, the team still names one of them master (the fuzzer's find), and the first back takes it up.
+TEST_F(RejoinTest, WithEveryLinkDownTheMasterIsStillAMember) {
+  auto [a, ta] = Enter("ABC12", true);
+  auto [b, tb] = Enter("ABC12", false);
+  auto [c, tc] = Enter("ABC12", false);
+  relay->OnDisconnect(a);
+  relay->OnDisconnect(b, true);
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.masterActor, 3);
+  relay->OnDisconnect(c, true);
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.actors, (std::vector<int32_t>{1}));
+  EXPECT_EQ(info.masterActor, 1) << "the master is a member of the team";
+  msg::TeamEntered back;
+  ASSERT_EQ(Rejoin("ABC12", ta, &back), 0);
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_EQ(info.masterActor, 1);
+  EXPECT_TRUE(info.away.empty());
+}
+
 }  // namespace
 }  // namespace sv::net
