@@ -8,6 +8,7 @@
 
 #include "game/lobby/LobbyContentCase.h"
 #include "game/lobby/LobbyTeamCases.h"
+#include "support/HeadlessMember.h"
 #include "support/RelayProcess.h"
 #include "support/TempContent.h"
 
@@ -49,34 +50,7 @@ constexpr const char* kEvening = R"(0 0 walk TruckPanel
 
 using Json = nlohmann::json;
 
-// One headless member of the team, its event log read as it comes.
-struct Member {
-  std::unique_ptr<sv::test::ChildProcess> process;
-  std::vector<Json> events;
-  size_t parsed = 0;
-
-  void Read() {
-    process->Pump();
-    const auto& lines = process->lines();
-    for (; parsed < lines.size(); ++parsed) {
-      Json j = Json::parse(lines[parsed], nullptr, false);
-      if (!j.is_discarded()) events.push_back(std::move(j));
-    }
-  }
-  // Events named `event` (and matching `where`), in order.
-  std::vector<Json> All(const std::string& event, const std::function<bool(const Json&)>& where = {}) const {
-    std::vector<Json> out;
-    for (auto& e : events)
-      if (e.value("event", "") == event && (!where || where(e))) out.push_back(e);
-    return out;
-  }
-  std::string Tail() const {
-    std::string s;
-    for (size_t i = events.size() > 12 ? events.size() - 12 : 0; i < events.size(); ++i)
-      s += events[i].dump() + "\n";
-    return s;
-  }
-};
+using Member = sv::test::HeadlessMember;
 
 class TeamEvening : public ::testing::Test {
  protected:
@@ -103,15 +77,8 @@ class TeamEvening : public ::testing::Test {
     members.back()->process = std::make_unique<sv::test::ChildProcess>(SV_SHADOWVORN_BIN, args);
     return *members.back();
   }
-  // Reads every member's log until `done` holds or `seconds` of wall time pass.
   bool Until(const std::function<bool()>& done, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      for (auto& m : members) m->Read();
-      if (done()) return true;
-      ::usleep(5000);
-    }
-    return false;
+    return sv::test::ReadUntil(members, done, seconds);
   }
   bool Exited(Member& m, int& status) {
     status = m.process->Poll();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HeadlessMember.h"
 #include "support/RelayProcess.h"
 #include "support/TempContent.h"
 
@@ -31,32 +32,7 @@ constexpr const char* kMission = R"(14 1 walk TruckPanel
 33 all results close
 )";
 
-struct Member {
-  std::unique_ptr<ChildProcess> process;
-  std::vector<Json> events;
-  size_t parsed = 0;
-
-  void Read() {
-    process->Pump();
-    const auto& lines = process->lines();
-    for (; parsed < lines.size(); ++parsed) {
-      Json j = Json::parse(lines[parsed], nullptr, false);
-      if (!j.is_discarded()) events.push_back(std::move(j));
-    }
-  }
-  std::vector<Json> All(const std::string& event) const {
-    std::vector<Json> out;
-    for (auto& e : events)
-      if (e.value("event", "") == event) out.push_back(e);
-    return out;
-  }
-  std::string Tail() const {
-    std::string s;
-    for (size_t i = events.size() > 15 ? events.size() - 15 : 0; i < events.size(); ++i)
-      s += events[i].dump() + "\n";
-    return s;
-  }
-};
+using Member = HeadlessMember;
 
 // Every event but the remote calls, for a failure's message.
 std::string Names(const Member& m) {
@@ -92,15 +68,7 @@ class GhostMigrationOverRelay : public ::testing::Test {
     members.back()->process = std::make_unique<ChildProcess>(SV_SHADOWVORN_BIN, args);
     return *members.back();
   }
-  bool Until(const std::function<bool()>& done, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      for (auto& m : members) m->Read();
-      if (done()) return true;
-      ::usleep(5000);
-    }
-    return false;
-  }
+  bool Until(const std::function<bool()>& done, double seconds) { return ReadUntil(members, done, seconds); }
 
   RelayProcess relay{SV_RELAY_BIN, 1000};
   TempContent dir;
@@ -118,11 +86,11 @@ TEST_F(GhostMigrationOverRelay, KillingTheMastersProcessHandsTheGhostOnAndTheMis
         return !code.empty();
       },
       60))
-      << master.Tail();
+      << master.Tail(15);
   Member& one = Start(1, "join:" + code);
   Member& two = Start(2, "join:" + code);
   // The master's ghost runs: it reports its first state.
-  ASSERT_TRUE(Until([&] { return !master.All("ghost_state").empty(); }, 120)) << master.Tail();
+  ASSERT_TRUE(Until([&] { return !master.All("ghost_state").empty(); }, 120)) << master.Tail(15);
   ASSERT_TRUE(
       Until([&] { return !one.All("play_started").empty() && !two.All("play_started").empty(); }, 60));
   EXPECT_TRUE(one.All("ghost_state").empty() && two.All("ghost_state").empty())
@@ -135,12 +103,12 @@ TEST_F(GhostMigrationOverRelay, KillingTheMastersProcessHandsTheGhostOnAndTheMis
     auto changed = m.All("master_changed");
     return !changed.empty() && changed.back().value("local", false);
   };
-  ASSERT_TRUE(Until([&] { return isHeir(one) || isHeir(two); }, 20)) << one.Tail();
+  ASSERT_TRUE(Until([&] { return isHeir(one) || isHeir(two); }, 20)) << one.Tail(15);
   Member& heir = isHeir(one) ? one : two;
   Member& other = isHeir(one) ? two : one;
   ASSERT_TRUE(Until([&] { return !heir.All("ghost_state").empty(); }, 20))
       << "the ghost did not move to the next master client:\n"
-      << heir.Tail();
+      << heir.Tail(15);
   EXPECT_TRUE(other.All("ghost_state").empty()) << "one member runs the ghost at a time";
 
   // The mission ends for the two that stayed and they are back in the hub. (There they wait for a
@@ -149,7 +117,7 @@ TEST_F(GhostMigrationOverRelay, KillingTheMastersProcessHandsTheGhostOnAndTheMis
       [&] { return !heir.All("mission_finished").empty() && !other.All("mission_finished").empty(); }, 150))
       << Names(heir);
   for (Member* m : {&heir, &other}) {
-    EXPECT_EQ(m->All("results").size(), 1u) << m->Tail();
+    EXPECT_EQ(m->All("results").size(), 1u) << m->Tail(15);
     auto hub = m->All("hub_members");
     ASSERT_FALSE(hub.empty());
     EXPECT_EQ(hub.back().value("count", 0), 2);
