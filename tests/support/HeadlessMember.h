@@ -45,8 +45,8 @@ struct HeadlessMember {
 };
 
 // Reads every member's log until `done` holds or `seconds` of wall time pass.
-inline bool ReadUntil(const std::vector<std::unique_ptr<HeadlessMember>>& members, const std::function<bool()>& done,
-                      double seconds) {
+inline bool ReadUntil(const std::vector<std::unique_ptr<HeadlessMember>>& members,
+                      const std::function<bool()>& done, double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     for (auto& m : members) m->Read();

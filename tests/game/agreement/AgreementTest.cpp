@@ -26,23 +26,33 @@ struct Case {
   int lossyMember;  // -1: nobody loses the call
 };
 
-class AgreementTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(AgreementTest, MembersAgreeUnlessOneLosesADoorsCall) {
+// Four members keeping agreement points over a hub with this delay, jitter and loss.
+sv::test::TeamFixtureOptions Keeping(double delay, double jitter, double loss) {
   sv::test::TeamFixtureOptions o;
   o.members = 4;
-  o.hub.delay = 0.08;
-  o.hub.jitter = 0.04;
-  o.hub.loss = 0.03;
+  o.hub.delay = delay;
+  o.hub.jitter = jitter;
+  o.hub.loss = loss;
   o.prepareApp = [](App& a, int) {
     RegisterGame(a);
     (void)a.Service<AudioSystem>();
     a.Service<AgreementLog>().Attach();
   };
-  sv::test::TeamFixture team(o);
+  return o;
+}
+
+// Every member in the shipped house, with the audio manager the sounds go through.
+void InTheHouse(sv::test::TeamFixture& team) {
   ASSERT_TRUE(team.LoadSceneAll("ShadowVORN"));
   for (int i = 0; i < team.size(); ++i)
     if (!AudioManager::instance(team.app(i))) team.app(i).Instantiate("Prefabs/AudioManager");
+}
+
+class AgreementTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AgreementTest, MembersAgreeUnlessOneLosesADoorsCall) {
+  sv::test::TeamFixture team(Keeping(0.08, 0.04, 0.03));
+  ASSERT_NO_FATAL_FAILURE(InTheHouse(team));
   auto points = [&](int i) -> const std::vector<AgreementPoint>& {
     return team.app(i).Service<AgreementLog>().points();
   };
@@ -97,19 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Team, AgreementTest,
 // own from inside the kill's handler, while every other member empties the dead player's hands there and
 // then. The death's point must read the same on all four, on a delayed network too.
 TEST(AgreementTeam, AMemberKilledHoldingAToolAgreesWithTheOthersAtItsDeath) {
-  sv::test::TeamFixtureOptions o;
-  o.members = 4;
-  o.hub.delay = 0.1;
-  o.hub.jitter = 0.05;
-  o.prepareApp = [](App& a, int) {
-    RegisterGame(a);
-    (void)a.Service<AudioSystem>();
-    a.Service<AgreementLog>().Attach();
-  };
-  sv::test::TeamFixture team(o);
-  ASSERT_TRUE(team.LoadSceneAll("ShadowVORN"));
-  for (int i = 0; i < team.size(); ++i)
-    if (!AudioManager::instance(team.app(i))) team.app(i).Instantiate("Prefabs/AudioManager");
+  sv::test::TeamFixture team(Keeping(0.1, 0.05, 0));
+  ASSERT_NO_FATAL_FAILURE(InTheHouse(team));
   auto points = [&](int i) -> const std::vector<AgreementPoint>& {
     return team.app(i).Service<AgreementLog>().points();
   };
