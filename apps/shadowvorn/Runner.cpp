@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "Aim.h"
 #include "JournalActions.h"
 #include "LobbyActions.h"
 #include "LootRun.h"
@@ -730,23 +731,6 @@ struct Runner::Impl {
     }
     if (IsLootName(name)) return FindLoot(*m.app, name);
     return m.app->FindObject(name, true);
-  }
-
-  void Face(game::PlayerBehaviour& p, Vector3 point, bool pitchToo) {
-    game::PlayerController* c = p.currentPlayer.Get();
-    GameObject* cam = p.camera.Get();
-    if (!c) return;
-    Vector3 eye = cam ? cam->transform().position() : p.transform().position();
-    Vector3 d = point - eye;
-    float flat = std::sqrt(d.x * d.x + d.z * d.z);
-    if (flat > 1e-4f) c->Xrotation = c->targetXrotation = std::atan2(d.x, d.z) * Mathf::kRad2Deg;
-    if (pitchToo) {
-      float pitch = -std::atan2(d.y, std::max(flat, 1e-4f)) * Mathf::kRad2Deg;
-      c->Yrotation = c->targetYrotation =
-          Mathf::Clamp(pitch, -game::PlayerController::kPitchLimit, game::PlayerController::kPitchLimit);
-    }
-    p.transform().SetEulerAngles({0, c->Xrotation, 0});
-    if (c->head) c->head->transform().SetLocalEulerAngles({c->Yrotation, 0, 0});
   }
 
   Button* HudButton(game::PlayerBehaviour& p, const std::string& name) {

@@ -1,5 +1,6 @@
 #include "TutorialActions.h"
 
+#include "Aim.h"
 #include "Tap.h"
 
 #include <charconv>
@@ -29,23 +30,6 @@ constexpr float kPictureReach = 5;  // metres: nearer than the camera's limit, s
 
 game::TutorialController* Controller(App& app) {
   return app.FindObjectOfType<game::TutorialController>();
-}
-
-// Turns the player's body and head towards `point`, as a drag would.
-void Face(game::PlayerBehaviour& p, Vector3 point) {
-  game::PlayerController* c = p.currentPlayer.Get();
-  GameObject* cam = p.camera.Get();
-  Vector3 eye = cam ? cam->transform().position() : p.transform().position();
-  Vector3 d = point - eye;
-  float flat = std::sqrt(d.x * d.x + d.z * d.z);
-  float yaw = std::atan2(d.x, d.z) * Mathf::kRad2Deg;
-  float pitch = -std::atan2(d.y, std::max(flat, 1e-4f)) * Mathf::kRad2Deg;
-  if (c) {
-    c->Xrotation = c->targetXrotation = yaw;
-    c->Yrotation = c->targetYrotation = pitch;
-    if (c->head) c->head->transform().SetLocalEulerAngles({pitch, 0, 0});
-  }
-  p.transform().SetEulerAngles({0, yaw, 0});
 }
 
 }  // namespace
@@ -124,7 +108,7 @@ std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string
     game::PlayerBehaviour* p = controller ? controller->player.Get() : nullptr;
     if (!sync || !body || !p || sync->isDead()) return true;
     Vector3 aim = body->transform().position() + Vector3{0, 1, 0};
-    Face(*p, aim);
+    Face(*p, aim, true);
     game::PlayerUI* ui = p->playerUI();
     bool seen = body->ghostView && body->ghostView->visibility();
     float distance = p->camera ? (aim - p->camera->transform().position()).Magnitude() : 1e9f;
