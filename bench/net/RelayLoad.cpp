@@ -693,11 +693,14 @@ class Servers {
         if (!::mkdtemp(tmpl)) return false;
         redisDir_ = tmpl;
         std::string sock = redisDir_ + "/redis.sock";
-        // Redis gets a core of the clients': it is asked only while teams are made.
+        // Redis on the last server core, which the shards need least (it is asked at each team's making
+        // and by each relay's refresher a few times a second); not on the clients', whose delays it would
+        // add to the relay's.
+        std::vector<int> redisCpus(cpus_.end() - std::min<std::ptrdiff_t>(1, std::ssize(cpus_)), cpus_.end());
         redis_ = std::make_unique<Child>(
             std::vector<std::string>{"/usr/bin/redis-server", "--port", "0", "--unixsocket", sock, "--save",
                                      "", "--appendonly", "no", "--dir", redisDir_},
-            std::vector<int>{});
+            redisCpus);
         if (redis_->pid <= 0) return false;
         for (int i = 0; i < 200 && ::access(sock.c_str(), F_OK) != 0; ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -705,7 +708,8 @@ class Servers {
         std::string perRelay =
             std::to_string(std::min<size_t>(members / 2 + 64, ENET_PROTOCOL_MAXIMUM_PEER_ID));
         for (int r = 0; r < 2; ++r) {
-          // Each relay on its half of the server cores.
+          // Each relay's shards on its half of the server cores; its front and directory threads, idle
+          // once the teams are made, on any of them.
           std::vector<int> mine;
           for (size_t c = 0; c < cpus_.size(); ++c)
             if (static_cast<int>(c % 2) == r || cpus_.size() == 1) mine.push_back(cpus_[c]);
@@ -713,9 +717,10 @@ class Servers {
               std::vector<std::string>{SV_RELAY_BIN, "--port", "0", "--shards", std::to_string(each),
                                        "--directory", "unix://" + sock, "--max-peers", perRelay,
                                        "--half-open-per-address", "4095", "--half-open", "4095", "--quiet"},
-              mine));
+              cpus_));
           uint16_t port = PortOf(relays_.back()->Line("listening on "));
           if (port == 0) return false;
+          PinThreadsOf(relays_.back()->pid, "sv-shard", mine);
           ports_.push_back(port);
         }
         prefixes_ = {"shadowvorn-rela", "sv-shard", "sv-directory"};
@@ -768,7 +773,6 @@ Result RunLoad(const LoadPlan& plan) {
   // The server threads get cores of their own, the least busy ones; the clients run on the rest.
   size_t serverCores = static_cast<size_t>(
       plan.mode == Mode::Plain || plan.mode == Mode::Relay ? plan.threads : plan.threads + 1);
-  if (plan.mode == Mode::TwoRelays) serverCores = static_cast<size_t>(plan.threads + 2);
   // At most half the cores: the clients send as much as the servers forward.
   serverCores = std::min(serverCores, cpus.size() > 2 ? cpus.size() / 2 : size_t{1});
   std::vector<int> serverCpus = IdlestCpus(cpus, serverCores);

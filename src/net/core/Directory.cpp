@@ -168,6 +168,43 @@ class RedisLink {
     up_ = true;
     return out;
   }
+  // Sends every command before reading an answer, so a batch costs one round trip rather than one per
+  // command. True when every command was answered; the first failure drops the connection.
+  bool Pipeline(const std::vector<std::vector<std::string>>& commands) {
+    if (commands.empty()) return true;
+    if (!Connect()) return false;
+    NoSigpipe guard;
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& args : commands) {
+      argv.clear();
+      lens.clear();
+      for (auto& a : args) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+      }
+      if (redisAppendCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data()) != REDIS_OK) {
+        Fail(ctx_->errstr);
+        return false;
+      }
+    }
+    bool refused = false;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      void* raw = nullptr;
+      if (redisGetReply(ctx_, &raw) != REDIS_OK || !raw) {
+        Fail(ctx_->errstr);
+        return false;
+      }
+      auto* r = static_cast<redisReply*>(raw);
+      if (r->type == REDIS_REPLY_ERROR && !refused) {
+        Say(std::string("redis refused a command: ") + r->str);
+        refused = true;
+      }
+      freeReplyObject(r);
+    }
+    up_ = true;
+    return true;
+  }
   bool up() const { return up_; }
 
  private:
@@ -292,7 +329,8 @@ bool TeamDirectory::ClaimHere(std::string& name, TeamLocation& out, double now, 
   return true;
 }
 
-std::vector<std::pair<std::string, TeamLocation>> TeamDirectory::Refresh(Session& s) {
+std::vector<std::pair<std::string, TeamLocation>> TeamDirectory::Refresh(
+    Session& s, const std::function<bool(size_t batches)>& between) {
   struct Item {
     TeamLocation at;
     RelayTeamState state;
@@ -314,13 +352,46 @@ std::vector<std::pair<std::string, TeamLocation>> TeamDirectory::Refresh(Session
       ++it;
     }
   }
-  if (!shared()) return lapsed;
-  for (auto& i : items) {
-    i.state.joined = false;
-    s.Update(i.at, i.state);
-    if (!s.sharedUp()) break;  // the rest waits for the next round
+  if (!shared() || !s.redis_) return lapsed;
+  // In small batches of one round trip each, with the caller's pause between them: a relay with a
+  // thousand teams refreshes them all every few seconds, and doing that in one go (a round trip per team,
+  // as it once did) kept a core busy in bursts that the shards' players felt as latency.
+  std::vector<std::vector<std::string>> batch;
+  batch.reserve(std::min(items.size(), kRefreshBatch));
+  const size_t batches = (items.size() + kRefreshBatch - 1) / kRefreshBatch;
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].state.joined = false;
+    batch.push_back(UpdateCommand(items[i].at, items[i].state));
+    if (batch.size() == kRefreshBatch || i + 1 == items.size()) {
+      if (!s.redis_->Pipeline(batch)) break;  // Redis is away: the rest waits for the next round
+      batch.clear();
+      if (i + 1 < items.size() && between && !between(batches)) break;
+    }
   }
   return lapsed;
+}
+
+std::vector<std::string> TeamDirectory::UpdateCommand(const TeamLocation& at,
+                                                      const RelayTeamState& team) const {
+  const auto& o = options_;
+  return {"EVAL",
+          kUpdate,
+          "3",
+          o.prefix + "team:" + team.name,
+          o.prefix + "open",
+          o.prefix + "claims:" + team.name,
+          at.host,
+          std::to_string(at.port),
+          o.relayId,
+          std::to_string(team.members),
+          std::to_string(team.maxMembers),
+          team.open ? "1" : "0",
+          team.visible ? "1" : "0",
+          std::to_string(static_cast<long long>(o.ttlSeconds * 1000)),
+          team.joined ? "1" : "0",
+          team.name,
+          std::to_string(WallMs()),
+          std::to_string(team.vocabulary)};
 }
 
 void TeamDirectory::RemoveAll(Session& s) {
@@ -467,12 +538,7 @@ void TeamDirectory::Session::Update(const TeamLocation& at, const RelayTeamState
   }
   if (!redis_) return;
   const auto& o = d_.options_;
-  auto r = redis_->Command(
-      {"EVAL", kUpdate, "3", o.prefix + "team:" + team.name, o.prefix + "open",
-       o.prefix + "claims:" + team.name, at.host, std::to_string(at.port), o.relayId,
-       std::to_string(team.members), std::to_string(team.maxMembers), team.open ? "1" : "0",
-       team.visible ? "1" : "0", std::to_string(static_cast<long long>(o.ttlSeconds * 1000)),
-       team.joined ? "1" : "0", team.name, std::to_string(WallMs()), std::to_string(team.vocabulary)});
+  auto r = redis_->Command(d_.UpdateCommand(at, team));
   if (*r && r->r->type == REDIS_REPLY_INTEGER && r->r->integer == 0 && o.log)
     o.log("directory: team \"" + team.name +
           "\" is held by another relay in the shared directory; it is found by code here only");

@@ -87,8 +87,11 @@ class TeamDirectory {
 
   // Writes every team of this process to Redis again with a fresh time-to-live (healing the directory
   // after Redis lost it) and forgets reservations nobody took, which it returns. Call a few times per
-  // ttlSeconds.
-  std::vector<std::pair<std::string, TeamLocation>> Refresh(Session& s);
+  // ttlSeconds. Redis is written kRefreshBatch teams at a time, calling `between` (when given) after each
+  // batch but the last with the number of batches this round; it returns false to stop the round early.
+  static constexpr size_t kRefreshBatch = 64;
+  std::vector<std::pair<std::string, TeamLocation>> Refresh(
+      Session& s, const std::function<bool(size_t batches)>& between = {});
   // Takes every team of this process out of the shared directory (the relay is stopping).
   void RemoveAll(Session& s);
   bool shared() const { return !options_.url.empty(); }
@@ -106,6 +109,8 @@ class TeamDirectory {
     uint64_t serial = 0;
     std::vector<double> claims;  // expiry times of places reserved for clients on their way
   };
+  // The Redis command that writes a team's state with a fresh time-to-live.
+  std::vector<std::string> UpdateCommand(const TeamLocation& at, const RelayTeamState& team) const;
   // Local operations, with mutex_ held.
   DirectoryStatus ReserveHere(std::string_view name, const TeamLocation& at, double now);
   bool ClaimHere(std::string& name, TeamLocation& out, double now, uint64_t vocabulary);

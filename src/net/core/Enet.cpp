@@ -765,8 +765,9 @@ void RelayService::Unplace(const TeamLocation& at) {
     if (s->router.self == at) s->teams.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void RelayService::Refresh(TeamDirectory::Session& session) {
-  for (auto& [name, at] : directory_->Refresh(session)) Unplace(at);
+void RelayService::Refresh(TeamDirectory::Session& session,
+                           const std::function<bool(size_t batches)>& between) {
+  for (auto& [name, at] : directory_->Refresh(session, between)) Unplace(at);
 }
 
 void RelayService::RunShard(Shard& s) {
@@ -806,12 +807,19 @@ void RelayService::RunRefresher() {
   pthread_setname_np(pthread_self(), "sv-directory");
   auto session = directory_->Open();
   auto every = std::chrono::duration<double>(directory_->options().ttlSeconds / 3);
+  // A round's batches are spread over half the interval, so that Redis and this thread take a little
+  // time often rather than a burst that the shards beside them would feel.
+  auto pause = [&](size_t batches) {
+    std::unique_lock lock(refreshMutex_);
+    return !refreshWake_.wait_for(lock, every / 2 / static_cast<double>(std::max<size_t>(batches, 1)),
+                                  [&] { return stop_.load(); });
+  };
   std::unique_lock lock(refreshMutex_);
   while (!stop_) {
     lock.unlock();
-    Refresh(*session);
+    Refresh(*session, pause);
     lock.lock();
-    refreshWake_.wait_for(lock, every, [&] { return stop_.load(); });
+    refreshWake_.wait_for(lock, every / 2, [&] { return stop_.load(); });
   }
 }
 

@@ -197,7 +197,7 @@ class RelayService {
   struct Router;
   std::optional<TeamLocation> PlaceNewTeam();
   void Unplace(const TeamLocation& at);
-  void Refresh(TeamDirectory::Session& session);
+  void Refresh(TeamDirectory::Session& session, const std::function<bool(size_t batches)>& between = {});
   void RunShard(Shard& s);
   void RunRefresher();
 
