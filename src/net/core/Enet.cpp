@@ -458,6 +458,13 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(ev.peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
         enet_peer_ping_interval(ev.peer, PingIntervalFor(options_.peerTimeoutMs));
+        // ENet's throttle drops unreliable sends when a peer's round trip grows, and under load a relay's
+        // round trips grow with its own scheduling, not the peer's link: it dropped 1-2% of the positions
+        // it forwarded to every member of a busy shard. What a member may send is bounded by the relay's
+        // rate limits already, so nothing is dropped here on a guess.
+        ev.peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+        ev.peer->packetThrottleAcceleration = 0;
+        ev.peer->packetThrottleDeceleration = 0;
         byId_[id] = ev.peer;
         char ip[64] = {};
         if (enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip) != 0) ip[0] = 0;
