@@ -38,10 +38,17 @@ if [[ ! -x $game || ! -x $relay ]]; then
   exit 2
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/shadowvorn-soak.XXXXXX")
-# Its own copies: a rebuild while the soak runs must not change the game under it.
+# Its own copies: a rebuild while the soak runs must not change the game under it. They go at the end (the
+# game is some 200 MB); the logs stay.
 cp "$game" "$relay" "$work/"
 game=$work/shadowvorn
 relay=$work/shadowvorn-relay
+relayPid=""
+cleanUp() {
+  [[ -n $relayPid ]] && kill "$relayPid" 2>/dev/null
+  rm -f "$game" "$relay"
+}
+trap cleanUp EXIT
 echo "soak: $count hub missions, $relayRuns over the relay, seed $seed, logs in $work"
 RANDOM=$seed
 omit=(--omit SyncSetGhostVisibility --omit SyncSetTempValue --omit ApplyDamage)
@@ -131,7 +138,6 @@ memory() {  # resident kB and open files of a process
 if [[ $relayRuns -gt 0 ]]; then
   "$relay" --address 127.0.0.1 --port 0 > "$work/relay.log" 2>&1 &
   relayPid=$!
-  trap 'kill $relayPid 2>/dev/null || true' EXIT
   port=""
   for _ in $(seq 1 100); do
     port=$(grep -o 'listening on [^ ]*' "$work/relay.log" | head -1 | sed 's/.*://') || true
