@@ -10,7 +10,8 @@ void ReconnectWindow::Show(const std::any& data) {
   App* device = &app();
   if (Button* b = reconnectButton.Get())
     b->onClick.AddListener([device] { device->Service<TeamReconnect>().Reconnect(); });
-  if (Button* b = leaveButton.Get()) b->onClick.AddListener([device] { device->Service<TeamReconnect>().Leave(); });
+  if (Button* b = leaveButton.Get())
+    b->onClick.AddListener([device] { device->Service<TeamReconnect>().Leave(); });
 }
 
 }  // namespace sv::game

@@ -82,8 +82,7 @@ void TeamReconnect::Rejoined() {
 }
 
 void TeamReconnect::Refused(int16_t code, const std::string& message) {
-  BackToStartScreen(
-      RefusalText(code, message, app_.Service<net::NetworkClient>().settings().rejoinSeconds));
+  BackToStartScreen(RefusalText(code, message, app_.Service<net::NetworkClient>().settings().rejoinSeconds));
 }
 
 void TeamReconnect::BackToStartScreen(std::string message) {
