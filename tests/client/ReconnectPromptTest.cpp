@@ -157,7 +157,9 @@ class ReconnectPrompt : public ::testing::Test {
     ASSERT_NE(o, nullptr) << name << " is not shown";
     ASSERT_TRUE(Tap(*d.app, o->GetComponent<Button>())) << name << " cannot be tapped";
   }
-  static int Players(App& app) { return static_cast<int>(app.FindObjectsOfType<game::PlayerBehaviour>().size()); }
+  static int Players(App& app) {
+    return static_cast<int>(app.FindObjectsOfType<game::PlayerBehaviour>().size());
+  }
   bool AwayOnLeader(int32_t actor) {
     const net::Member* m = leader.client().FindMember(actor);
     return m && m->isAway;
@@ -198,8 +200,9 @@ TEST_F(ReconnectPrompt, YesGetsTheSameActorBackIntoTheMissionAndNoLandsOnTheStar
   // The desk's link drops: it asks, and does not try by itself meanwhile.
   ASSERT_TRUE(desk.links.Cut());
   ASSERT_TRUE(Settle([&] { return Question() && AwayOnLeader(actor); }))
-      << "no question after the drop: question " << (Question() != nullptr) << ", away " << AwayOnLeader(actor)
-      << ", frames " << desk.app->time().frameCount << ", leader in team " << leader.client().InTeam() << ", relay status " << relay.process->Poll();
+      << "no question after the drop: question " << (Question() != nullptr) << ", away "
+      << AwayOnLeader(actor) << ", frames " << desk.app->time().frameCount << ", leader in team "
+      << leader.client().InTeam() << ", relay status " << relay.process->Poll();
   EXPECT_TRUE(desk.client().AwaitingRejoinAnswer());
   EXPECT_EQ(desk.app->scene().name(), "ShadowVORN");
   Texture shot(1280, 720);
@@ -218,7 +221,8 @@ TEST_F(ReconnectPrompt, YesGetsTheSameActorBackIntoTheMissionAndNoLandsOnTheStar
   for (Text* t : Question()->gameObject().GetComponentsInChildren<Text>())
     if (t->text == "Reconnect to your team?") title = t;
   ASSERT_NE(title, nullptr) << "the question is not asked in the game's words";
-  Region titleArea = ToImage(*desk.app, shot, title->gameObject().GetComponent<RectTransform>()->ScreenRect());
+  Region titleArea =
+      ToImage(*desk.app, shot, title->gameObject().GetComponent<RectTransform>()->ScreenRect());
   EXPECT_GT(InkPixels(shot, titleArea), 200) << "the question is not drawn";
 
   // Yes: the same slot, the player back on the leader's device, the windows gone once back in.
@@ -236,7 +240,8 @@ TEST_F(ReconnectPrompt, YesGetsTheSameActorBackIntoTheMissionAndNoLandsOnTheStar
   ASSERT_TRUE(desk.links.Cut());
   ASSERT_TRUE(Settle([&] { return Question() != nullptr; }));
   TapNamed(desk, "ReconnectNoButton");
-  ASSERT_TRUE(Settle([&] { return desk.app->scene().name() == "StartScreen" && !desk.app->HasPendingScene(); }));
+  ASSERT_TRUE(
+      Settle([&] { return desk.app->scene().name() == "StartScreen" && !desk.app->HasPendingScene(); }));
   EXPECT_FALSE(desk.client().InTeam());
   EXPECT_FALSE(desk.client().IsRejoining());
   EXPECT_EQ(leader.app->scene().name(), "ShadowVORN") << "the mission goes on for the others";
