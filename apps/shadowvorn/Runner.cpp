@@ -45,6 +45,7 @@
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
+#include "game/lobby/TeamReconnect.h"
 #include "game/loot/ItemCart.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/Inventory.h"
@@ -321,7 +322,8 @@ struct Runner::Impl {
     bool ghostDied = false, sold = false, allDead = false, drove = false;
   } mission;
   std::shared_ptr<game::BotTeamTalk> talk;
-  // The first member whose way back into its team was refused: the run ends once its start screen says why.
+  // The first member that lost its team for good (its way back refused, or none): the run ends once its
+  // start screen says why.
   Member* lostTeam = nullptr;
   bool endingLost = false;
 
@@ -441,6 +443,8 @@ struct Runner::Impl {
     });
     m->client->onRejoinFailed.AddListener([this, self](int16_t code, const std::string& why) {
       Emit(*self, "rejoin_failed", {{"code", code}, {"reason", why}});
+    });
+    app.Service<game::TeamReconnect>().onTeamLost.AddListener([this, self](const std::string&) {
       if (!lostTeam) lostTeam = self;
     });
     m->client->onMasterClientChanged.AddListener([this, self](const net::Member& master) {
@@ -496,8 +500,8 @@ struct Runner::Impl {
     }
   }
 
-  // The member that could not get back into its team is sent to the start screen by the game: the run
-  // waits for that screen and its message (bounded), tells it, and ends.
+  // The member that lost its team is sent to the start screen by the game: the run waits for that screen
+  // and its message (bounded), tells it, and ends.
   int EndLostTeam() {
     endingLost = true;
     Member& m = *lostTeam;
@@ -511,10 +515,9 @@ struct Runner::Impl {
     std::string said = start && start->connectionMessage ? start->connectionMessage->text : "";
     Emit(m, "start_screen", {{"message", said}});
     if (!start)
-      return Fail(kNoConnection, "member " + std::to_string(m.index) +
-                                     " could not get back into its team and never reached the start screen");
-    return Fail(kNoConnection,
-                "member " + std::to_string(m.index) + " could not get back into its team: " + said);
+      return Fail(kNoConnection,
+                  "member " + std::to_string(m.index) + " lost its team and never reached the start screen");
+    return Fail(kNoConnection, "member " + std::to_string(m.index) + " lost its team: " + said);
   }
 
   // Steps until `done` or until `seconds` of real time have passed; false on the time-out, and at once

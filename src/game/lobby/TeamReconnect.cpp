@@ -17,6 +17,10 @@ TeamReconnect::TeamReconnect(App& app) : app_(app) {
   rejoined_ = client.onTeamRejoined.AddListener([this](const std::string&) { Rejoined(); });
   refused_ = client.onRejoinFailed.AddListener(
       [this](int16_t code, const std::string& message) { Refused(code, message); });
+  connected_ = client.onConnected.AddListener([this] { inTeam_ = false; });
+  joined_ = client.onTeamJoined.AddListener([this](const std::string&) { inTeam_ = true; });
+  left_ = client.onTeamLeft.AddListener([this] { inTeam_ = false; });
+  disconnected_ = client.onDisconnected.AddListener([this](const std::string& why) { Disconnected(why); });
 }
 
 TeamReconnect::~TeamReconnect() {
@@ -24,6 +28,10 @@ TeamReconnect::~TeamReconnect() {
     client->onConnectionLost.RemoveListener(lost_);
     client->onTeamRejoined.RemoveListener(rejoined_);
     client->onRejoinFailed.RemoveListener(refused_);
+    client->onConnected.RemoveListener(connected_);
+    client->onTeamJoined.RemoveListener(joined_);
+    client->onTeamLeft.RemoveListener(left_);
+    client->onDisconnected.RemoveListener(disconnected_);
   }
 }
 
@@ -85,7 +93,16 @@ void TeamReconnect::Refused(int16_t code, const std::string& message) {
   BackToStartScreen(RefusalText(code, message, app_.Service<net::NetworkClient>().settings().rejoinSeconds));
 }
 
+void TeamReconnect::Disconnected(const std::string& reason) {
+  // A refused rejoin has left the team already (and said why); this is a link that ended with no way
+  // back, so the team is gone with it.
+  if (!inTeam_) return;
+  inTeam_ = false;
+  BackToStartScreen("You lost your team: " + reason + ".");
+}
+
 void TeamReconnect::BackToStartScreen(std::string message) {
+  if (!message.empty()) onTeamLost.Invoke(message);
   message_ = std::move(message);
   question_.Reset();
   waiting_.Reset();
