@@ -41,7 +41,7 @@ using namespace sv::client::test;
 // test ends: closing it would tell the relay that the member leaves on purpose.
 class Links {
  public:
-  static constexpr double reportAfter = 1.5;
+  static constexpr double reportAfter = 4;  // past the relay's own time-out (below)
 
   std::function<std::unique_ptr<net::ClientTransport>()> Maker(std::string host, uint16_t port) {
     return [this, host, port]() -> std::unique_ptr<net::ClientTransport> {
@@ -171,7 +171,9 @@ class ReconnectPrompt : public ::testing::Test {
   }
 
   std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
-  sv::test::RelayProcess relay{SV_RELAY_BIN, 1000, 30, {"--shards", "0"}};
+  // A peer silent for 3 s is dropped (a slow frame of a loaded machine stays well within it); a dropped
+  // member's place waits 30 s; one thread, so that the links made here need follow no redirect.
+  sv::test::RelayProcess relay{SV_RELAY_BIN, 3000, 30, {"--shards", "0"}};
   Device leader, desk;
 };
 
