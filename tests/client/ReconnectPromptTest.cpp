@@ -20,6 +20,7 @@
 #include "engine/image/Texture.h"
 #include "game/Registration.h"
 #include "game/composition/LocationIniter.h"
+#include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 #include "game/lobby/MultiplayerHub.h"
 #include "game/lobby/ReconnectWindow.h"
@@ -247,6 +248,12 @@ TEST_F(ReconnectPrompt, YesGetsTheSameActorBackIntoTheMissionAndNoLandsOnTheStar
   EXPECT_FALSE(desk.client().InTeam());
   EXPECT_FALSE(desk.client().IsRejoining());
   EXPECT_EQ(leader.app->scene().name(), "ShadowVORN") << "the mission goes on for the others";
+  // The player chose to leave: once its loading panel is gone, the start screen blames nothing.
+  auto* start = desk.app->FindObjectOfType<game::StartScreenIniter>();
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(Settle([&] { return start->initialized(); }));
+  ASSERT_TRUE(start->connectionMessage);
+  EXPECT_EQ(start->connectionMessage->text, "");
 }
 
 }  // namespace
