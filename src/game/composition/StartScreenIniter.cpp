@@ -72,7 +72,7 @@ void StartScreenIniter::Init() {
   wire(singlePlayButton, &StartScreenIniter::SinglePlay);
   wire(feedbackButton, &StartScreenIniter::OpenFeedbackWebsite);
 
-  // A player brought back from a team it could not get back into is told why.
+  // A player who lost its team (its way back refused, or none) is told why.
   if (auto* back = app().FindService<TeamReconnect>())
     if (std::string why = back->TakeStartScreenMessage(); !why.empty())
       if (Text* t = connectionMessage.Get()) t->text = why;
