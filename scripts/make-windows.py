@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the journal's and the mission end's window templates under content/Windows (and the parts they
-copy per line under content/Windows/Parts), byte for byte the same on every run.
+"""Writes the journal's and the mission end's window templates and the question after a dropped link to
+the team under content/Windows (and the parts they copy per line under content/Windows/Parts), byte for
+byte the same on every run.
 
 Every rectangle is laid out in fractions of its parent (anchors), never in fixed pixels, so one layout
 serves the desktop's 1280 x 720 and a phone's wide screen alike; fixed pixels are used only for small
@@ -262,6 +263,26 @@ def ghost_card():
                 ])
 
 
+# ---- a team's dropped link ----
+
+def reconnect_to_team():
+    """The desktop game's question once its link to the team dropped: yes rejoins in place, no leaves."""
+    return window("ReconnectToTeam", {
+        "type": "ReconnectWindow",
+        "reconnectButton": "#yes",
+        "leaveButton": "#no",
+    }, [
+        backdrop(),
+        node("Panel", rect(0.25, 0.28, 0.75, 0.72), image(PANEL), children=[
+            text("Reconnect to your team?", 44, "Title", rect(0, 0.68, 1, 0.95)),
+            text("The connection dropped. Your place in the team and the mission is kept for a while.", 26,
+                 "Reason", rect(0.06, 0.42, 0.94, 0.66)),
+            button("ReconnectYesButton", rect(0.08, 0.1, 0.46, 0.36), "Yes", id="yes", color=ACCENT),
+            button("ReconnectNoButton", rect(0.54, 0.1, 0.92, 0.36), "No", id="no"),
+        ]),
+    ])
+
+
 # ---- the collection's pictures: a ghost's outline, tinted by difficulty; the unknown one is a shadow ----
 
 PICTURE = 64
@@ -318,6 +339,7 @@ def main():
     write("MissionResults.prefab.json", mission_results())
     write("Parts/ResultLine.prefab.json", result_line())
     write("Parts/GhostPhotoCard.prefab.json", ghost_card())
+    write("ReconnectToTeam.prefab.json", reconnect_to_team())
 
 
 if __name__ == "__main__":

@@ -278,6 +278,7 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
   }
   App app(cfg);
   Register(app);
+  client::PreparePlayersDevice(app);
   // The lobby connects there instead of to the stored address, for this run only.
   if (!o.relayHost.empty())
     app.Service<game::RelayAddressOverride>().address =

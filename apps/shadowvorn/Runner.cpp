@@ -45,6 +45,7 @@
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
+#include "game/lobby/TeamReconnect.h"
 #include "game/loot/ItemCart.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/Inventory.h"
@@ -321,6 +322,10 @@ struct Runner::Impl {
     bool ghostDied = false, sold = false, allDead = false, drove = false;
   } mission;
   std::shared_ptr<game::BotTeamTalk> talk;
+  // The first member that lost its team for good (its way back refused, or none): the run ends once its
+  // start screen says why.
+  Member* lostTeam = nullptr;
+  bool endingLost = false;
 
   Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {}
   ~Impl() { closing = true; }
@@ -345,6 +350,7 @@ struct Runner::Impl {
     log.flush();
   }
   int Fail(RunResult code, const std::string& message) {
+    if (lostTeam && !endingLost) return EndLostTeam();
     errors << "shadowvorn: " << message << std::endl;
     EmitRun("error", {{"message", message}, {"exitCode", static_cast<int>(code)}});
     return code;
@@ -432,6 +438,15 @@ struct Runner::Impl {
     m->client->onTeamRejoined.AddListener([this, self](const std::string& team) {
       Emit(*self, "team_rejoined", {{"team", team}, {"actor", self->client->LocalActorNumber()}});
     });
+    m->client->onConnectionLost.AddListener([this, self](const std::string& why) {
+      Emit(*self, "connection_lost", {{"reason", why}});
+    });
+    m->client->onRejoinFailed.AddListener([this, self](int16_t code, const std::string& why) {
+      Emit(*self, "rejoin_failed", {{"code", code}, {"reason", why}});
+    });
+    app.Service<game::TeamReconnect>().onTeamLost.AddListener([this, self](const std::string&) {
+      if (!lostTeam) lostTeam = self;
+    });
     m->client->onMasterClientChanged.AddListener([this, self](const net::Member& master) {
       Emit(*self, "master_changed", {{"actor", master.actorNumber}, {"local", master.isLocal}});
     });
@@ -485,10 +500,32 @@ struct Runner::Impl {
     }
   }
 
-  // Steps until `done` or until `seconds` of real time have passed; false on the time-out.
+  // The member that lost its team is sent to the start screen by the game: the run waits for that screen
+  // and its message (bounded), tells it, and ends.
+  int EndLostTeam() {
+    endingLost = true;
+    Member& m = *lostTeam;
+    auto shown = [&]() -> game::StartScreenIniter* {
+      auto* start = m.app->FindObjectOfType<game::StartScreenIniter>();
+      return start && start->initialized() && !m.app->HasPendingScene() ? start : nullptr;
+    };
+    double until = Now() + game::StartScreenIniter::loadingPanelSeconds + 10;
+    while (!shown() && Now() < until) StepAll();
+    game::StartScreenIniter* start = shown();
+    std::string said = start && start->connectionMessage ? start->connectionMessage->text : "";
+    Emit(m, "start_screen", {{"message", said}});
+    if (!start)
+      return Fail(kNoConnection,
+                  "member " + std::to_string(m.index) + " lost its team and never reached the start screen");
+    return Fail(kNoConnection, "member " + std::to_string(m.index) + " lost its team: " + said);
+  }
+
+  // Steps until `done` or until `seconds` of real time have passed; false on the time-out, and at once
+  // when a member has lost its team for good.
   bool StepUntil(const std::function<bool()>& done, double seconds) {
     double until = Now() + seconds;
     while (!done()) {
+      if (lostTeam && !endingLost) return false;
       if (Now() > until) return false;
       StepAll();
     }
@@ -1074,6 +1111,7 @@ struct Runner::Impl {
     EmitRun("play_started");
     double endAt = -1;
     while (true) {
+      if (lostTeam) return Fail(kNoConnection, "a member lost its team");
       for (auto& m : members) Act(*m);
       bool allDone = true;
       for (auto& m : members) allDone = allDone && Done(*m);

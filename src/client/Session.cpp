@@ -5,11 +5,16 @@
 #include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/persistence/SaveManager.h"
+#include "net/NetworkClient.h"
 
 namespace sv::client {
 
 void StartGame(App& app) {
   game::GameIniter::InitGame(app);
+}
+
+void PreparePlayersDevice(App& app) {
+  app.Service<net::NetworkClient>().settings().askBeforeRejoin = true;
 }
 
 bool RunUntil(App& app, const std::function<bool()>& done, double maxSeconds) {

@@ -17,6 +17,10 @@ namespace sv::client {
 // character menu). The App's game components must be registered.
 void StartGame(App& app);
 
+// What the desktop game's device does unlike a headless member: when its link to the team drops, it asks
+// the player "Reconnect to your team?" instead of rejoining by itself.
+void PreparePlayersDevice(App& app);
+
 // Steps until `done` or `maxSeconds` of fixed frames; true when it came.
 bool RunUntil(App& app, const std::function<bool()>& done, double maxSeconds);
 

@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/Registry.h"
 #include "game/composition/Utils.h"
+#include "game/lobby/TeamReconnect.h"
 #include "game/voice/Captions.h"
 #include "game/voice/ProximityVoice.h"
 #include "net/Registration.h"
@@ -30,6 +31,8 @@ void RegisterGame(App& app) {
   // Every device hears the team's voices from its first frame in a team.
   app.Service<ProximityVoice>();
   app.Service<Captions>();
+  // A dropped link to the team is answered on screen from the first team on.
+  app.Service<TeamReconnect>();
 }
 
 }  // namespace sv::game

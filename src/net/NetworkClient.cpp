@@ -181,6 +181,7 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
     app_.log().Warning(std::string(kPrefix) + "connection lost: " + reason + "; rejoining team \"" +
                        team_->name + "\"");
     rejoining_ = true;
+    rejoinAsked_ = settings_.askBeforeRejoin;
     rejoinDeadline_ = Now() + settings_.rejoinSeconds;
     nextRejoinTry_ = Now();
     // What the others do for this member's drop happens here too: what it held falls where it stands,
@@ -248,7 +249,7 @@ void NetworkClient::NetworkPhase() {
       RejoinFailed(ErrorCode::TeamServerUnreachable,
                    "The connection to your team could not be restored within " +
                        std::to_string(std::lround(settings_.rejoinSeconds)) + " s");
-    else if (!Reconnect(error)) {
+    else if (!rejoinAsked_ && !Reconnect(error)) {
       app_.log().Info(std::string(kPrefix) + "rejoin attempt failed: " + error + "; trying again");
       nextRejoinTry_ = Now() + 1;
     }
@@ -579,6 +580,23 @@ bool NetworkClient::Reconnect(std::string& error) {
   state_ = State::Connecting;
   connectDeadline_ = Now() + std::min(settings_.timeoutSeconds, std::max(1.0, rejoinDeadline_ - Now()));
   return true;
+}
+
+bool NetworkClient::Rejoin() {
+  if (!AwaitingRejoinAnswer()) return false;
+  rejoinAsked_ = false;
+  nextRejoinTry_ = Now();
+  app_.log().Info(std::string(kPrefix) + "rejoining team \"" + team_->name + "\" as asked");
+  return true;
+}
+
+void NetworkClient::DeclineRejoin() {
+  if (!rejoining_) return;
+  app_.log().Info(std::string(kPrefix) + "gave up team \"" + team_->name + "\" instead of rejoining it");
+  rejoining_ = false;
+  CloseTransport();
+  ClearTeam();
+  onTeamLeft.Invoke();
 }
 
 void NetworkClient::RejoinFailed(int16_t code, const std::string& message) {

@@ -56,6 +56,9 @@ struct ConnectSettings {
   // rejoin in place, trying for this many real seconds (the relay keeps the slot for its own window).
   // 0: a drop ends the team here, as any lost connection does.
   double rejoinSeconds = 60;
+  // Ask first: after such a drop the client waits for Rejoin() or DeclineRejoin() (the desktop game asks
+  // its player) instead of trying at once. The rejoin's time runs from the drop all the same.
+  bool askBeforeRejoin = false;
   // Carrier::Custom: the caller makes the transport (fault-injecting doubles, fuzzing).
   std::function<std::unique_ptr<ClientTransport>()> makeTransport;
 };
@@ -113,6 +116,13 @@ class NetworkClient : public AppService, private TransportSink {
   // The link dropped while in a team, and the client is getting back in: the team, the members and
   // the local objects stay as they were meanwhile (calls sent in between are lost).
   bool IsRejoining() const { return rejoining_; }
+  // With ConnectSettings::askBeforeRejoin: the link dropped in a team and the client waits to be told
+  // (IsRejoining() holds meanwhile). Rejoin() starts getting back in, as the client otherwise does by
+  // itself; false when no answer is awaited. DeclineRejoin() gives the team up instead (also while trying):
+  // the team ends here at once, onTeamLeft raised inside the call, and the connection with it.
+  bool AwaitingRejoinAnswer() const { return rejoining_ && rejoinAsked_; }
+  bool Rejoin();
+  void DeclineRejoin();
 
   // ---- the local member (settable before any connection; shared on joining) ----
   void SetNickName(std::string nickName);
@@ -291,6 +301,7 @@ class NetworkClient : public AppService, private TransportSink {
   uint16_t teamPort_ = 0;
   uint64_t rejoinToken_ = 0;
   bool rejoining_ = false;
+  bool rejoinAsked_ = false;  // while rejoining: waiting for Rejoin() before trying
   double rejoinDeadline_ = 0;
   double nextRejoinTry_ = 0;
 

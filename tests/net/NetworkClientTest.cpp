@@ -219,6 +219,70 @@ TEST(Teams, AMemberCutOffPastTheWindowIsGoneAndSeesTheConnectionLost) {
   EXPECT_EQ(team.client(late).LocalActorNumber(), 4);
 }
 
+// A client told to ask first waits after a drop: it tries nothing until Rejoin(), then gets its own slot
+// back; DeclineRejoin() ends the team at once; an answer that never comes runs the rejoin's time out.
+TEST(Teams, AClientThatAsksFirstRejoinsOnlyWhenToldAndGivesTheTeamUpWhenDeclined) {
+  auto content = NetContent();
+  auto o = NetOptions(content, 3);
+  o.hub.cutTimeout = 0.5;
+  o.hub.relay.rejoinWindowSeconds = 30;
+  o.prepareApp = [](App& a, int i) {
+    RegisterTestComponents(a);
+    if (i > 0) a.Service<net::NetworkClient>().settings().askBeforeRejoin = true;
+  };
+  TeamFixture team(o);
+  net::NetworkClient& asks = team.client(1);
+  std::vector<std::string> events;
+  asks.onTeamRejoined.AddListener([&](const std::string&) { events.push_back("rejoined"); });
+  asks.onTeamLeft.AddListener([&] { events.push_back("left"); });
+  asks.onRejoinFailed.AddListener(
+      [&](int16_t code, const std::string&) { events.push_back("refused " + std::to_string(code)); });
+  auto awayOn0 = [&](int32_t actor) {
+    const net::Member* m = team.client(0).FindMember(actor);
+    return m && m->isAway;
+  };
+  EXPECT_FALSE(asks.Rejoin()) << "nothing to rejoin while the link is up";
+
+  ASSERT_TRUE(team.CutOff(1));
+  ASSERT_TRUE(team.StepUntil([&] { return asks.AwaitingRejoinAnswer(); }));
+  EXPECT_TRUE(asks.IsRejoining());
+  EXPECT_TRUE(asks.InTeam());
+  team.RunFor(3);  // a client that rejoined by itself would be back well within this
+  EXPECT_TRUE(asks.AwaitingRejoinAnswer());
+  EXPECT_TRUE(awayOn0(2));
+  EXPECT_TRUE(events.empty());
+  ASSERT_TRUE(asks.Rejoin());
+  EXPECT_FALSE(asks.Rejoin()) << "one answer";
+  ASSERT_TRUE(team.StepUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, std::vector<std::string>{"rejoined"});
+  EXPECT_EQ(asks.LocalActorNumber(), 2);
+  ASSERT_TRUE(team.StepUntil([&] { return !awayOn0(2); }));
+
+  // Declined: the team ends here inside the call, and the others see the member leave once the relay
+  // gives its slot up.
+  events.clear();
+  ASSERT_TRUE(team.CutOff(1));
+  ASSERT_TRUE(team.StepUntil([&] { return asks.AwaitingRejoinAnswer(); }));
+  asks.DeclineRejoin();
+  EXPECT_EQ(events, std::vector<std::string>{"left"});
+  EXPECT_FALSE(asks.InTeam());
+  EXPECT_FALSE(asks.IsRejoining());
+  EXPECT_FALSE(asks.IsConnected());
+  team.RunFor(2);
+  EXPECT_EQ(events, std::vector<std::string>{"left"}) << "nothing more once declined";
+
+  // Not answered: the rejoin's time runs out as if the client had tried all along.
+  net::NetworkClient& waits = team.client(2);
+  waits.settings().rejoinSeconds = 2;
+  std::vector<int16_t> refused;
+  waits.onRejoinFailed.AddListener([&](int16_t code, const std::string&) { refused.push_back(code); });
+  ASSERT_TRUE(team.CutOff(2));
+  ASSERT_TRUE(team.StepUntil([&] { return waits.AwaitingRejoinAnswer(); }));
+  ASSERT_TRUE(team.StepUntil([&] { return !refused.empty(); }, 60 * 4));
+  EXPECT_EQ(refused, std::vector<int16_t>{ErrorCode::TeamServerUnreachable});
+  EXPECT_FALSE(waits.InTeam());
+}
+
 TEST(Offline, AOneMemberTeamAtOnceWithEverythingLocal) {
   auto content = NetContent();
   AppConfig cfg;

@@ -8,6 +8,7 @@
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
+#include "game/lobby/TeamReconnect.h"
 
 namespace sv::game {
 
@@ -70,6 +71,11 @@ void StartScreenIniter::Init() {
   wire(multiplayerPlayButton, &StartScreenIniter::InitMultiplayer);
   wire(singlePlayButton, &StartScreenIniter::SinglePlay);
   wire(feedbackButton, &StartScreenIniter::OpenFeedbackWebsite);
+
+  // A player who lost its team (its way back refused, or none) is told why.
+  if (auto* back = app().FindService<TeamReconnect>())
+    if (std::string why = back->TakeStartScreenMessage(); !why.empty())
+      if (Text* t = connectionMessage.Get()) t->text = why;
 
   saveManager->SetInGameStatus(false);
 

@@ -36,7 +36,8 @@ class StartScreenIniter : public Component {
   Ref<WindowsManager> windowsManager;
   Ref<GameObject> loadingPanel;
   Ref<Button> settingsButton, multiplayerPlayButton, singlePlayButton, feedbackButton;
-  Ref<Text> connectionMessage;  // why the last connection failed; empty while none did
+  // Why the last connection failed, or why the player is back from a team; empty while neither happened.
+  Ref<Text> connectionMessage;
   std::unique_ptr<Injector> injector = std::make_unique<Injector>();
   std::unique_ptr<SaveManager> saveManager;  // made when the component wakes (it needs the device)
   Ref<NetworkInitializer> multiplayer;       // found in Init on the same object

@@ -23,6 +23,7 @@ enum class WindowType : int32_t {
   Hide = 11,
   TakeThePicture = 12,
   TutorialRevive = 13,
+  ReconnectToTeam = 14,  // the desktop game's question after its link to the team dropped
 };
 
 SV_ENUM_NAMES(WindowType, {WindowType::MultiplayerHub, "MultiplayerHub"},
@@ -32,6 +33,7 @@ SV_ENUM_NAMES(WindowType, {WindowType::MultiplayerHub, "MultiplayerHub"},
               {WindowType::CreateCharacter, "CreateCharacter"}, {WindowType::CameraConfig, "CameraConfig"},
               {WindowType::Gallery, "Gallery"}, {WindowType::MissionResults, "MissionResults"},
               {WindowType::Welcome, "Welcome"}, {WindowType::Hide, "Hide"},
-              {WindowType::TakeThePicture, "TakeThePicture"}, {WindowType::TutorialRevive, "TutorialRevive"})
+              {WindowType::TakeThePicture, "TakeThePicture"}, {WindowType::TutorialRevive, "TutorialRevive"},
+              {WindowType::ReconnectToTeam, "ReconnectToTeam"})
 
 }  // namespace sv::game

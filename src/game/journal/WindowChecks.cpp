@@ -9,6 +9,7 @@
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"
 #include "game/journal/MissionResults.h"
+#include "game/lobby/ReconnectWindow.h"
 
 namespace sv::game {
 
@@ -184,6 +185,10 @@ std::vector<std::string> WindowTemplateProblems(App& app, WindowType kind) {
         c.Need(l.complete, "the line's complete");
         c.Need(l.notComplete, "the line's notComplete");
       });
+    }
+    if (auto* r = dynamic_cast<ReconnectWindow*>(w)) {
+      c.Need(r->reconnectButton, "reconnectButton");
+      c.Need(r->leaveButton, "leaveButton");
     }
     c.Layout(*root);
   }

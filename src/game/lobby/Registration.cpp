@@ -5,6 +5,7 @@
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/PlayersRoom.h"
+#include "game/lobby/ReconnectWindow.h"
 #include "game/lobby/RoomVisibilityTicker.h"
 #include "game/lobby/TeamConnecter.h"
 #include "game/lobby/TeamHubPresenter.h"
@@ -20,6 +21,7 @@ void RegisterLobbyComponents(ComponentRegistry& r) {
   r.Add<MultiplayerTeamsManager>();
   r.Add<MultiplayerHub>();
   r.Add<LeaveWindow>();
+  r.Add<ReconnectWindow>();
 }
 
 }  // namespace sv::game

@@ -57,7 +57,7 @@ std::set<std::string> ShippedWindowTemplates(const fs::path& content) {
 }
 
 std::optional<WindowType> KindNamed(const std::string& name) {
-  for (int i = 0; i <= static_cast<int>(WindowType::TutorialRevive); ++i)
+  for (int i = 0; i <= static_cast<int>(WindowType::ReconnectToTeam); ++i)
     if (const char* n = EnumName(static_cast<WindowType>(i)); n && name == n)
       return static_cast<WindowType>(i);
   return std::nullopt;
