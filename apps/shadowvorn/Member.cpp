@@ -45,10 +45,6 @@ constexpr double kTossTurnSettle = 0.3;
 // master client passes the interaction back, and walking on meanwhile would carry it into the swing.
 constexpr double kDoorAnswerWait = 1.0;
 
-// The skins of "Skins/" sorted by name, and their voices: bots take them in turn.
-constexpr int32_t kBotSkins[] = {1, 0, 2, 3};
-constexpr const char* kBotVoices[] = {"Male", "Female", "Male", "Female"};
-
 double Round(double v) {
   return std::round(v * 1000) / 1000;
 }
@@ -91,6 +87,18 @@ std::string MemberNickName(int index) {
   return "Bot" + std::to_string(index);
 }
 
+const char* SkinVoice(int32_t skinID) {
+  return skinID == 0 || skinID == 3 ? "Female" : "Male";
+}
+
+void DressMember(Member& m, int32_t skinID) {
+  game::SaveManager save(*m.app);
+  game::PlayerData record = save.GetPlayerData();
+  record.skinID = skinID;
+  record.sex = SkinVoice(skinID);
+  save.SetPlayerData(record, true);
+}
+
 void Member::ResetLines() {
   next = 0;
   busy = Busy::None;
@@ -131,8 +139,8 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
   });
   game::PlayerData record;
   record.nickName = MemberNickName(setup.index);
-  record.skinID = kBotSkins[setup.index % 4];
-  record.sex = kBotVoices[setup.index % 4];
+  record.skinID = kMemberSkins[setup.index % 4];
+  record.sex = SkinVoice(record.skinID);
   record.difficulty = setup.difficulty;
   game::SaveManager(app).SetPlayerData(record, true);
   return m;
@@ -154,8 +162,8 @@ void MemberPlayer::Start(Member& m, const Action& a) {
   auto failed = [&](const std::string& why) {
     Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
   };
-  if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal &&
-      a.kind != ActionKind::Screenshot && a.kind != ActionKind::Tutorial)
+  if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Screenshot &&
+      a.kind != ActionKind::Tutorial && a.kind != ActionKind::Hub)
     return failed("this member has no player");
   switch (a.kind) {
     case ActionKind::Walk: {
@@ -173,8 +181,7 @@ void MemberPlayer::Start(Member& m, const Action& a) {
       // A short step goes straight, as into a wardrobe, where the mesh (kept a body's width from every
       // wall) does not reach.
       Vector3 flat{to.x - from.x, 0, to.z - from.z};
-      if (flat.Magnitude() < kStraightStep || !mesh.CalculatePath(from, to, m.path) ||
-          m.path.corners.empty())
+      if (flat.Magnitude() < kStraightStep || !mesh.CalculatePath(from, to, m.path) || m.path.corners.empty())
         m.path.corners = {from};
       Vector3 end = m.path.corners.back();
       Vector3 flatGap{to.x - end.x, 0, to.z - end.z};
@@ -266,6 +273,9 @@ void MemberPlayer::Start(Member& m, const Action& a) {
       if (m.until) m.busy = Member::Busy::Until;
       return;
     }
+    case ActionKind::Hub:
+      if (std::string why = TapButton(*m.app, "AddBotsButton", "add-bots button"); !why.empty()) failed(why);
+      return;
   }
 }
 
@@ -359,8 +369,8 @@ bool MemberPlayer::Continue(Member& m) {
 // A bot's next lines, read as a script's: the bot plays through the same actions.
 void MemberPlayer::AskBot(Member& m) {
   if (!m.bot) {
-    m.bot =
-        std::make_unique<game::BotHunter>(run.teamName, m.client->LocalActorNumber(), m.index, run.talk);
+    m.bot = std::make_unique<game::BotHunter>(run.teamName, m.client->LocalActorNumber(),
+                                              m.seat >= 0 ? m.seat : m.index, run.talk);
   }
   std::vector<std::string> lines = m.bot->Next(*m.app, PlayTime(m));
   if (m.bot->task() != m.botTask) {
@@ -407,7 +417,6 @@ bool MemberPlayer::Done(const Member& m) const {
   if (m.isBot) return m.bot && m.bot->finished() && m.busy == Member::Busy::None;
   return m.next >= m.lines.size() && m.busy == Member::Busy::None;
 }
-
 
 void MemberPlayer::Watch(Member& m) {
   if (m.bot) m.bot->Watch(*m.app, PlayTime(m));

@@ -41,6 +41,7 @@ struct Member {
   std::unique_ptr<App> app;
   net::NetworkClient* client = nullptr;
   std::vector<const Action*> lines;
+  std::vector<const Action*> hubLines;  // played in the team hub before the first mission
   size_t next = 0;
   enum class Busy { None, Walk, Wait, Say, Toss, Until } busy = Busy::None;
   std::function<bool()> until;  // Busy::Until: run once per frame, true when done
@@ -72,6 +73,7 @@ struct Member {
   std::vector<game::AgreementPoint> agreement;  // this mission's points
   // A bot member: its hunter, and the lines it has asked for (kept whole: a running line is pointed at).
   bool isBot = false;
+  int seat = -1;  // the bot's seat (which tools it carries first, who keeps the journal); -1: its index
   std::unique_ptr<game::BotHunter> bot;
   std::deque<Action> botLines;
   size_t botNext = 0;
@@ -94,6 +96,11 @@ struct MemberSetup {
 
 // The nickname a member of that index plays under ("Bot0".."Bot3"), its skin and voice taken in turn.
 std::string MemberNickName(int index);
+// The skins of "Skins/" (sorted by name) in the order members take them, and the voice of each.
+inline constexpr int32_t kMemberSkins[] = {1, 0, 2, 3};
+const char* SkinVoice(int32_t skinID);
+// Dresses the member's player record in another skin (and its voice).
+void DressMember(Member& m, int32_t skinID);
 
 // A member's device with the game registered, the audio manager in place, silent headless audio and a
 // player record of its own; its network client is not connected yet. The member sees the calls that
@@ -110,10 +117,10 @@ nlohmann::json PointJson(Vector3 v);
 struct MemberRun {
   std::function<double(const Member&)> playTime;  // seconds of play for the member's lines
   std::function<void(const Member&, const std::string& event, nlohmann::json fields)> emit;
-  ScriptNames names;                            // what a bot's lines may name
-  int teamSize = 4;                             // a bot's lines are read for a team this big
-  std::string teamName;                         // seeds the bots' generators
-  std::shared_ptr<game::BotTeamTalk> talk;      // what the bots of this process tell each other
+  ScriptNames names;                        // what a bot's lines may name
+  int teamSize = 4;                         // a bot's lines are read for a team this big
+  std::string teamName;                     // seeds the bots' generators
+  std::shared_ptr<game::BotTeamTalk> talk;  // what the bots of this process tell each other
   std::function<bool(App&, const std::string& file, std::string& error)> takeScreenshot;
 };
 

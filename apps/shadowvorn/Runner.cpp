@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "BotCrew.h"
 #include "Member.h"
 
 #include <chrono>
@@ -237,6 +238,8 @@ struct Runner::Impl {
     bool ghostDied = false, sold = false, allDead = false, drove = false;
   } mission;
   MemberPlayer player;  // plays every member's lines, the script's and the bots'
+  // Lobby mode: the bots that the first member's hub adds, run here beside it (its "Add bots" button).
+  std::unique_ptr<BotCrew> crew;
 
   Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {
     player.run.playTime = [this](const Member&) { return PlayTime(); };
@@ -386,6 +389,7 @@ struct Runner::Impl {
         std::this_thread::yield();
     }
     for (auto& m : members) m->app->Step();
+    if (crew) crew->Step();
     ++frames;
     if (relay()) {
       // Against a real relay the clock is the wall's: time-outs and the relay's rate limits are real.
@@ -665,23 +669,28 @@ struct Runner::Impl {
     Emit(m, "summary", f);
   }
 
-  // Every member's points side by side (in one process only: against the relay each process has its own,
-  // and whoever gathers the event logs compares their "agreement" lines).
+  // Every member's points side by side, of the members in this process (against the relay each process
+  // has its own, and whoever gathers the event logs compares their "agreement" lines; a leader's bots run
+  // beside it and are compared with it).
   void SummariseAgreement() {
-    for (auto& m : members) m->app->Service<game::AgreementLog>().Flush();
-    if (relay() || members.empty()) return;
+    std::vector<Member*> here;
+    for (auto& m : members) here.push_back(m.get());
+    if (crew)
+      for (Member* bot : crew->members()) here.push_back(bot);
+    for (Member* m : here) m->app->Service<game::AgreementLog>().Flush();
+    if (here.empty() || (relay() && here.size() < 2)) return;
     std::vector<const std::vector<game::AgreementPoint>*> all;
-    for (auto& m : members) all.push_back(&m->agreement);
+    for (Member* m : here) all.push_back(&m->agreement);
     game::AgreementReport r = game::CompareAgreement(all);
     json f = {{"points", r.compared}, {"agreed", r.agreed}};
     if (!r.agreed) {
       json who = json::array();
-      for (int i : r.members) who.push_back(members[static_cast<size_t>(i)]->index);
+      for (int i : r.members) who.push_back(here[static_cast<size_t>(i)]->index);
       f["firstDifference"] = {
           {"point", r.firstIndex}, {"name", r.firstPoint}, {"members", who}, {"differences", r.differences}};
     }
     EmitRun("agreement_summary", f);
-    for (auto& m : members) m->agreement.clear();
+    for (Member* m : here) m->agreement.clear();
   }
 
   // Plays every member's lines from their first, from now; ends 1 s after the last.
@@ -739,6 +748,18 @@ struct Runner::Impl {
       s.timeoutSeconds = options.connectTimeout;
       game::GameIniter::InitGame(*m->app);
     }
+    // The first member's hub may fill the team's empty spots with bots run here ("hub add-bots"), whose
+    // doings go into the event log under the spots they fill.
+    CrewOptions bots;
+    bots.device = Setup(0);
+    bots.made = [this](Member& bot) {
+      Attach(bot);
+      bot.lobby.Attach(*bot.app,
+                       [this, b = &bot](const std::string& e, json f) { Emit(*b, e, std::move(f)); });
+    };
+    bots.stepped = [this](Member& bot) { Observe(bot); };
+    bots.emit = [this](const Member& bot, const std::string& e, json f) { Emit(bot, e, std::move(f)); };
+    crew = std::make_unique<BotCrew>(*first().app, std::move(bots));
     // The start screen's loading panel, then its Multiplayer button, as a player would.
     if (!StepUntil(
             [&] {
@@ -772,6 +793,20 @@ struct Runner::Impl {
       Emit(*m, "team_joined",
            {{"team", m->client->CurrentTeam()->name}, {"actor", m->client->LocalActorNumber()}});
     }
+    // What the members do in the hub before the first start, each from its own entering.
+    for (auto& m : members) {
+      double entered = Now();
+      for (const Action* a : m->hubLines) {
+        double at = entered + a->time;
+        StepUntil([&] { return Now() >= at; }, a->time + 1);
+        player.Start(*m, *a);
+      }
+    }
+    auto crewAll = [this](const std::function<bool(Member&)>& pred) {
+      for (Member* bot : crew->members())
+        if (!pred(*bot)) return false;
+      return true;
+    };
     for (int mission = 1; mission <= options.missions; ++mission) {
       for (auto& m : members) {
         m->setupDone = false;
@@ -797,10 +832,12 @@ struct Runner::Impl {
                     "mission " + std::to_string(mission) + ": the location's set-up did not finish");
       if (int r = Play()) return r;
       Outcome();
-      SummariseAgreement();
-      if (!StepUntil([&] { return All([](Member& m) { return InTeamHub(*m.app); }); }, options.maxSeconds))
+      // Everyone back, bots too, so that every member's last point is in before they are compared.
+      auto inHub = [](Member& m) { return InTeamHub(*m.app); };
+      if (!StepUntil([&] { return All(inHub) && crewAll(inHub); }, options.maxSeconds))
         return Fail(kTimedOut,
                     "mission " + std::to_string(mission) + ": the team did not come back to the hub");
+      SummariseAgreement();
       EmitRun("mission_finished", {{"mission", mission}});
     }
     // The leader goes home; a team does not outlive its creator, so everyone else is back in the teams
@@ -815,7 +852,10 @@ struct Runner::Impl {
         return Fail(kSetupFailed, why);
     }
     if (!StepUntil(
-            [&] { return All([](Member& m) { return InTeamsWindow(*m.app) && !m.client->InTeam(); }); },
+            [&] {
+              return All([](Member& m) { return InTeamsWindow(*m.app) && !m.client->InTeam(); }) &&
+                     crew->size() == 0;
+            },
             options.gatherTimeout))
       return Fail(kTimedOut, "not every member was back in the teams window after the leader left");
     for (auto& m : members) Summarise(*m);
@@ -840,8 +880,17 @@ struct Runner::Impl {
     for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
     for (auto& m : members) m->isBot = m->index >= options.members - options.bots;
     for (auto& a : script.actions)
-      for (auto& m : members)
-        if (!m->isBot && (a.member < 0 || a.member == m->index)) m->lines.push_back(&a);
+      for (auto& m : members) {
+        if (a.member >= 0 && a.member != m->index) continue;
+        if (a.kind == ActionKind::Hub)
+          m->hubLines.push_back(&a);
+        else if (!m->isBot)
+          m->lines.push_back(&a);
+      }
+    for (auto& a : script.actions)
+      if (a.kind == ActionKind::Hub && options.lobby.empty())
+        return Fail(kBadInput, "line " + std::to_string(a.line) +
+                                   ": hub lines are played in the team hub, which only --lobby reaches");
     if (options.bots > 0) {
       std::string error;
       if (!CollectScriptNames(options.content, options.scene, player.run.names, error))
