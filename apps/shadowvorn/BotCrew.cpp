@@ -59,7 +59,8 @@ void BotCrew::FollowFrames() {
 
 int BotCrew::arriving() const {
   int n = 0;
-  for (auto& b : bots_) n += b->stage == Stage::Starting || b->stage == Stage::Teams || b->stage == Stage::Joining;
+  for (auto& b : bots_)
+    n += b->stage == Stage::Starting || b->stage == Stage::Teams || b->stage == Stage::Joining;
   return n;
 }
 

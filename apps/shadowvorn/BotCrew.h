@@ -27,8 +27,8 @@ struct CrewOptions {
   std::function<void(Member&)> stepped;
   // What the bots do ("action", "bot", "team_joined", "bot_left"); nothing when empty.
   std::function<void(const Member&, const std::string& event, nlohmann::json fields)> emit;
-  double joinSeconds = 60;        // seconds of a bot's clock to stand in the hub, or it gives up
-  double leaderGoneSeconds = 3;   // seconds the leader may be out of the team (a rejoin) before bots go
+  double joinSeconds = 60;       // seconds of a bot's clock to stand in the hub, or it gives up
+  double leaderGoneSeconds = 3;  // seconds the leader may be out of the team (a rejoin) before bots go
 };
 
 class BotCrew {
