@@ -8,6 +8,7 @@
 
 #include "Runner.h"
 #include "Script.h"
+#include "support/TempContent.h"
 
 namespace sv::runner {
 namespace {
@@ -84,6 +85,15 @@ TEST(LobbyRun, AnUnknownWayIntoATeamIsBadInput) {
   EXPECT_EQ(run.result, kBadInput);
   EXPECT_NE(run.errors.find("--lobby expects create, create-private, random or join:CODE"), std::string::npos)
       << run.errors;
+}
+
+// Hub lines are played in the team hub, which only the lobby reaches: a run without it refuses them before
+// anything connects.
+TEST(LobbyRun, AHubLineWithoutTheLobbyIsBadInput) {
+  sv::test::TempContent dir;
+  RunLog run = Play(RunOptions{}, dir.Write("hub.txt", "0 0 hub add-bots\n").string());
+  EXPECT_EQ(run.result, kBadInput);
+  EXPECT_NE(run.errors.find("line 1: hub lines are played in the team hub"), std::string::npos) << run.errors;
 }
 
 }  // namespace
