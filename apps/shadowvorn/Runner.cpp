@@ -800,6 +800,7 @@ struct Runner::Impl {
         double at = entered + a->time;
         StepUntil([&] { return Now() >= at; }, a->time + 1);
         player.Start(*m, *a);
+        StepAll();  // the tap lands in the next frame, before anyone may start
       }
     }
     auto crewAll = [this](const std::function<bool(Member&)>& pred) {
@@ -816,7 +817,11 @@ struct Runner::Impl {
         if (!m->client->IsLeader()) continue;
         App& app = *m->app;
         if (!StepUntil(
-                [&] { return InTeamHub(app) && HubAvatars(app) >= options.members && !AnyMemberInGame(app); },
+                [&] {
+                  // Bots on their way from "Add bots" count: the start would close the team on them.
+                  return InTeamHub(app) && HubAvatars(app) >= options.members && crew->arriving() == 0 &&
+                         !AnyMemberInGame(app);
+                },
                 options.gatherTimeout))
           return Fail(kNoConnection, "the team did not gather " + std::to_string(options.members) +
                                          " members in the hub within " +
