@@ -818,9 +818,12 @@ struct Runner::Impl {
         App& app = *m->app;
         if (!StepUntil(
                 [&] {
-                  // Bots on their way from "Add bots" count: the start would close the team on them.
+                  // Bots on their way from "Add bots" count: the start would close the team on them, and
+                  // the hub does not let it be pressed until they are in.
+                  GameObject* start = app.FindObject("StartButton");
+                  Button* button = start ? start->GetComponent<Button>() : nullptr;
                   return InTeamHub(app) && HubAvatars(app) >= options.members && crew->arriving() == 0 &&
-                         !AnyMemberInGame(app);
+                         button && button->IsInteractable() && !AnyMemberInGame(app);
                 },
                 options.gatherTimeout))
           return Fail(kNoConnection, "the team did not gather " + std::to_string(options.members) +

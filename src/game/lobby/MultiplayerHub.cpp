@@ -196,9 +196,11 @@ int MultiplayerHub::EmptySpots() const {
 }
 
 void MultiplayerHub::ShowAddBots() {
+  auto* host = app().FindService<BotHost>();
+  // A start closes the team: it waits for the bots on their way.
+  if (Button* start = startGame.Get()) start->interactable = !host || host->Arriving() == 0;
   Button* b = addBots.Get();
   if (!b) return;
-  auto* host = app().FindService<BotHost>();
   bool shown =
       host && host->offered() && teamHubPresenter && teamHubPresenter->isLeader() && EmptySpots() > 0;
   if (b->gameObject().activeSelf() != shown) b->gameObject().SetActive(shown);
@@ -221,6 +223,7 @@ void MultiplayerHub::SetRoomVisibility(bool isVisible) {
 
 void MultiplayerHub::StartGame() {
   if (!teamHubPresenter || !teamHubPresenter->isLeader()) return;
+  if (auto* host = app().FindService<BotHost>(); host && host->Arriving() > 0) return;
   for (const net::Member& m : teamHubPresenter->players())
     if (m.GetBool(SaveManager::isInGameKey, false)) {
       app().log().Info(std::string(kLog) + m.nickName + " is still in a mission; the game cannot start yet");

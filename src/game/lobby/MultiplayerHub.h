@@ -84,7 +84,8 @@ class MultiplayerHub : public Window {
   void SetRoomVisibility(bool isVisible);
   void SpawnConnectedPlayer(const net::Member& player);
   void DestroyPlayerAvatar(const net::Member& player);
-  // The leader's button: refused while any member is still in a mission.
+  // The leader's button: refused while any member is still in a mission; it cannot be pressed while bots
+  // are on their way (the start would close the team on them).
   void StartGame();
   void AddBots();
   // Spots nobody stands on or is coming for (0 outside an open team).

@@ -109,6 +109,8 @@ TEST(Lobby, AddBotsIsTheLeadersWhileTheOpenTeamHasRoomAndOnePressAsksForEverySpo
   EXPECT_EQ(asked[0], std::make_pair(code, 2)) << "both empty spots of the team of two";
   lobby.StepAll();
   EXPECT_FALSE(shown(0)) << "the spots are taken by bots on their way";
+  EXPECT_FALSE(lobby.hub(0)->startGame->Press()) << "a start now would close the team on the bots";
+  EXPECT_TRUE(lobby.client(0).CurrentTeam()->isOpen);
   arriving = 0;  // they gave up
   lobby.StepAll();
   EXPECT_TRUE(shown(0));
