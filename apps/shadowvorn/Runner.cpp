@@ -680,6 +680,7 @@ struct Runner::Impl {
     for (Member* m : here) m->app->Service<game::AgreementLog>().Flush();
     if (here.empty() || (relay() && here.size() < 2)) return;
     std::vector<const std::vector<game::AgreementPoint>*> all;
+    all.reserve(here.size());
     for (Member* m : here) all.push_back(&m->agreement);
     game::AgreementReport r = game::CompareAgreement(all);
     json f = {{"points", r.compared}, {"agreed", r.agreed}};
