@@ -19,6 +19,7 @@
 #include "client/LeakSuppressions.h"
 #include "client/OffscreenRendering.h"
 #include "client/Session.h"
+#include "client/WindowPictures.h"
 #include "engine/App.h"
 #include "engine/image/Texture.h"
 #include "game/Registration.h"
@@ -51,10 +52,12 @@ void Register(App& app) {
   game::RegisterGame(app);
 }
 
-// The bots a leader adds in the hub run in this process, with the game's content.
-runner::CrewOptions Crew(const Options& o) {
+// The bots a leader adds in the hub run in this process, with the game's content; `pictures` lets each
+// draw its photos.
+runner::CrewOptions Crew(const Options& o, std::function<void(App&)> pictures) {
   runner::CrewOptions crew;
   crew.device.content = o.content;
+  crew.device.prepareApp = std::move(pictures);
   return crew;
 }
 
@@ -315,7 +318,7 @@ int TakeScreenshot(const Options& o, std::ostream& err) {
     err << "shadowvorn: no OpenGL 3.3 to draw the screenshot with\n";
     return 5;
   }
-  runner::BotCrew crew(app, Crew(o));
+  runner::BotCrew crew(app, Crew(o, [](App& bot) { client::InstallOffscreenRendering(bot); }));
   crew.FollowFrames();
   std::string error;
   if (o.scene == "MultiplayerHub") {
@@ -370,7 +373,8 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
   client::GameWindow window(app);
   // The bots the player adds in the team hub play beside the window's device, a step of theirs after each
   // of its frames; they leave with the player.
-  runner::BotCrew crew(app, Crew(o));
+  // Their photos are drawn with the window's context (they are made once it is open).
+  runner::BotCrew crew(app, Crew(o, [&window](App& bot) { client::InstallWindowPictures(bot, window); }));
   crew.FollowFrames();
   std::string error;
   if (!window.Open(wo, error)) {
