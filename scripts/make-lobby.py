@@ -85,14 +85,16 @@ def hub_window():
     # The leader's choice of location, shown once downloaded content brings more than the house.
     choice = node("LocationChoice", rect(0.76, 0.15, 0.98, 0.24), image(FIELD), {"type": "Button"},
                   id="location", active=False, children=[text("ShadowVORN", 26, name="LocationName", id="locationName")])
+    # The leader's: fill the empty spots with bot hunters, shown while the team has room.
+    bots = button("AddBotsButton", rect(0.02, 0.15, 0.22, 0.24), "Add bots", id="addBots", active=False)
     return node("MultiplayerHub", rect(0, 0, 1, 1),
-                {"type": "MultiplayerHub", "startGame": "#start", "leaveTeam": "#leave",
+                {"type": "MultiplayerHub", "startGame": "#start", "leaveTeam": "#leave", "addBots": "#addBots",
                  "playerNameFieldTemplate": "Prefabs/PlayerNameLabel", "startGameErrorText": "#startError",
                  "playersCount": "#count", "teamCodeField": "#teamCode", "visibilityTicker": "#visible",
                  "visibilityConfigPanel": "#visibilityPanel", "locationChoice": "#location",
                  "locationName": "#locationName"},
                 {"type": "NetworkView"}, {"type": "TeamConnecter"}, {"type": "TeamHubPresenter"},
-                children=[top, bottom, choice])
+                children=[top, bottom, choice, bots])
 
 
 def leave_window():

@@ -1,5 +1,6 @@
 #include "FrontEnd.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -8,17 +9,22 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 
+#include "BotCrew.h"
+#include "LobbyActions.h"
 #include "Runner.h"
 #include "Script.h"
 #include "client/GameWindow.h"
 #include "client/LeakSuppressions.h"
 #include "client/OffscreenRendering.h"
 #include "client/Session.h"
+#include "client/WindowPictures.h"
 #include "engine/App.h"
 #include "engine/image/Texture.h"
 #include "game/Registration.h"
 #include "game/ads/AdManager.h"
+#include "game/composition/StartScreenIniter.h"
 #include "game/lobby/RelayAddress.h"
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
@@ -44,6 +50,22 @@ AppConfig DeviceConfig(const Options& o, int width, int height) {
 void Register(App& app) {
   net::RegisterNetComponents(app.registry());
   game::RegisterGame(app);
+}
+
+// The bots a leader adds in the hub run in this process, with the game's content; `pictures` lets each
+// draw its photos.
+runner::CrewOptions Crew(const Options& o, std::function<void(App&)> pictures) {
+  runner::CrewOptions crew;
+  crew.device.content = o.content;
+  crew.device.prepareApp = std::move(pictures);
+  return crew;
+}
+
+void OverrideRelay(App& app, const Options& o) {
+  // The lobby connects there instead of to the stored address, for this run only.
+  if (!o.relayHost.empty())
+    app.Service<game::RelayAddressOverride>().address =
+        o.relayHost + (o.relayPort ? ":" + std::to_string(o.relayPort) : std::string());
 }
 
 // Turns the runner's event log, one JSON object per line, into a few lines a person reads.
@@ -228,6 +250,61 @@ int TellExampleMission(const std::string& content, std::ostream& out, std::ostre
   return code;
 }
 
+namespace {
+
+// Steps on the wall's clock: the relay's time-outs are real, and so are the bots' joins.
+bool PacedUntil(App& app, const std::function<bool()>& done, double seconds) {
+  auto start = std::chrono::steady_clock::now();
+  double begin = app.time().realtimeSinceStartup;
+  while (!done()) {
+    if (app.time().realtimeSinceStartup - begin > seconds) return false;
+    app.Step();
+    std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(
+                                              (app.time().realtimeSinceStartup - begin) * 1e6)));
+  }
+  return true;
+}
+
+bool TapNamed(App& app, const char* name) {
+  GameObject* o = app.FindObject(name);
+  return o && client::Tap(app, o->GetComponent<Button>());
+}
+
+// From the start screen into a new team's hub as a player gets there ("Multiplayer", "Create team"), and
+// the hub's "Add bots": the team hub with the bots standing in it.
+bool GoToHubWithBots(App& app, runner::BotCrew& crew, std::string& error) {
+  if (!client::GoToScene(app, "StartScreen", error)) return false;
+  auto* start = app.FindObjectOfType<game::StartScreenIniter>();
+  if (!start || !client::Tap(app, start->multiplayerPlayButton.Get())) {
+    error = "the start screen has no Multiplayer button to tap";
+    return false;
+  }
+  if (!PacedUntil(
+          app, [&] { return runner::InTeamsWindow(app); }, 30)) {
+    error = "no connection to the relay at " + game::RelayAddress::Current(app);
+    return false;
+  }
+  if (!TapNamed(app, "CreateTeamButton") || !PacedUntil(
+                                                app, [&] { return runner::InTeamHub(app); }, 20)) {
+    error = "the team could not be created";
+    return false;
+  }
+  if (!PacedUntil(
+          app, [&] { return app.FindObject("AddBotsButton") != nullptr; }, 5) ||
+      !TapNamed(app, "AddBotsButton")) {
+    error = "the hub shows no Add bots button";
+    return false;
+  }
+  if (!PacedUntil(
+          app, [&] { return crew.size() > 0 && crew.arriving() == 0 && runner::HubAvatars(app) >= 4; }, 60)) {
+    error = "the bots did not join the team (" + std::to_string(runner::HubAvatars(app)) + " in the hub)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int TakeScreenshot(const Options& o, std::ostream& err) {
   int w = 1280, h = 720;
   if (!o.size.empty() && !ParseSize(o.size, w, h)) {
@@ -236,16 +313,28 @@ int TakeScreenshot(const Options& o, std::ostream& err) {
   }
   App app(DeviceConfig(o, w, h));
   Register(app);
+  OverrideRelay(app, o);
   if (!client::InstallOffscreenRendering(app)) {
     err << "shadowvorn: no OpenGL 3.3 to draw the screenshot with\n";
     return 5;
   }
+  runner::BotCrew crew(app, Crew(o, [](App& bot) { client::InstallOffscreenRendering(bot); }));
+  crew.FollowFrames();
   std::string error;
-  if (!client::GoToScene(app, o.scene.empty() ? "StartScreen" : o.scene, error)) {
-    err << "shadowvorn: " << error << "\n";
-    return runner::kBadInput;
+  if (o.scene == "MultiplayerHub") {
+    if (!GoToHubWithBots(app, crew, error)) {
+      err << "shadowvorn: " << error << "\n";
+      return runner::kNoConnection;
+    }
+    PacedUntil(
+        app, [] { return false; }, o.seconds);
+  } else {
+    if (!client::GoToScene(app, o.scene.empty() ? "StartScreen" : o.scene, error)) {
+      err << "shadowvorn: " << error << "\n";
+      return runner::kBadInput;
+    }
+    app.RunFor(o.seconds);
   }
-  app.RunFor(o.seconds);
   Texture shot(w, h);
   if (!client::TakeScreenshot(app, shot)) {
     err << "shadowvorn: the screenshot could not be drawn\n";
@@ -279,13 +368,15 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
   App app(cfg);
   Register(app);
   client::PreparePlayersDevice(app);
-  // The lobby connects there instead of to the stored address, for this run only.
-  if (!o.relayHost.empty())
-    app.Service<game::RelayAddressOverride>().address =
-        o.relayHost + (o.relayPort ? ":" + std::to_string(o.relayPort) : std::string());
+  OverrideRelay(app, o);
   // A person watches the adverts: they stay on screen until closed, and a reward waits for its countdown.
   app.Service<game::AdSdkService>().settings.autoViewer = false;
   client::GameWindow window(app);
+  // The bots the player adds in the team hub play beside the window's device, a step of theirs after each
+  // of its frames; they leave with the player.
+  // Their photos are drawn with the window's context (they are made once it is open).
+  runner::BotCrew crew(app, Crew(o, [&window](App& bot) { client::InstallWindowPictures(bot, window); }));
+  crew.FollowFrames();
   std::string error;
   if (!window.Open(wo, error)) {
     err << "shadowvorn: " << error

@@ -28,11 +28,13 @@ struct Options {
 // "1280x720" into width and height (each 16..8192); false for anything else.
 bool ParseSize(const std::string& text, int& width, int& height);
 
-// Opens the window and plays. Without a display (or OpenGL 3.3) it says so in one line and plays the
-// bundled example mission headless, telling it on `out`.
+// Opens the window and plays, with the bots the player adds in the team hub stepped after each frame.
+// Without a display (or OpenGL 3.3) it says so in one line and plays the bundled example mission
+// headless, telling it on `out`.
 int PlayInWindow(const Options& options, std::ostream& out, std::ostream& err);
 
 // Writes what a window of the given size would show in the scene after `seconds`, drawn off-screen.
+// "MultiplayerHub": a new team's hub on the relay after "Add bots", once the bots stand in it.
 int TakeScreenshot(const Options& options, std::ostream& err);
 
 // Lets a headless run draw pictures: real off-screen photos on every member, and the script's

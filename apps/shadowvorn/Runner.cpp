@@ -1,11 +1,7 @@
 #include "Runner.h"
 
-#include "Aim.h"
-#include "JournalActions.h"
-#include "LobbyActions.h"
-#include "LootRun.h"
-#include "ToolEvents.h"
-#include "TutorialActions.h"
+#include "BotCrew.h"
+#include "Member.h"
 
 #include <chrono>
 #include <cmath>
@@ -69,21 +65,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kSetupDoneCall = "DestroyWeightedItemRigidBodies";
-constexpr double kSayEvery = 2.0;        // seconds between phrases of "say ... until hunt"
-constexpr double kJoinRetry = 0.25;      // seconds between joins of a team not made yet
-constexpr float kArrived = 0.25f;        // metres from a path corner that count as reaching it
-constexpr double kStuckAfter = 1.5;      // seconds without progress that end a walk
-constexpr float kProgress = 0.05f;       // metres that count as progress
-constexpr double kWalkLimit = 90;        // seconds any one walk may take
-constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
-constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
-// Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
-// since every member throws from its own copy of the player.
-constexpr double kTossTurnSettle = 0.3;
-// Seconds at most that a walker stands before a door it has pressed F on: the door moves only once the
-// master client passes the interaction back, and walking on meanwhile would carry it into the swing.
-constexpr double kDoorAnswerWait = 1.0;
+constexpr double kJoinRetry = 0.25;  // seconds between joins of a team not made yet
 
 double Round(double v, double unit = 1000) {
   return std::round(v * unit) / unit;
@@ -93,10 +75,6 @@ double Round(double v, double unit = 1000) {
 // bytes that are not UTF-8 are written as U+FFFD instead of stopping the run.
 std::string Line(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-json ToJson(Vector3 v) {
-  return json::array({Round(v.x), Round(v.y), Round(v.z)});
 }
 
 json ToJson(const std::vector<net::RpcArg>& args) {
@@ -137,23 +115,6 @@ std::string StateName(const game::IGhostState* s) {
   if (dynamic_cast<const game::PreHuntState*>(s)) return "PreHunt";
   if (dynamic_cast<const game::HuntState*>(s)) return "Hunt";
   return "Unknown";
-}
-
-// The skins of "Skins/" sorted by name, and their voices: bots take them in turn.
-constexpr int32_t kBotSkins[] = {1, 0, 2, 3};
-constexpr const char* kBotVoices[] = {"Male", "Female", "Male", "Female"};
-
-// A point to aim at or walk to: the middle of the object's solid parts, or its place.
-Vector3 AimPoint(GameObject& o) {
-  bool any = false;
-  Bounds box;
-  for (Collider* c : o.GetComponentsInChildren<Collider>(true)) {
-    if (c->isTrigger || !c->enabled()) continue;
-    Bounds b = c->bounds();
-    box = any ? Bounds::FromMinMax(Vector3::Min(box.Min(), b.Min()), Vector3::Max(box.Max(), b.Max())) : b;
-    any = true;
-  }
-  return any ? box.center : o.transform().position();
 }
 
 void CollectNodeNames(const json& node, const std::filesystem::path& root, std::set<std::string>& names,
@@ -265,49 +226,6 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
 // ---- the run ----
 
 struct Runner::Impl {
-  struct Member {
-    int index = 0;
-    std::unique_ptr<App> app;
-    net::NetworkClient* client = nullptr;
-    std::vector<const Action*> lines;
-    size_t next = 0;
-    enum class Busy { None, Walk, Wait, Say, Toss, Until } busy = Busy::None;
-    std::function<bool()> until;  // Busy::Until: run once per frame, true when done
-    const Action* current = nullptr;
-    double busyUntil = 0;
-    NavMeshPath path;
-    size_t corner = 0;
-    Vector3 lastPosition;
-    double lastProgress = 0;
-    double walkDeadline = 0;
-    double nextSay = 0;
-    bool huntSeen = false;
-    bool setupDone = false;
-    uint64_t lastVoice = 0;
-    std::set<uint64_t> windowsSeen;
-    std::set<uint64_t> doorsOpened;  // by this walk
-    int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
-    // The door this walk last pressed F on, until it opens or the wait runs out.
-    Ref<game::Door> doorAsked;
-    double doorAskedUntil = 0;
-    std::map<uint64_t, bool> deadSeen;
-    std::string ghostState = "None";
-    std::unique_ptr<ToolWatch> tools;
-    LootWatch loot;
-    JournalWatch journal;
-    LobbyWatch lobby;
-    TutorialWatch tutorial;
-    std::set<uint64_t> placedSeen;                // tools and loot already reported as placed
-    std::vector<game::AgreementPoint> agreement;  // this mission's points
-    // A bot member: its hunter, and the lines it has asked for (kept whole: a running line is pointed at).
-    bool isBot = false;
-    std::unique_ptr<game::BotHunter> bot;
-    std::deque<Action> botLines;
-    size_t botNext = 0;
-    int botLine = 0;
-    std::string botTask;
-  };
-
   RunOptions options;
   std::ostream& log;
   std::ostream& errors;
@@ -317,17 +235,26 @@ struct Runner::Impl {
   std::chrono::steady_clock::time_point wallStart;
   int64_t frames = 0;
   bool closing = false;  // the devices are going: their last log lines are not part of the run
-  ScriptNames names;     // what bots' lines may name
   struct MissionFacts {
     bool ghostDied = false, sold = false, allDead = false, drove = false;
   } mission;
-  std::shared_ptr<game::BotTeamTalk> talk;
+  MemberPlayer player;  // plays every member's lines, the script's and the bots'
+  // Lobby mode: the bots that the first member's hub adds, run here beside it (its "Add bots" button).
+  std::unique_ptr<BotCrew> crew;
   // The first member that lost its team for good (its way back refused, or none): the run ends once its
   // start screen says why.
   Member* lostTeam = nullptr;
   bool endingLost = false;
 
-  Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {}
+  Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {
+    player.run.playTime = [this](const Member&) { return PlayTime(); };
+    player.run.emit = [this](const Member& m, const std::string& event, json fields) {
+      Emit(m, event, std::move(fields));
+    };
+    player.run.teamSize = options.members;
+    player.run.teamName = options.teamName;
+    player.run.takeScreenshot = options.takeScreenshot;
+  }
   ~Impl() { closing = true; }
 
   bool relay() const { return !options.relayHost.empty(); }
@@ -358,40 +285,40 @@ struct Runner::Impl {
 
   // ---- set-up ----
 
+  MemberSetup Setup(int index) const {
+    MemberSetup s;
+    s.index = index;
+    s.content = options.content;
+    s.cacheFolder = options.cacheFolder;
+    s.photos = options.photos;
+    s.difficulty = options.difficulty;
+    s.prepareApp = options.prepareApp;
+    return s;
+  }
+
   void AddMember(int index) {
-    auto m = std::make_unique<Member>();
-    m->index = index;
-    m->tools = std::make_unique<ToolWatch>(
-        options.photos.empty() ? options.photos : options.photos / ("member" + std::to_string(index)));
-    AppConfig cfg;
-    cfg.name = "member" + std::to_string(index);
-    cfg.contentRoot = options.content;
-    cfg.cacheFolder = options.cacheFolder;
-    m->app = std::make_unique<App>(cfg);
+    members.push_back(MakeMember(Setup(index)));
+    Attach(*members.back());
+  }
+
+  // What the member does goes into the event log under its index.
+  void Attach(Member& member) {
+    Member* m = &member;
     App& app = *m->app;
-    net::RegisterNetComponents(app.registry());
-    game::RegisterGame(app);
-    if (options.prepareApp) options.prepareApp(app);
     // Each captioned sound this member hears, with its direction.
-    app.Service<game::Captions>().onCaption.AddListener([this, mp = m.get()](const game::Caption& c) {
+    app.Service<game::Captions>().onCaption.AddListener([this, mp = m](const game::Caption& c) {
       Emit(*mp, "caption", {{"text", c.text}, {"arrow", c.arrow}});
     });
     // What this member's microphone was heard to say ("say-audio"), phrase or not.
     app.Service<game::VoiceInput>().onHeard.AddListener(
-        [this, mp = m.get()](const game::PhraseRecognizer::Heard& h) {
+        [this, mp = m](const game::PhraseRecognizer::Heard& h) {
           Emit(*mp, "voice_heard",
                {{"words", h.words}, {"phrase", h.phrase ? json(EnumName(*h.phrase)) : json()}});
         });
-    {
-      App::Scope scope(app);
-      if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
-    }
-    (void)app.Service<AudioSystem>();
-    Member* self = m.get();
+    Member* self = m;
     app.log().AddSink([this, self](const LogEntry& e) {
       Emit(*self, "log", {{"level", sv::ToString(e.level)}, {"text", e.text}});
     });
-    m->client = &app.Service<net::NetworkClient>();
     m->client->onRpcTraced.AddListener(
         [this, self](const net::NetworkClient::RpcTrace& t) { OnCall(*self, t); });
     app.AddPhaseHook(FramePhase::Input, [this, self] {
@@ -417,7 +344,7 @@ struct Runner::Impl {
             {"groups", groups},
             {"digest", digest}});
     });
-    if (index == options.dropMember && !options.dropCall.empty())
+    if (m->index == options.dropMember && !options.dropCall.empty())
       m->client->dropIncoming = [this, seen = 0](std::string_view name, int32_t) mutable {
         return name == options.dropCall && ++seen == options.dropNth;
       };
@@ -450,22 +377,11 @@ struct Runner::Impl {
     m->client->onMasterClientChanged.AddListener([this, self](const net::Member& master) {
       Emit(*self, "master_changed", {{"actor", master.actorNumber}, {"local", master.isLocal}});
     });
-    game::PlayerData record;
-    record.nickName = "Bot" + std::to_string(index);
-    record.skinID = kBotSkins[index % 4];
-    record.sex = kBotVoices[index % 4];
-    record.difficulty = options.difficulty;
-    game::SaveManager(app).SetPlayerData(record, true);
-    members.push_back(std::move(m));
   }
 
   void OnCall(Member& m, const net::NetworkClient::RpcTrace& t) {
     std::string name(t.name);
     if (!t.sent) {
-      if (name == "SetHuntConditions" && t.args && !t.args->empty() && std::get_if<bool>(&(*t.args)[0]) &&
-          std::get<bool>((*t.args)[0]))
-        m.huntSeen = true;
-      if (name == kSetupDoneCall && !m.setupDone) m.setupDone = true;
       if (m.index == first().index && name == "SyncKillGhost") mission.ghostDied = true;
       if (m.index == first().index && name == "SyncSellAllItems") mission.sold = true;
     }
@@ -488,6 +404,7 @@ struct Runner::Impl {
         std::this_thread::yield();
     }
     for (auto& m : members) m->app->Step();
+    if (crew) crew->Step();
     ++frames;
     if (relay()) {
       // Against a real relay the clock is the wall's: time-outs and the relay's rate limits are real.
@@ -496,7 +413,7 @@ struct Runner::Impl {
     }
     for (auto& m : members) {
       Observe(*m);
-      if (m->bot) m->bot->Watch(*m->app, PlayTime());
+      player.Watch(*m);
     }
   }
 
@@ -668,7 +585,7 @@ struct Runner::Impl {
             {"view", view ? json(view->viewId) : json(nullptr)},
             {"template", from},
             {"name", item.name()},
-            {"position", ToJson(item.transform().position())}});
+            {"position", PointJson(item.transform().position())}});
     };
     for (auto& ref : initer->spawnedToolItems) {
       GameObject* tool = ref.Get();
@@ -731,7 +648,7 @@ struct Runner::Impl {
         Emit(m, "death",
              {{"actor", p->ownerActor()},
               {"local", p->isLocal()},
-              {"position", ToJson(p->transform().position())}});
+              {"position", PointJson(p->transform().position())}});
       seen = p->isDead;
     }
     m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
@@ -753,293 +670,6 @@ struct Runner::Impl {
     }
   }
 
-  // ---- acting ----
-
-  game::PlayerBehaviour* LocalPlayer(Member& m) {
-    for (game::PlayerBehaviour* p : m.app->FindObjectsOfType<game::PlayerBehaviour>(true))
-      if (p->isLocal()) return p;
-    return nullptr;
-  }
-
-  GameObject* FindTarget(Member& m, const std::string& name) {
-    if (name == "ghost") {
-      auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
-      return body ? &body->gameObject() : nullptr;
-    }
-    if (IsLootName(name)) return FindLoot(*m.app, name);
-    return m.app->FindObject(name, true);
-  }
-
-  Button* HudButton(game::PlayerBehaviour& p, const std::string& name) {
-    for (Button* b : p.gameObject().GetComponentsInChildren<Button>(true))
-      if (b->gameObject().name() == name) return b;
-    return nullptr;
-  }
-
-  void Start(Member& m, const Action& a) {
-    json f = {{"line", a.line}, {"action", ToString(a.kind)}};
-    if (!a.target.empty()) f["target"] = a.target;
-    if (!a.argument.empty()) f["argument"] = a.argument;
-    if (a.point) f["point"] = ToJson(*a.point);
-    game::PlayerBehaviour* p = LocalPlayer(m);
-    Emit(m, "action", f);
-    auto failed = [&](const std::string& why) {
-      Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
-    };
-    if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal &&
-        a.kind != ActionKind::Screenshot && a.kind != ActionKind::Tutorial)
-      return failed("this member has no player");
-    switch (a.kind) {
-      case ActionKind::Walk: {
-        Vector3 to;
-        if (a.point) {
-          to = *a.point;
-        } else if (GameObject* o = FindTarget(m, a.target)) {
-          to = AimPoint(*o);
-        } else {
-          return failed("no object \"" + a.target + "\" here now");
-        }
-        Vector3 from = p->transform().position();
-        NavMesh& mesh = m.app->scene().Service<NavMesh>();
-        m.path.Clear();
-        // A short step goes straight, as into a wardrobe, where the mesh (kept a body's width from every
-        // wall) does not reach.
-        Vector3 flat{to.x - from.x, 0, to.z - from.z};
-        if (flat.Magnitude() < kStraightStep || !mesh.CalculatePath(from, to, m.path) ||
-            m.path.corners.empty())
-          m.path.corners = {from};
-        Vector3 end = m.path.corners.back();
-        Vector3 flatGap{to.x - end.x, 0, to.z - end.z};
-        if (flatGap.Magnitude() > kArrived && flatGap.Magnitude() < kFinalStepReach)
-          m.path.corners.push_back({to.x, end.y, to.z});
-        m.corner = 0;
-        m.doorsOpened.clear();
-        m.doorAsked.Reset();
-        m.busy = Member::Busy::Walk;
-        m.lastPosition = from;
-        m.lastProgress = PlayTime();
-        m.walkDeadline = PlayTime() + kWalkLimit;
-        return;
-      }
-      case ActionKind::Look: {
-        GameObject* o = FindTarget(m, a.target);
-        if (!o) return failed("no object \"" + a.target + "\" here now");
-        Face(*p, AimPoint(*o), true);
-        return;
-      }
-      case ActionKind::Press: {
-        Button* b = HudButton(*p, a.target);
-        if (!b) return failed("no button \"" + a.target + "\" on this HUD");
-        if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
-        return;
-      }
-      case ActionKind::Take: {
-        GameObject* o = FindTarget(m, a.target);
-        if (!o) return failed("no object \"" + a.target + "\" here now");
-        Face(*p, AimPoint(*o), true);
-        m.app->input().PressKey(KeyCode::F);
-        m.keyLine = a.line;
-        return;
-      }
-      case ActionKind::Toss: {
-        Vector3 aim;
-        if (a.point) {
-          aim = *a.point;
-        } else if (GameObject* o = FindTarget(m, a.target)) {
-          aim = AimPoint(*o);
-        } else {
-          return failed("no object \"" + a.target + "\" here now");
-        }
-        // A toss leaves level: every member's copy of this player throws the same way, whatever the
-        // head's pitch on this machine. The throw waits for the turn to reach the other members.
-        aim.y = p->camera ? p->camera->transform().position().y : aim.y;
-        Face(*p, aim, true);
-        m.busy = Member::Busy::Toss;
-        m.busyUntil = PlayTime() + kTossTurnSettle;
-        return;
-      }
-      case ActionKind::Key:
-        m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
-        // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
-        m.keyLine = a.line;
-        return;
-      case ActionKind::Say:
-        Say(m, *p, a);
-        if (a.untilHunt && !m.huntSeen) {
-          m.busy = Member::Busy::Say;
-          m.nextSay = PlayTime() + kSayEvery;
-        }
-        return;
-      case ActionKind::Wait:
-        m.busy = Member::Busy::Wait;
-        m.busyUntil = PlayTime() + a.seconds;
-        return;
-      case ActionKind::Use:
-      case ActionKind::Drop:
-        if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
-        return;
-      case ActionKind::Journal:
-        if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
-        return;
-      case ActionKind::Screenshot: {
-        std::string error = "this build draws no pictures";
-        if (!options.takeScreenshot || !options.takeScreenshot(*m.app, a.target, error)) return failed(error);
-        Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
-        return;
-      }
-      case ActionKind::SayAudio:
-        if (!m.app->Service<game::VoiceInput>().SayFile(a.target))
-          return failed("cannot say \"" + a.target + "\": not a WAV file this game reads");
-        return;
-      case ActionKind::Tutorial: {
-        std::string why;
-        m.until = StartTutorialAction(*m.app, a, why);
-        if (!why.empty()) return failed(why);
-        if (m.until) m.busy = Member::Busy::Until;
-        return;
-      }
-    }
-  }
-
-  void Say(Member& m, game::PlayerBehaviour& p, const Action& a) {
-    game::Phrase phrase = a.target == "GiveMeASign" ? Phrase::GiveMeASign : Phrase::AreYouAngry;
-    game::PhraseButton* b = p.phraseContainer ? p.phraseContainer->ButtonFor(phrase) : nullptr;
-    if (!b || !b->button || !b->button->Press())
-      Emit(m, "action_failed", {{"line", a.line}, {"reason", "the phrase button is hidden or blocked"}});
-  }
-
-  // Advances a running walk, wait or repeated phrase; true while it still holds the member.
-  bool Continue(Member& m) {
-    const Action* a = m.current;
-    game::PlayerBehaviour* p = LocalPlayer(m);
-    switch (m.busy) {
-      case Member::Busy::None:
-        return false;
-      case Member::Busy::Until:
-        if (!m.until || m.until()) break;
-        return true;
-      case Member::Busy::Wait:
-        if (a->untilHunt ? m.huntSeen : PlayTime() >= m.busyUntil) break;
-        return true;
-      case Member::Busy::Toss:
-        if (PlayTime() < m.busyUntil) return true;
-        m.app->input().PressKey(KeyCode::Q);
-        m.keyLine = a->line;
-        break;
-      case Member::Busy::Say:
-        if (m.huntSeen || !p) break;
-        if (PlayTime() >= m.nextSay) {
-          Say(m, *p, *a);
-          m.nextSay = PlayTime() + kSayEvery;
-        }
-        return true;
-      case Member::Busy::Walk: {
-        if (!p) break;
-        if (game::Door* door = m.doorAsked.Get()) {
-          if (!door->isOpened && PlayTime() < m.doorAskedUntil) {
-            m.lastProgress = PlayTime();
-            return true;
-          }
-          m.doorAsked.Reset();
-        }
-        Vector3 here = p->transform().position();
-        while (m.corner < m.path.corners.size()) {
-          Vector3 c = m.path.corners[m.corner];
-          if (Vector3(c.x - here.x, 0, c.z - here.z).Magnitude() > kArrived) break;
-          ++m.corner;
-        }
-        std::string outcome;
-        if (m.corner >= m.path.corners.size())
-          outcome = "arrived";
-        else if (PlayTime() > m.walkDeadline)
-          outcome = "gave up";
-        if (Vector3::Distance(here, m.lastPosition) > kProgress) {
-          m.lastPosition = here;
-          m.lastProgress = PlayTime();
-        } else if (outcome.empty() && PlayTime() - m.lastProgress > kStuckAfter) {
-          outcome = "stuck";
-        }
-        if (!outcome.empty()) {
-          m.app->input().SetJoystick({0, 0});
-          Emit(m, "walk_done", {{"line", a->line}, {"outcome", outcome}, {"position", ToJson(here)}});
-          break;
-        }
-        // Face the next corner and push the stick forward, as a player would, opening the shut doors
-        // that the path leads through (the mesh runs through doorways whether their doors are open or not).
-        Face(*p, m.path.corners[m.corner] + Vector3(0, 1.6f, 0), false);
-        m.app->input().SetJoystick({0, 1});
-        if (game::PlayerUI* ui = p->playerUI())
-          if (auto* door = dynamic_cast<game::Door*>(ui->focusedInteractable()))
-            if (!door->isOpened && !door->locked &&
-                m.doorsOpened.insert(door->gameObject().instanceId()).second) {
-              Emit(m, "action",
-                   {{"line", a->line}, {"action", "open_door"}, {"target", door->gameObject().name()}});
-              m.app->input().PressKey(KeyCode::F);
-              m.app->input().SetJoystick({0, 0});
-              m.doorAsked = Ref<game::Door>(door);
-              m.doorAskedUntil = PlayTime() + kDoorAnswerWait;
-            }
-        return true;
-      }
-    }
-    m.busy = Member::Busy::None;
-    m.until = nullptr;
-    m.current = nullptr;
-    return false;
-  }
-
-  // A bot's next lines, read as a script's: the bot plays through the same actions.
-  void AskBot(Member& m) {
-    if (!m.bot) {
-      m.bot =
-          std::make_unique<game::BotHunter>(options.teamName, m.client->LocalActorNumber(), m.index, talk);
-    }
-    std::vector<std::string> lines = m.bot->Next(*m.app, PlayTime());
-    if (m.bot->task() != m.botTask) {
-      m.botTask = m.bot->task();
-      Emit(m, "bot", {{"task", m.botTask}});
-    }
-    for (auto& l : lines) {
-      Script one;
-      ScriptError error;
-      if (!ParseScript("0 " + std::to_string(m.index) + " " + l + "\n", names, options.members, one, error) ||
-          one.actions.size() != 1) {
-        Emit(m, "action_failed",
-             {{"line", m.botLine}, {"reason", "the bot said \"" + l + "\": " + error.message}});
-        continue;
-      }
-      one.actions[0].line = ++m.botLine;
-      m.botLines.push_back(one.actions[0]);
-    }
-  }
-
-  void ActBot(Member& m) {
-    if (Continue(m)) return;
-    if (m.botNext >= m.botLines.size()) AskBot(m);
-    while (m.botNext < m.botLines.size()) {
-      m.current = &m.botLines[m.botNext++];
-      Start(m, *m.current);
-      if (m.busy != Member::Busy::None) return;
-      m.current = nullptr;
-    }
-  }
-
-  void Act(Member& m) {
-    if (m.isBot) return ActBot(m);
-    if (Continue(m)) return;
-    while (m.next < m.lines.size() && m.lines[m.next]->time <= PlayTime() + 1e-9) {
-      m.current = m.lines[m.next++];
-      Start(m, *m.current);
-      if (m.busy != Member::Busy::None) return;
-      m.current = nullptr;
-    }
-  }
-
-  bool Done(const Member& m) const {
-    if (m.isBot) return m.bot && m.bot->finished() && m.busy == Member::Busy::None;
-    return m.next >= m.lines.size() && m.busy == Member::Busy::None;
-  }
-
   // How the mission went, as the first member saw it (recorded as it happened: the location may be gone
   // by the end of play).
   void Outcome() {
@@ -1059,7 +689,7 @@ struct Runner::Impl {
               {"huntSeen", m.huntSeen},
               {"players", m.app->FindObjectsOfType<game::PlayerBehaviour>(true).size()}};
     if (p) {
-      f["position"] = ToJson(p->transform().position());
+      f["position"] = PointJson(p->transform().position());
       f["dead"] = p->isDead;
       game::ToolItem* held = p->inventory ? p->inventory->currentTool() : nullptr;
       f["holding"] = held ? json(held->gameObject().name()) : json(nullptr);
@@ -1076,45 +706,46 @@ struct Runner::Impl {
     Emit(m, "summary", f);
   }
 
-  // Every member's points side by side (in one process only: against the relay each process has its own,
-  // and whoever gathers the event logs compares their "agreement" lines).
+  // Every member's points side by side, of the members in this process (against the relay each process
+  // has its own, and whoever gathers the event logs compares their "agreement" lines; a leader's bots run
+  // beside it and are compared with it).
   void SummariseAgreement() {
-    for (auto& m : members) m->app->Service<game::AgreementLog>().Flush();
-    if (relay() || members.empty()) return;
+    std::vector<Member*> here;
+    for (auto& m : members) here.push_back(m.get());
+    if (crew)
+      for (Member* bot : crew->members()) here.push_back(bot);
+    for (Member* m : here) m->app->Service<game::AgreementLog>().Flush();
+    if (here.empty() || (relay() && here.size() < 2)) return;
     std::vector<const std::vector<game::AgreementPoint>*> all;
-    for (auto& m : members) all.push_back(&m->agreement);
+    all.reserve(here.size());
+    for (Member* m : here) all.push_back(&m->agreement);
     game::AgreementReport r = game::CompareAgreement(all);
     json f = {{"points", r.compared}, {"agreed", r.agreed}};
     if (!r.agreed) {
       json who = json::array();
-      for (int i : r.members) who.push_back(members[static_cast<size_t>(i)]->index);
+      for (int i : r.members) who.push_back(here[static_cast<size_t>(i)]->index);
       f["firstDifference"] = {
           {"point", r.firstIndex}, {"name", r.firstPoint}, {"members", who}, {"differences", r.differences}};
     }
     EmitRun("agreement_summary", f);
-    for (auto& m : members) m->agreement.clear();
+    for (Member* m : here) m->agreement.clear();
   }
 
   // Plays every member's lines from their first, from now; ends 1 s after the last.
   int Play() {
-    talk = std::make_shared<game::BotTeamTalk>();
+    player.run.talk = std::make_shared<game::BotTeamTalk>();
     mission = {};
     for (auto& m : members) {
-      m->next = 0;
-      m->busy = Member::Busy::None;
-      m->current = nullptr;
-      m->bot.reset();
-      m->botLines.clear();
-      m->botNext = 0;
+      m->ResetLines();
     }
     playStart = Now();
     EmitRun("play_started");
     double endAt = -1;
     while (true) {
       if (lostTeam) return Fail(kNoConnection, "a member lost its team");
-      for (auto& m : members) Act(*m);
+      for (auto& m : members) player.Act(*m);
       bool allDone = true;
-      for (auto& m : members) allDone = allDone && Done(*m);
+      for (auto& m : members) allDone = allDone && player.Done(*m);
       if (allDone && endAt < 0) endAt = PlayTime() + options.linger;
       if (allDone && PlayTime() >= endAt) break;
       if (PlayTime() > options.maxSeconds) {
@@ -1156,6 +787,18 @@ struct Runner::Impl {
       s.timeoutSeconds = options.connectTimeout;
       game::GameIniter::InitGame(*m->app);
     }
+    // The first member's hub may fill the team's empty spots with bots run here ("hub add-bots"), whose
+    // doings go into the event log under the spots they fill.
+    CrewOptions bots;
+    bots.device = Setup(0);
+    bots.made = [this](Member& bot) {
+      Attach(bot);
+      bot.lobby.Attach(*bot.app,
+                       [this, b = &bot](const std::string& e, json f) { Emit(*b, e, std::move(f)); });
+    };
+    bots.stepped = [this](Member& bot) { Observe(bot); };
+    bots.emit = [this](const Member& bot, const std::string& e, json f) { Emit(bot, e, std::move(f)); };
+    crew = std::make_unique<BotCrew>(*first().app, std::move(bots));
     // The start screen's loading panel, then its Multiplayer button, as a player would.
     if (!StepUntil(
             [&] {
@@ -1189,6 +832,21 @@ struct Runner::Impl {
       Emit(*m, "team_joined",
            {{"team", m->client->CurrentTeam()->name}, {"actor", m->client->LocalActorNumber()}});
     }
+    // What the members do in the hub before the first start, each from its own entering.
+    for (auto& m : members) {
+      double entered = Now();
+      for (const Action* a : m->hubLines) {
+        double at = entered + a->time;
+        StepUntil([&] { return Now() >= at; }, a->time + 1);
+        player.Start(*m, *a);
+        StepAll();  // the tap lands in the next frame, before anyone may start
+      }
+    }
+    auto crewAll = [this](const std::function<bool(Member&)>& pred) {
+      for (Member* bot : crew->members())
+        if (!pred(*bot)) return false;
+      return true;
+    };
     for (int mission = 1; mission <= options.missions; ++mission) {
       for (auto& m : members) {
         m->setupDone = false;
@@ -1198,7 +856,14 @@ struct Runner::Impl {
         if (!m->client->IsLeader()) continue;
         App& app = *m->app;
         if (!StepUntil(
-                [&] { return InTeamHub(app) && HubAvatars(app) >= options.members && !AnyMemberInGame(app); },
+                [&] {
+                  // Bots on their way from "Add bots" count: the start would close the team on them, and
+                  // the hub does not let it be pressed until they are in.
+                  GameObject* start = app.FindObject("StartButton");
+                  Button* button = start ? start->GetComponent<Button>() : nullptr;
+                  return InTeamHub(app) && HubAvatars(app) >= options.members && crew->arriving() == 0 &&
+                         button && button->IsInteractable() && !AnyMemberInGame(app);
+                },
                 options.gatherTimeout))
           return Fail(kNoConnection, "the team did not gather " + std::to_string(options.members) +
                                          " members in the hub within " +
@@ -1214,10 +879,12 @@ struct Runner::Impl {
                     "mission " + std::to_string(mission) + ": the location's set-up did not finish");
       if (int r = Play()) return r;
       Outcome();
-      SummariseAgreement();
-      if (!StepUntil([&] { return All([](Member& m) { return InTeamHub(*m.app); }); }, options.maxSeconds))
+      // Everyone back, bots too, so that every member's last point is in before they are compared.
+      auto inHub = [](Member& m) { return InTeamHub(*m.app); };
+      if (!StepUntil([&] { return All(inHub) && crewAll(inHub); }, options.maxSeconds))
         return Fail(kTimedOut,
                     "mission " + std::to_string(mission) + ": the team did not come back to the hub");
+      SummariseAgreement();
       EmitRun("mission_finished", {{"mission", mission}});
     }
     // The leader goes home; a team does not outlive its creator, so everyone else is back in the teams
@@ -1232,7 +899,10 @@ struct Runner::Impl {
         return Fail(kSetupFailed, why);
     }
     if (!StepUntil(
-            [&] { return All([](Member& m) { return InTeamsWindow(*m.app) && !m.client->InTeam(); }); },
+            [&] {
+              return All([](Member& m) { return InTeamsWindow(*m.app) && !m.client->InTeam(); }) &&
+                     crew->size() == 0;
+            },
             options.gatherTimeout))
       return Fail(kTimedOut, "not every member was back in the teams window after the leader left");
     for (auto& m : members) Summarise(*m);
@@ -1257,11 +927,21 @@ struct Runner::Impl {
     for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
     for (auto& m : members) m->isBot = m->index >= options.members - options.bots;
     for (auto& a : script.actions)
-      for (auto& m : members)
-        if (!m->isBot && (a.member < 0 || a.member == m->index)) m->lines.push_back(&a);
+      for (auto& m : members) {
+        if (a.member >= 0 && a.member != m->index) continue;
+        if (a.kind == ActionKind::Hub)
+          m->hubLines.push_back(&a);
+        else if (!m->isBot)
+          m->lines.push_back(&a);
+      }
+    for (auto& a : script.actions)
+      if (a.kind == ActionKind::Hub && options.lobby.empty())
+        return Fail(kBadInput, "line " + std::to_string(a.line) +
+                                   ": hub lines are played in the team hub, which only --lobby reaches");
     if (options.bots > 0) {
       std::string error;
-      if (!CollectScriptNames(options.content, options.scene, names, error)) return Fail(kBadInput, error);
+      if (!CollectScriptNames(options.content, options.scene, player.run.names, error))
+        return Fail(kBadInput, error);
     }
     if (!options.lobby.empty()) return RunLobby();
     if (int r = Connect()) return r;

@@ -111,6 +111,8 @@ const char* ToString(ActionKind kind) {
       return "tutorial";
     case ActionKind::SayAudio:
       return "say-audio";
+    case ActionKind::Hub:
+      return "hub";
   }
   return "?";
 }
@@ -245,6 +247,10 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       a.kind = ActionKind::Screenshot;
       if (args.size() != 1) return fail("screenshot expects one file name (a .png to write)");
       a.target = args[0];
+    } else if (verb == "hub") {
+      a.kind = ActionKind::Hub;
+      if (args.size() != 1 || args[0] != "add-bots") return fail("hub expects add-bots");
+      a.target = args[0];
     } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
       if (!why.empty()) return fail(why);
     } else if (std::string why; ParseTutorialAction(verb, args, a, why) != TutorialParse::NotTutorial) {
@@ -252,7 +258,7 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
     } else {
       return fail("unknown action " + Quoted(verb) +
                   "; expected one of walk, look, press, key, say, wait, use, drop, take, toss, journal, "
-                  "camera, gallery, results, screenshot, tutorial");
+                  "camera, gallery, results, screenshot, tutorial, hub");
     }
     out.actions.push_back(std::move(a));
   }

@@ -11,6 +11,8 @@
 //   20      0    take    Loot104           # look at a piece of loot and pick it up
 //   40      0    toss    ItemCart          # turn level toward the cart and throw what is held
 //   50      0    screenshot hall.png   (what member 0's window would show, as a PNG)
+//   0       0    hub add-bots          (with --lobby: in the team hub before the first mission, the
+//                                       leader fills the empty spots with bots; TIME counts from entering)
 //
 // TIME is seconds of play, counted from the end of the location's set-up, and never earlier than the
 // line above. WHO is a member's index (0 is the team's creator) or "all". Each member works through its
@@ -42,7 +44,8 @@ enum class ActionKind {
   Journal,
   Screenshot,
   Tutorial,
-  SayAudio
+  SayAudio,
+  Hub
 };
 
 struct Action {
@@ -52,7 +55,7 @@ struct Action {
   ActionKind kind = ActionKind::Wait;
   std::optional<Vector3> point;  // walk to a point
   std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...;
-                           // a picture file to write
+                           // a picture file to write; a hub button ("add-bots")
   std::string argument;    // a journal action's evidence, kind name or value (JournalActions.h)
   double seconds = 0;      // wait
   bool untilHunt = false;  // "say ... until hunt", "wait hunt"

@@ -4,7 +4,7 @@
 //   shadowvorn --scene NAME [--seconds S]   loads a scene, steps it on the fixed clock and prints the log
 //   shadowvorn --headless --script FILE     plays a location for a team driven by a script, printing the
 //                                           event log (one JSON object per line; see the README)
-//   shadowvorn --screenshot FILE.png [--scene NAME] [--seconds S] [--size WxH]
+//   shadowvorn --screenshot FILE.png [--scene NAME] [--seconds S] [--size WxH] [--relay HOST[:PORT]]
 //                                           writes what a window would show, drawn off-screen
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
 #ifdef SV_HAS_CLIENT
   sv::frontend::Options window;
   cli.add_option("--screenshot", window.screenshot,
-                 "Write a PNG of what a window would show (with --scene, --seconds and --size)");
+                 "Write a PNG of what a window would show (with --scene, --seconds and --size; --scene "
+                 "MultiplayerHub: a new team's hub on --relay with the bots of Add bots)");
   cli.add_option("--size", window.size, "Window or screenshot size WxH (default 1280x720)");
   cli.add_flag("--windowed", window.windowed, "Play in a window");
   cli.add_flag("--fullscreen", window.fullscreen, "Play full screen");

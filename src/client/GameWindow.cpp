@@ -105,6 +105,10 @@ bool GameWindow::Open(const WindowOptions& options, std::string& error) {
   return true;
 }
 
+bool GameWindow::MakeContextCurrent() {
+  return window_ && context_ && SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) == 0;
+}
+
 int64_t GameWindow::framesDrawn() const {
   return backend_ ? backend_->framesPresented() : 0;
 }

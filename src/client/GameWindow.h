@@ -72,6 +72,9 @@ class GameWindow {
   void ToggleFullscreen();
   bool cursorCaptured() const { return captured_; }
   SDL_Window* window() const { return window_; }
+  // Makes the window's OpenGL context current on this thread (other devices' photos are drawn with it);
+  // false while the window is not open.
+  bool MakeContextCurrent();
   int64_t framesDrawn() const;
 
   // The SDL key name bound to an action (the stored choice or the default).

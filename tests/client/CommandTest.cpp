@@ -9,6 +9,7 @@
 
 #include "ShotCheck.h"
 #include "engine/image/Texture.h"
+#include "support/RelayProcess.h"
 #include "support/TempContent.h"
 
 namespace sv::client {
@@ -52,6 +53,27 @@ TEST(CommandTest, ScreenshotsAreDrawnWithoutADisplay) {
   EXPECT_EQ(RunGame("--screenshot '" + png.string() + "' --size 640by360", tmp.dir() / "o", tmp.dir() / "e"),
             1);
   EXPECT_NE(Slurp(tmp.dir() / "e").find("--size expects WxH"), std::string::npos);
+}
+
+// The desktop game's hub after the leader's "Add bots": the device steps its bots after each of its own
+// frames, they join over the relay, and the picture shows four avatars, each under a name. (Without the
+// bots in the hub the run ends with an error instead.)
+TEST(CommandTest, TheHubScreenshotShowsTheBotsTheLeaderAdded) {
+  sv::test::RelayProcess relay(SV_RELAY_BIN);
+  ASSERT_GT(relay.port, 0) << relay.process->Unread();
+  sv::test::TempContent tmp;
+  auto png = tmp.dir() / "hub.png";
+  ASSERT_EQ(RunGame("--screenshot '" + png.string() + "' --scene MultiplayerHub --relay " + relay.address(),
+                    tmp.dir() / "o", tmp.dir() / "e"),
+            0)
+      << Slurp(tmp.dir() / "e");
+  Texture t = ReadPng(png);
+  ASSERT_EQ(t.width(), 1280);
+  // The four spots' name labels, from the left: the leader's, then its three bots'.
+  for (int spot = 0; spot < 4; ++spot) {
+    int centre = 330 + spot * 206;
+    EXPECT_GT(InkPixels(t, {centre - 60, 190, centre + 60, 245}), 150) << "no name above spot " << spot;
+  }
 }
 
 TEST(CommandTest, AScriptTakesScreenshotsOfAMembersView) {

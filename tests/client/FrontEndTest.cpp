@@ -19,10 +19,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ShotCheck.h"
 #include "client/GameWindow.h"
+#include "client/OffscreenRendering.h"
 #include "client/Session.h"
+#include "client/WindowPictures.h"
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
+#include "engine/camera/Camera.h"
+#include "engine/image/Texture.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/LocationIniter.h"
@@ -292,6 +298,35 @@ TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
   Frames(5);
   EXPECT_NE(app->FindObjectOfType<game::SettingsWindow>(), nullptr) << "Escape opens the settings";
   EXPECT_FALSE(window->cursorCaptured()) << "a window frees the cursor";
+}
+
+// Another device of the process (a leader's bot) draws its photos with the window's context: a real
+// picture of its view, where a headless device draws none, and the window goes on presenting its frames.
+TEST_F(FrontEndTest, AnotherDevicesPhotosAreDrawnWithTheWindowsContext) {
+  StartGame(*app);
+  Frames(3);
+  AppConfig cfg;
+  cfg.name = "bot";
+  App bot(cfg);
+  net::RegisterNetComponents(bot.registry());
+  game::RegisterGame(bot);
+  std::string error;
+  ASSERT_TRUE(GoToScene(bot, "ShadowVORN", error)) << error;
+  Camera* eye = nullptr;
+  for (game::PlayerBehaviour* p : bot.FindObjectsOfType<game::PlayerBehaviour>(true))
+    if (p->isLocal() && p->camera) eye = p->camera->GetComponent<Camera>();
+  ASSERT_NE(eye, nullptr);
+  Texture photo(320, 180);
+  EXPECT_FALSE(Renderer::Of(bot).RenderCameraToImage(*eye, photo)) << "a headless device draws no photos";
+  ASSERT_TRUE(InstallWindowPictures(bot, *window));
+  ASSERT_TRUE(Renderer::Of(bot).RenderCameraToImage(*eye, photo));
+  EXPECT_GT(test::MeanLuma(photo, {0, 0, 320, 180}), 5) << "the truck's inside is drawn";
+  int64_t before = window->framesDrawn();
+  Frames(3);
+  EXPECT_GT(window->framesDrawn(), before);
+  Texture shot(640, 360);
+  ASSERT_TRUE(TakeScreenshot(*app, shot));
+  EXPECT_GT(test::MeanLuma(shot, {0, 0, 640, 360}), 5) << "the window's own screen still draws";
 }
 
 TEST_F(FrontEndTest, KeysAreRebindableAndTheWindowSizeIsKept) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/App.h"
+#include "game/bots/BotHost.h"
 #include "game/composition/ContentLoader.h"
 #include "game/composition/MultiplayerStartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
@@ -22,6 +23,7 @@ void MultiplayerHub::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("startGame", startGame);
   r.Field("leaveTeam", leaveTeam);
+  r.Field("addBots", addBots);
   r.Field("playerNameFieldTemplate", playerNameFieldTemplate);
   r.Field("startGameErrorText", startGameErrorText);
   r.Field("locationChoice", locationChoice);
@@ -77,6 +79,10 @@ void MultiplayerHub::Show(const std::any& data) {
   if (Button* b = leaveTeam.Get())
     b->onClick.AddListener([self] {
       if (MultiplayerHub* h = self.Get()) h->OpenLeaveWindow();
+    });
+  if (Button* b = addBots.Get())
+    b->onClick.AddListener([self] {
+      if (MultiplayerHub* h = self.Get()) h->AddBots();
     });
   playersRoom = app().FindObjectOfType<PlayersRoom>();
 
@@ -170,6 +176,45 @@ void MultiplayerHub::DestroyPlayerAvatar(const net::Member& player) {
 void MultiplayerHub::UpdateUI() {
   size_t count = app().Service<net::NetworkClient>().Members().size();
   if (Text* t = playersCount.Get()) t->text = "Count of players: " + std::to_string(count);
+  ShowAddBots();
+}
+
+void MultiplayerHub::Update() {
+  // Bots arrive and give up on their own time, not only when a member enters or leaves.
+  ShowAddBots();
+}
+
+int MultiplayerHub::EmptySpots() const {
+  auto& client = app().Service<net::NetworkClient>();
+  const net::TeamInfo* team = client.CurrentTeam();
+  // A closed team is on its way to a mission (or on one): nobody more comes in.
+  if (!team || !team->isOpen) return 0;
+  int size = team->maxMembers > 0 ? team->maxMembers : net::kMaxMembers;
+  auto* host = app().FindService<BotHost>();
+  int taken = static_cast<int>(client.Members().size()) + (host ? host->Arriving() : 0);
+  return std::max(0, size - taken);
+}
+
+void MultiplayerHub::ShowAddBots() {
+  auto* host = app().FindService<BotHost>();
+  // A start closes the team: it waits for the bots on their way.
+  if (Button* start = startGame.Get()) start->interactable = !host || host->Arriving() == 0;
+  Button* b = addBots.Get();
+  if (!b) return;
+  bool shown =
+      host && host->offered() && teamHubPresenter && teamHubPresenter->isLeader() && EmptySpots() > 0;
+  if (b->gameObject().activeSelf() != shown) b->gameObject().SetActive(shown);
+}
+
+void MultiplayerHub::AddBots() {
+  auto* host = app().FindService<BotHost>();
+  auto& client = app().Service<net::NetworkClient>();
+  int empty = EmptySpots();
+  if (!host || !host->offered() || !teamHubPresenter || !teamHubPresenter->isLeader() || empty == 0) return;
+  int started = host->add(client.CurrentTeam()->name, empty);
+  app().log().Info(std::string(kLog) + std::to_string(started) + " bot hunter" + (started == 1 ? "" : "s") +
+                   " on the way to team " + client.CurrentTeam()->name);
+  ShowAddBots();
 }
 
 void MultiplayerHub::SetRoomVisibility(bool isVisible) {
@@ -178,6 +223,7 @@ void MultiplayerHub::SetRoomVisibility(bool isVisible) {
 
 void MultiplayerHub::StartGame() {
   if (!teamHubPresenter || !teamHubPresenter->isLeader()) return;
+  if (auto* host = app().FindService<BotHost>(); host && host->Arriving() > 0) return;
   for (const net::Member& m : teamHubPresenter->players())
     if (m.GetBool(SaveManager::isInGameKey, false)) {
       app().log().Info(std::string(kLog) + m.nickName + " is still in a mission; the game cannot start yet");
@@ -185,6 +231,7 @@ void MultiplayerHub::StartGame() {
       return;
     }
   teamHubPresenter->StartGame(chosenLevel());
+  ShowAddBots();
 }
 
 void MultiplayerHub::NextLocation() {

@@ -1,6 +1,7 @@
 // The team hub window: the players' room with one avatar per member in that member's skin and with its
 // nickname floating above, the team code, the member count, the visibility tick box for the master
-// client, leave, and for the leader the start button. Its template carries a TeamConnecter, a
+// client, leave, and for the leader the start button and, where this device can run bot hunters, the
+// button that fills the team's empty spots with them. Its template carries a TeamConnecter, a
 // TeamHubPresenter and the presenter's NetworkView beside it.
 #pragma once
 
@@ -54,6 +55,9 @@ class MultiplayerHub : public Window {
   SaveManager* saveManager = nullptr;
   MultiplayerStartScreenIniter* multiplayerIniter = nullptr;
   Ref<Button> startGame, leaveTeam;
+  // The leader's: one press fills every empty spot with a bot hunter run on this device (game/bots'
+  // BotHost). Shown while the open team has room: a start closes it.
+  Ref<Button> addBots;
   Asset<Template> playerNameFieldTemplate;  // a text label for each member's floating nickname
   Ref<CanvasGroup> startGameErrorText;      // invisible until a start is refused
   Ref<Text> playersCount, teamCodeField;
@@ -80,8 +84,12 @@ class MultiplayerHub : public Window {
   void SetRoomVisibility(bool isVisible);
   void SpawnConnectedPlayer(const net::Member& player);
   void DestroyPlayerAvatar(const net::Member& player);
-  // The leader's button: refused while any member is still in a mission.
+  // The leader's button: refused while any member is still in a mission; it cannot be pressed while bots
+  // are on their way (the start would close the team on them).
   void StartGame();
+  void AddBots();
+  // Spots nobody stands on or is coming for (0 outside an open team).
+  int EmptySpots() const;
   void OpenLeaveWindow();
   void UpdateUI();
   void SpawnPlayerAvatar(int id, const net::Member& player);
@@ -90,9 +98,11 @@ class MultiplayerHub : public Window {
   void ShowStartGameError();
   void NextLocation();
   const std::string& chosenLevel() const { return locations[chosenLocation]; }
+  void Update() override;
 
  private:
   Routine IStartGameError();
+  void ShowAddBots();
 };
 
 }  // namespace sv::game

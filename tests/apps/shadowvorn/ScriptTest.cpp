@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"TossNowhere", "0 0 toss Attic\n", 1, "no object named \"Attic\""},
         BadLine{"TossHalfAPoint", "0 0 toss 1 2\n", 1, "toss expects X Y Z"},
         BadLine{"TakeWhat", "0 0 take\n", 1, "take expects one object name"},
+        BadLine{"HubWhat", "0 0 hub start\n", 1, "hub expects add-bots"},
         BadLine{"LocationAfterAnAction", "0 0 key F\nlocation Tutorial\n", 2,
                 "comes once, before the first action"},
         BadLine{"WalkBeyondAFloat", "0 0 walk 1e39 0 0\n", 1, "three numbers a float can hold"},

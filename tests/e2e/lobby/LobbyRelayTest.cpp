@@ -1,6 +1,6 @@
 // The lobby over a real shadowvorn-relay on 127.0.0.1: the team cases with devices in this process
-// speaking ENet to the relay child process, and a team's whole evening played by four headless game
-// processes, one of them killed outright in some runs.
+// speaking ENet to the relay child process, a team's whole evening played by four headless game
+// processes, one of them killed outright in some runs, and a leader alone who fills its team with bots.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -232,6 +232,74 @@ TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePee
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back.back().value("count", 0), 2) << "back in the hub with the two who stayed";
   }
+}
+
+// The leader alone presses "Add bots" in the hub; the bots open the truck and hunt, and after a while the
+// leader drives the truck away and closes the gallery and the results.
+constexpr const char* kLeaderWithBots = R"(0 0 hub add-bots
+25 0 walk TruckPanel
+25 0 look TruckPanel
+25.1 0 key F
+35 0 gallery close
+36 0 results close
+)";
+
+// Three bot hunters run in the leader's process, each its own device over the relay: they join by the
+// team's code and stand in the hub under their names, play the mission the leader starts (from the
+// truck to the EMF reader's readings), see the same house as the leader at every point, and go when the
+// leader leaves the team.
+TEST_F(TeamEvening, TheLeadersBotsJoinByCodeOverTheRelayHuntBesideItAndLeaveWithIt) {
+  script = dir.Write("bots.txt", kLeaderWithBots);
+  Member& leader = Start(0, "create", {"--max-seconds", "120", "--omit", "SyncSetTempValue"});
+  int status = -1;
+  ASSERT_TRUE(Until([&] { return Exited(leader, status); }, 240)) << leader.Tail();
+  ASSERT_EQ(status, 0) << leader.Tail();
+  auto codes = leader.All("team_code");
+  ASSERT_FALSE(codes.empty());
+  const std::string code = codes.front().value("code", "");
+  auto of = [](int member) { return [member](const Json& e) { return e.value("member", -1) == member; }; };
+
+  std::set<int> actors = {1};
+  for (int bot = 1; bot <= 3; ++bot) {
+    SCOPED_TRACE("bot " + std::to_string(bot));
+    auto joined = leader.All("team_joined", of(bot));
+    ASSERT_EQ(joined.size(), 1u) << "each bot joins once, by the code";
+    EXPECT_EQ(joined[0].value("team", ""), code);
+    actors.insert(joined[0].value("actor", 0));
+    // Bots take their own lines from what they perceive, through the script's own actions.
+    EXPECT_FALSE(leader.All("bot", of(bot)).empty());
+    EXPECT_FALSE(leader.All("action", of(bot)).empty());
+    auto left = leader.All("bot_left", of(bot));
+    ASSERT_EQ(left.size(), 1u);
+    // Told by the relay that the leader left, or finding the leader out of the team by itself.
+    EXPECT_TRUE(left[0].value("reason", "") == "the team is over" ||
+                left[0].value("reason", "") == "the leader left the team")
+        << left[0].dump();
+  }
+  EXPECT_EQ(actors, (std::set<int>{1, 2, 3, 4}));
+  // The leader's hub shows the bots' avatars on the free spots, under their names.
+  auto full = leader.All("hub_members", [&](const Json& e) { return of(0)(e) && e.value("count", 0) == 4; });
+  ASSERT_FALSE(full.empty()) << leader.Tail();
+  std::set<std::string> names;
+  for (auto& p : full.front()["members"]) names.insert(p.value("nickName", ""));
+  EXPECT_EQ(names, (std::set<std::string>{"Bot0", "Bot1", "Bot2", "Bot3"}));
+  EXPECT_EQ(Spots(full.front()).size(), 4u);
+
+  std::set<std::string> tasks;
+  for (auto& e : leader.All("bot")) tasks.insert(e.value("task", ""));
+  EXPECT_TRUE(tasks.count("open the truck")) << "the bots opened the truck for the leader";
+  EXPECT_TRUE(tasks.count("take EMFReader"));
+  EXPECT_FALSE(leader.All("emf_level", [](const Json& e) { return e.value("member", 0) > 0; }).empty())
+      << "no bot read the EMF reader";
+  auto outcome = leader.All("outcome");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0].value("outcome", ""), "driven off");
+  auto agreed = leader.All("agreement_summary");
+  ASSERT_EQ(agreed.size(), 1u);
+  EXPECT_EQ(agreed[0].value("agreed", false), true) << agreed[0].dump();
+  EXPECT_GE(agreed[0].value("points", 0), 1);
+  EXPECT_EQ(leader.All("agreement", of(3)).size(), leader.All("agreement", of(0)).size());
+  EXPECT_EQ(leader.All("run_finished").size(), 1u);
 }
 
 }  // namespace

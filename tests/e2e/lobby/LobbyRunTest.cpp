@@ -8,6 +8,7 @@
 
 #include "Runner.h"
 #include "Script.h"
+#include "support/TempContent.h"
 
 namespace sv::runner {
 namespace {
@@ -84,6 +85,51 @@ TEST(LobbyRun, AnUnknownWayIntoATeamIsBadInput) {
   EXPECT_EQ(run.result, kBadInput);
   EXPECT_NE(run.errors.find("--lobby expects create, create-private, random or join:CODE"), std::string::npos)
       << run.errors;
+}
+
+// A leader alone over the in-process hub presses "Add bots" and starts at once: the start waits for the
+// bots on their way (it would close the team on them), they play the mission beside the leader, see the
+// same house, and leave with the leader's goodbye.
+TEST(LobbyRun, ALeaderAloneStartsOnlyOnceTheBotsItAddedStandInTheHub) {
+  sv::test::TempContent dir;
+  RunOptions o;
+  o.members = 1;
+  o.lobby = "create";
+  o.omitCalls = {"SyncSetGhostVisibility", "SyncSetTempValue"};
+  RunLog run = Play(o, dir.Write("bots.txt",
+                                 "0 0 hub add-bots\n"
+                                 "20 0 walk TruckPanel\n20 0 look TruckPanel\n20.1 0 key F\n"
+                                 "30 0 gallery close\n31 0 results close\n")
+                           .string());
+  ASSERT_EQ(run.result, kFinished) << run.errors;
+  EXPECT_TRUE(run.All("action_failed", 0).empty()) << run.All("action_failed", 0).front().dump();
+  size_t started = 0, full = SIZE_MAX;
+  for (size_t i = 0; i < run.events.size(); ++i) {
+    const Json& e = run.events[i];
+    if (e.value("event", "") == "hub_members" && e.value("member", -1) == 0 && e.value("count", 0) == 4)
+      full = std::min(full, i);
+    if (e.value("event", "") == "play_started") started = i;
+  }
+  ASSERT_NE(full, SIZE_MAX) << "the leader's hub never showed the three bots";
+  EXPECT_LT(full, started) << "the mission started before the bots stood in the hub";
+  for (int bot = 1; bot <= 3; ++bot) {
+    SCOPED_TRACE("bot " + std::to_string(bot));
+    EXPECT_EQ(run.All("team_joined", bot).size(), 1u);
+    EXPECT_FALSE(run.All("bot", bot).empty()) << "it did not play";
+    EXPECT_EQ(run.All("bot_left", bot).size(), 1u);
+  }
+  auto agreed = run.All("agreement_summary");
+  ASSERT_EQ(agreed.size(), 1u);
+  EXPECT_EQ(agreed[0].value("agreed", false), true) << agreed[0].dump();
+}
+
+// Hub lines are played in the team hub, which only the lobby reaches: a run without it refuses them before
+// anything connects.
+TEST(LobbyRun, AHubLineWithoutTheLobbyIsBadInput) {
+  sv::test::TempContent dir;
+  RunLog run = Play(RunOptions{}, dir.Write("hub.txt", "0 0 hub add-bots\n").string());
+  EXPECT_EQ(run.result, kBadInput);
+  EXPECT_NE(run.errors.find("line 1: hub lines are played in the team hub"), std::string::npos) << run.errors;
 }
 
 }  // namespace

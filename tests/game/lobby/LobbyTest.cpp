@@ -8,6 +8,7 @@
 #include "LobbyContentCase.h"
 #include "LobbyTeamCases.h"
 #include "engine/Random.h"
+#include "game/bots/BotHost.h"
 #include "game/composition/LocationIniter.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/LeaveWindow.h"
@@ -76,6 +77,63 @@ TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureE
   lobby.Tap(3, "CloseButton");
   ASSERT_TRUE(lobby.Settle([&] { return lobby.app(3).scene().name() == "StartScreen"; }));
   ASSERT_TRUE(lobby.Settle([&] { return !lobby.client(3).IsConnected(); }, 60 * 10));
+}
+
+// The hub's "Add bots": the leader's alone, only where the device offers bots, only while the open team
+// has spots that nobody stands on or is coming for; one press asks for every empty spot. (The offer here
+// stands in for the bots: the test says how many are on their way.)
+TEST(Lobby, AddBotsIsTheLeadersWhileTheOpenTeamHasRoomAndOnePressAsksForEverySpot) {
+  Lobby lobby(3);
+  const std::string code = lobby.Gather(true, 2);
+  auto shown = [&](int i) { return lobby.app(i).FindObject("AddBotsButton") != nullptr; };
+  lobby.StepAll();
+  EXPECT_FALSE(shown(0)) << "no bots offered on this device";
+
+  std::vector<std::pair<std::string, int>> asked;
+  int arriving = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto& host = lobby.app(i).Service<BotHost>();
+    host.add = [&](const std::string& team, int count) {
+      asked.emplace_back(team, count);
+      arriving = count;
+      return count;
+    };
+    host.arriving = [&] { return arriving; };
+  }
+  lobby.StepAll();
+  EXPECT_TRUE(shown(0));
+  EXPECT_FALSE(shown(1)) << "a member who did not create the team";
+
+  lobby.Tap(0, "AddBotsButton");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], std::make_pair(code, 2)) << "both empty spots of the team of two";
+  lobby.StepAll();
+  EXPECT_FALSE(shown(0)) << "the spots are taken by bots on their way";
+  EXPECT_FALSE(lobby.hub(0)->startGame->Press()) << "a start now would close the team on the bots";
+  EXPECT_TRUE(lobby.client(0).CurrentTeam()->isOpen);
+  arriving = 0;  // they gave up
+  lobby.StepAll();
+  EXPECT_TRUE(shown(0));
+
+  // A third member and one bot coming fill the team; the bot gone, one spot is free again.
+  lobby.TypeCode(2, code);
+  lobby.Tap(2, "JoinByCodeButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(2) && lobby.client(0).Members().size() == 3; }));
+  arriving = 1;
+  lobby.StepAll();
+  EXPECT_FALSE(shown(0));
+  arriving = 0;
+  lobby.StepAll();
+  ASSERT_TRUE(shown(0));
+  lobby.Tap(0, "AddBotsButton");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].second, 1);
+
+  // The start closes the team: nobody more comes in.
+  arriving = 0;
+  lobby.client(0).SetTeamOpen(false);
+  lobby.StepAll();
+  EXPECT_FALSE(shown(0));
 }
 
 TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {

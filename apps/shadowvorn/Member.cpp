@@ -1,0 +1,425 @@
+#include "Member.h"
+
+#include "Aim.h"
+
+#include <cmath>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/UI.h"
+#include "game/Registration.h"
+#include "game/audio/AudioManager.h"
+#include "game/composition/GameIniter.h"
+#include "game/ghost/GhostPresenter.h"
+#include "game/interactables/Door.h"
+#include "game/interactables/InteractableObject.h"
+#include "game/persistence/SaveManager.h"
+#include "game/player/Inventory.h"
+#include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerUI.h"
+#include "game/tools/PhraseContainer.h"
+#include "game/tools/ToolItem.h"
+#include "game/voice/VoiceInput.h"
+#include "net/Registration.h"
+
+namespace sv::runner {
+
+using game::Phrase;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kSetupDoneCall = "DestroyWeightedItemRigidBodies";
+constexpr double kSayEvery = 2.0;        // seconds between phrases of "say ... until hunt"
+constexpr float kArrived = 0.25f;        // metres from a path corner that count as reaching it
+constexpr double kStuckAfter = 1.5;      // seconds without progress that end a walk
+constexpr float kProgress = 0.05f;       // metres that count as progress
+constexpr double kWalkLimit = 90;        // seconds any one walk may take
+constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
+constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+// Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
+// since every member throws from its own copy of the player.
+constexpr double kTossTurnSettle = 0.3;
+// Seconds at most that a walker stands before a door it has pressed F on: the door moves only once the
+// master client passes the interaction back, and walking on meanwhile would carry it into the swing.
+constexpr double kDoorAnswerWait = 1.0;
+
+double Round(double v) {
+  return std::round(v * 1000) / 1000;
+}
+
+// A point to aim at or walk to: the middle of the object's solid parts, or its place.
+Vector3 AimPoint(GameObject& o) {
+  bool any = false;
+  Bounds box;
+  for (Collider* c : o.GetComponentsInChildren<Collider>(true)) {
+    if (c->isTrigger || !c->enabled()) continue;
+    Bounds b = c->bounds();
+    box = any ? Bounds::FromMinMax(Vector3::Min(box.Min(), b.Min()), Vector3::Max(box.Max(), b.Max())) : b;
+    any = true;
+  }
+  return any ? box.center : o.transform().position();
+}
+
+GameObject* FindTarget(Member& m, const std::string& name) {
+  if (name == "ghost") {
+    auto* body = m.app->FindObjectOfType<game::GhostPresenter>(true);
+    return body ? &body->gameObject() : nullptr;
+  }
+  if (IsLootName(name)) return FindLoot(*m.app, name);
+  return m.app->FindObject(name, true);
+}
+
+Button* HudButton(game::PlayerBehaviour& p, const std::string& name) {
+  for (Button* b : p.gameObject().GetComponentsInChildren<Button>(true))
+    if (b->gameObject().name() == name) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+json PointJson(Vector3 v) {
+  return json::array({Round(v.x), Round(v.y), Round(v.z)});
+}
+
+std::string MemberNickName(int index) {
+  return "Bot" + std::to_string(index);
+}
+
+const char* SkinVoice(int32_t skinID) {
+  return skinID == 0 || skinID == 3 ? "Female" : "Male";
+}
+
+void DressMember(Member& m, int32_t skinID) {
+  game::SaveManager save(*m.app);
+  game::PlayerData record = save.GetPlayerData();
+  record.skinID = skinID;
+  record.sex = SkinVoice(skinID);
+  save.SetPlayerData(record, true);
+}
+
+void Member::ResetLines() {
+  next = 0;
+  busy = Busy::None;
+  until = nullptr;
+  current = nullptr;
+  bot.reset();
+  botLines.clear();
+  botNext = 0;
+}
+
+std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
+  auto m = std::make_unique<Member>();
+  m->index = setup.index;
+  m->tools = std::make_unique<ToolWatch>(
+      setup.photos.empty() ? setup.photos : setup.photos / ("member" + std::to_string(setup.index)));
+  AppConfig cfg;
+  cfg.name = "member" + std::to_string(setup.index);
+  cfg.contentRoot = setup.content;
+  cfg.cacheFolder = setup.cacheFolder;
+  m->app = std::make_unique<App>(cfg);
+  App& app = *m->app;
+  net::RegisterNetComponents(app.registry());
+  game::RegisterGame(app);
+  if (setup.prepareApp) setup.prepareApp(app);
+  {
+    App::Scope scope(app);
+    if (!game::AudioManager::instance(app)) app.Instantiate(game::GameIniter::audioManagerTemplate);
+  }
+  (void)app.Service<AudioSystem>();
+  m->client = &app.Service<net::NetworkClient>();
+  Member* self = m.get();
+  m->client->onRpcTraced.AddListener([self](const net::NetworkClient::RpcTrace& t) {
+    if (t.sent) return;
+    if (t.name == "SetHuntConditions" && t.args && !t.args->empty() && std::get_if<bool>(&(*t.args)[0]) &&
+        std::get<bool>((*t.args)[0]))
+      self->huntSeen = true;
+    if (t.name == kSetupDoneCall) self->setupDone = true;
+  });
+  game::PlayerData record;
+  record.nickName = MemberNickName(setup.index);
+  record.skinID = kMemberSkins[setup.index % 4];
+  record.sex = SkinVoice(record.skinID);
+  record.difficulty = setup.difficulty;
+  game::SaveManager(app).SetPlayerData(record, true);
+  return m;
+}
+
+game::PlayerBehaviour* LocalPlayer(Member& m) {
+  for (game::PlayerBehaviour* p : m.app->FindObjectsOfType<game::PlayerBehaviour>(true))
+    if (p->isLocal()) return p;
+  return nullptr;
+}
+
+void MemberPlayer::Start(Member& m, const Action& a) {
+  json f = {{"line", a.line}, {"action", ToString(a.kind)}};
+  if (!a.target.empty()) f["target"] = a.target;
+  if (!a.argument.empty()) f["argument"] = a.argument;
+  if (a.point) f["point"] = PointJson(*a.point);
+  game::PlayerBehaviour* p = LocalPlayer(m);
+  Emit(m, "action", f);
+  auto failed = [&](const std::string& why) {
+    Emit(m, "action_failed", {{"line", a.line}, {"reason", why}});
+  };
+  if (!p && a.kind != ActionKind::Wait && a.kind != ActionKind::Journal && a.kind != ActionKind::Screenshot &&
+      a.kind != ActionKind::Tutorial && a.kind != ActionKind::Hub)
+    return failed("this member has no player");
+  switch (a.kind) {
+    case ActionKind::Walk: {
+      Vector3 to;
+      if (a.point) {
+        to = *a.point;
+      } else if (GameObject* o = FindTarget(m, a.target)) {
+        to = AimPoint(*o);
+      } else {
+        return failed("no object \"" + a.target + "\" here now");
+      }
+      Vector3 from = p->transform().position();
+      NavMesh& mesh = m.app->scene().Service<NavMesh>();
+      m.path.Clear();
+      // A short step goes straight, as into a wardrobe, where the mesh (kept a body's width from every
+      // wall) does not reach.
+      Vector3 flat{to.x - from.x, 0, to.z - from.z};
+      if (flat.Magnitude() < kStraightStep || !mesh.CalculatePath(from, to, m.path) || m.path.corners.empty())
+        m.path.corners = {from};
+      Vector3 end = m.path.corners.back();
+      Vector3 flatGap{to.x - end.x, 0, to.z - end.z};
+      if (flatGap.Magnitude() > kArrived && flatGap.Magnitude() < kFinalStepReach)
+        m.path.corners.push_back({to.x, end.y, to.z});
+      m.corner = 0;
+      m.doorsOpened.clear();
+      m.doorAsked.Reset();
+      m.busy = Member::Busy::Walk;
+      m.lastPosition = from;
+      m.lastProgress = PlayTime(m);
+      m.walkDeadline = PlayTime(m) + kWalkLimit;
+      return;
+    }
+    case ActionKind::Look: {
+      GameObject* o = FindTarget(m, a.target);
+      if (!o) return failed("no object \"" + a.target + "\" here now");
+      Face(*p, AimPoint(*o), true);
+      return;
+    }
+    case ActionKind::Press: {
+      Button* b = HudButton(*p, a.target);
+      if (!b) return failed("no button \"" + a.target + "\" on this HUD");
+      if (!b->Press()) failed("button \"" + a.target + "\" is hidden or blocked");
+      return;
+    }
+    case ActionKind::Take: {
+      GameObject* o = FindTarget(m, a.target);
+      if (!o) return failed("no object \"" + a.target + "\" here now");
+      Face(*p, AimPoint(*o), true);
+      m.app->input().PressKey(KeyCode::F);
+      m.keyLine = a.line;
+      return;
+    }
+    case ActionKind::Toss: {
+      Vector3 aim;
+      if (a.point) {
+        aim = *a.point;
+      } else if (GameObject* o = FindTarget(m, a.target)) {
+        aim = AimPoint(*o);
+      } else {
+        return failed("no object \"" + a.target + "\" here now");
+      }
+      // A toss leaves level: every member's copy of this player throws the same way, whatever the
+      // head's pitch on this machine. The throw waits for the turn to reach the other members.
+      aim.y = p->camera ? p->camera->transform().position().y : aim.y;
+      Face(*p, aim, true);
+      m.busy = Member::Busy::Toss;
+      m.busyUntil = PlayTime(m) + kTossTurnSettle;
+      return;
+    }
+    case ActionKind::Key:
+      m.app->input().PressKey(a.target == "F" ? KeyCode::F : KeyCode::Q);
+      // The HUD reads the key in the next frame, with whatever the crosshair rests on then.
+      m.keyLine = a.line;
+      return;
+    case ActionKind::Say:
+      Say(m, *p, a);
+      if (a.untilHunt && !m.huntSeen) {
+        m.busy = Member::Busy::Say;
+        m.nextSay = PlayTime(m) + kSayEvery;
+      }
+      return;
+    case ActionKind::Wait:
+      m.busy = Member::Busy::Wait;
+      m.busyUntil = PlayTime(m) + a.seconds;
+      return;
+    case ActionKind::Use:
+    case ActionKind::Drop:
+      if (std::string why = ToolAction(*p, a.kind); !why.empty()) failed(why);
+      return;
+    case ActionKind::Journal:
+      if (std::string why = RunJournalAction(*m.app, a); !why.empty()) failed(why);
+      return;
+    case ActionKind::Screenshot: {
+      std::string error = "this build draws no pictures";
+      if (!run.takeScreenshot || !run.takeScreenshot(*m.app, a.target, error)) return failed(error);
+      Emit(m, "screenshot", {{"line", a.line}, {"file", a.target}});
+      return;
+    }
+    case ActionKind::SayAudio:
+      if (!m.app->Service<game::VoiceInput>().SayFile(a.target))
+        return failed("cannot say \"" + a.target + "\": not a WAV file this game reads");
+      return;
+    case ActionKind::Tutorial: {
+      std::string why;
+      m.until = StartTutorialAction(*m.app, a, why);
+      if (!why.empty()) return failed(why);
+      if (m.until) m.busy = Member::Busy::Until;
+      return;
+    }
+    case ActionKind::Hub:
+      if (std::string why = TapButton(*m.app, "AddBotsButton", "add-bots button"); !why.empty()) failed(why);
+      return;
+  }
+}
+
+void MemberPlayer::Say(Member& m, game::PlayerBehaviour& p, const Action& a) {
+  game::Phrase phrase = a.target == "GiveMeASign" ? Phrase::GiveMeASign : Phrase::AreYouAngry;
+  game::PhraseButton* b = p.phraseContainer ? p.phraseContainer->ButtonFor(phrase) : nullptr;
+  if (!b || !b->button || !b->button->Press())
+    Emit(m, "action_failed", {{"line", a.line}, {"reason", "the phrase button is hidden or blocked"}});
+}
+
+// Advances a running walk, wait or repeated phrase; true while it still holds the member.
+bool MemberPlayer::Continue(Member& m) {
+  const Action* a = m.current;
+  game::PlayerBehaviour* p = LocalPlayer(m);
+  switch (m.busy) {
+    case Member::Busy::None:
+      return false;
+    case Member::Busy::Until:
+      if (!m.until || m.until()) break;
+      return true;
+    case Member::Busy::Wait:
+      if (a->untilHunt ? m.huntSeen : PlayTime(m) >= m.busyUntil) break;
+      return true;
+    case Member::Busy::Toss:
+      if (PlayTime(m) < m.busyUntil) return true;
+      m.app->input().PressKey(KeyCode::Q);
+      m.keyLine = a->line;
+      break;
+    case Member::Busy::Say:
+      if (m.huntSeen || !p) break;
+      if (PlayTime(m) >= m.nextSay) {
+        Say(m, *p, *a);
+        m.nextSay = PlayTime(m) + kSayEvery;
+      }
+      return true;
+    case Member::Busy::Walk: {
+      if (!p) break;
+      if (game::Door* door = m.doorAsked.Get()) {
+        if (!door->isOpened && PlayTime(m) < m.doorAskedUntil) {
+          m.lastProgress = PlayTime(m);
+          return true;
+        }
+        m.doorAsked.Reset();
+      }
+      Vector3 here = p->transform().position();
+      while (m.corner < m.path.corners.size()) {
+        Vector3 c = m.path.corners[m.corner];
+        if (Vector3(c.x - here.x, 0, c.z - here.z).Magnitude() > kArrived) break;
+        ++m.corner;
+      }
+      std::string outcome;
+      if (m.corner >= m.path.corners.size())
+        outcome = "arrived";
+      else if (PlayTime(m) > m.walkDeadline)
+        outcome = "gave up";
+      if (Vector3::Distance(here, m.lastPosition) > kProgress) {
+        m.lastPosition = here;
+        m.lastProgress = PlayTime(m);
+      } else if (outcome.empty() && PlayTime(m) - m.lastProgress > kStuckAfter) {
+        outcome = "stuck";
+      }
+      if (!outcome.empty()) {
+        m.app->input().SetJoystick({0, 0});
+        Emit(m, "walk_done", {{"line", a->line}, {"outcome", outcome}, {"position", PointJson(here)}});
+        break;
+      }
+      // Face the next corner and push the stick forward, as a player would, opening the shut doors
+      // that the path leads through (the mesh runs through doorways whether their doors are open or not).
+      Face(*p, m.path.corners[m.corner] + Vector3(0, 1.6f, 0), false);
+      m.app->input().SetJoystick({0, 1});
+      if (game::PlayerUI* ui = p->playerUI())
+        if (auto* door = dynamic_cast<game::Door*>(ui->focusedInteractable()))
+          if (!door->isOpened && !door->locked &&
+              m.doorsOpened.insert(door->gameObject().instanceId()).second) {
+            Emit(m, "action",
+                 {{"line", a->line}, {"action", "open_door"}, {"target", door->gameObject().name()}});
+            m.app->input().PressKey(KeyCode::F);
+            m.app->input().SetJoystick({0, 0});
+            m.doorAsked = Ref<game::Door>(door);
+            m.doorAskedUntil = PlayTime(m) + kDoorAnswerWait;
+          }
+      return true;
+    }
+  }
+  m.busy = Member::Busy::None;
+  m.until = nullptr;
+  m.current = nullptr;
+  return false;
+}
+
+// A bot's next lines, read as a script's: the bot plays through the same actions.
+void MemberPlayer::AskBot(Member& m) {
+  if (!m.bot) {
+    m.bot = std::make_unique<game::BotHunter>(run.teamName, m.client->LocalActorNumber(),
+                                              m.seat >= 0 ? m.seat : m.index, run.talk);
+  }
+  std::vector<std::string> lines = m.bot->Next(*m.app, PlayTime(m));
+  if (m.bot->task() != m.botTask) {
+    m.botTask = m.bot->task();
+    Emit(m, "bot", {{"task", m.botTask}});
+  }
+  for (auto& l : lines) {
+    Script one;
+    ScriptError error;
+    if (!ParseScript("0 " + std::to_string(m.index) + " " + l + "\n", run.names, run.teamSize, one, error) ||
+        one.actions.size() != 1) {
+      Emit(m, "action_failed",
+           {{"line", m.botLine}, {"reason", "the bot said \"" + l + "\": " + error.message}});
+      continue;
+    }
+    one.actions[0].line = ++m.botLine;
+    m.botLines.push_back(one.actions[0]);
+  }
+}
+
+void MemberPlayer::ActBot(Member& m) {
+  if (Continue(m)) return;
+  if (m.botNext >= m.botLines.size()) AskBot(m);
+  while (m.botNext < m.botLines.size()) {
+    m.current = &m.botLines[m.botNext++];
+    Start(m, *m.current);
+    if (m.busy != Member::Busy::None) return;
+    m.current = nullptr;
+  }
+}
+
+void MemberPlayer::Act(Member& m) {
+  if (m.isBot) return ActBot(m);
+  if (Continue(m)) return;
+  while (m.next < m.lines.size() && m.lines[m.next]->time <= PlayTime(m) + 1e-9) {
+    m.current = m.lines[m.next++];
+    Start(m, *m.current);
+    if (m.busy != Member::Busy::None) return;
+    m.current = nullptr;
+  }
+}
+
+bool MemberPlayer::Done(const Member& m) const {
+  if (m.isBot) return m.bot && m.bot->finished() && m.busy == Member::Busy::None;
+  return m.next >= m.lines.size() && m.busy == Member::Busy::None;
+}
+
+void MemberPlayer::Watch(Member& m) {
+  if (m.bot) m.bot->Watch(*m.app, PlayTime(m));
+}
+
+}  // namespace sv::runner
