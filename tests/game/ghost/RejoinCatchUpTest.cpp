@@ -1,13 +1,15 @@
 // A member whose link drops comes back into the same mission and catches up: while it was away the others
-// opened a door, switched the lights, moved a tool and a piece of loot and took a photo, and once it is
-// back (the master client sends it the house's shared state) its house is theirs, its player stands where
-// it stood, and the tool it held lies where it fell on every member. A master whose own link drops steps
-// down at once, rejoins as an ordinary member beside the new master, and carries the new master's ghost.
+// opened a door and the truck, switched the lights, moved a tool and a piece of loot and took a photo, and
+// once it is back (the master client sends it the house's shared state) its house is theirs, its player
+// stands where it stood, and the tool it held lies where it fell on every member. A master whose own link
+// drops steps down at once, rejoins as an ordinary member beside the new master, and carries the new master's
+// ghost.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/agreement/Agreement.h"
+#include "game/interactables/LeaveGame.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
 #include "game/interactables/SystemInteractive.h"
@@ -70,7 +72,12 @@ TEST(RejoinCatchUp, AMemberAwayWhileTheOthersPlayedSeesTheirHouseOnceBack) {
   ASSERT_NE(door, nullptr);
   auto* lightSwitch = one.FindObjectOfType<LightSwitcher>();
   ASSERT_NE(lightSwitch, nullptr);
-  for (InteractableObject* io : {static_cast<InteractableObject*>(door), static_cast<InteractableObject*>(lightSwitch)}) {
+  auto* truck = one.FindObjectOfType<LeaveGame>();
+  ASSERT_NE(truck, nullptr);
+  ASSERT_EQ(truck->useCount, 0);
+  for (InteractableObject* io :
+       {static_cast<InteractableObject*>(door), static_cast<InteractableObject*>(lightSwitch),
+        static_cast<InteractableObject*>(truck)}) {
     // Within reach, as the master client checks it.
     Vector3 at = io->transform().position();
     t.player(1, 1).transform().SetPosition({at.x, 0, at.z});
@@ -81,6 +88,7 @@ TEST(RejoinCatchUp, AMemberAwayWhileTheOthersPlayedSeesTheirHouseOnceBack) {
   ASSERT_TRUE(m.app(0).FindObjectOfType<LightManager>()->currentLightStatus() !=
               m.app(away).FindObjectOfType<LightManager>()->currentLightStatus())
       << "the switch did not work";
+  ASSERT_EQ(m.app(0).FindObjectOfType<LeaveGame>()->useCount, 1) << "the truck did not open";
   WeightedItem* loot = one.FindObjectOfType<WeightedItem>();
   ASSERT_NE(loot, nullptr);
   for (ToolItem* carried : {static_cast<ToolItem*>(&t.tool(1, kRadio)), static_cast<ToolItem*>(loot)}) {
@@ -113,12 +121,14 @@ TEST(RejoinCatchUp, AMemberAwayWhileTheOthersPlayedSeesTheirHouseOnceBack) {
         << Lines(DigestDifferences(master, DigestSharedState(m.app(i))));
   }
   EXPECT_EQ(PhotoCamera::photos(m.app(away)).size(), 1u);
+  EXPECT_EQ(m.app(away).FindObjectOfType<LeaveGame>()->useCount, 1) << "its next use would drive away";
   EXPECT_TRUE(t.tool(away, kRadio).holder() == nullptr && t.tool(away, kCamera).holder() != nullptr);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("member " + std::to_string(i));
     EXPECT_EQ(t.tool(i, kEMF).holder(), nullptr);
-    EXPECT_LT(Vector3::Distance(t.tool(i, kEMF).transform().position(), t.tool(0, kEMF).transform().position()),
-              0.3f)
+    EXPECT_LT(
+        Vector3::Distance(t.tool(i, kEMF).transform().position(), t.tool(0, kEMF).transform().position()),
+        0.3f)
         << "the dropped tool rests in one place on every member";
     EXPECT_LT(Vector3::Distance(t.player(i, away).transform().position(), stood), 0.5f)
         << "the rejoiner's player is back where it stood";
