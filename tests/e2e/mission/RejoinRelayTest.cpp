@@ -58,11 +58,19 @@ class RejoinOverRelay : public ::testing::Test {
   void StartAll(const std::string& scriptText, const std::string& team) {
     script = dir.Write("mission.txt", scriptText);
     for (int as = 0; as < 3; ++as) {
-      std::vector<std::string> args = {"--headless", "--script", script.string(), "--members", "3",
-                                       "--as",       std::to_string(as),
-                                       "--relay",    relay.address(),
-                                       "--team",     team,
-                                       "--omit",     "SyncSetGhostVisibility"};
+      std::vector<std::string> args = {"--headless",
+                                       "--script",
+                                       script.string(),
+                                       "--members",
+                                       "3",
+                                       "--as",
+                                       std::to_string(as),
+                                       "--relay",
+                                       relay.address(),
+                                       "--team",
+                                       team,
+                                       "--omit",
+                                       "SyncSetGhostVisibility"};
       members.push_back(std::make_unique<Member>());
       members.back()->process = std::make_unique<ChildProcess>(SV_SHADOWVORN_BIN, args);
     }
@@ -142,7 +150,8 @@ TEST_F(RejoinOverRelay, AMemberCutOffForTenSecondsRejoinsAndSeesTheHouseAsTheOth
   ASSERT_TRUE(Until(
       [&] {
         return !member(0).All("member_away").empty() && !member(1).All("member_away").empty() &&
-               member(1).All("walk_done", [](const Json& e) { return e.value("line", 0) == 29; }).size() == 1 &&
+               member(1).All("walk_done", [](const Json& e) { return e.value("line", 0) == 29; }).size() ==
+                   1 &&
                !member(0).All("walk_done", [](const Json& e) { return e.value("line", 0) == 14; }).empty();
       },
       60))
@@ -165,8 +174,8 @@ TEST_F(RejoinOverRelay, AMemberCutOffForTenSecondsRejoinsAndSeesTheHouseAsTheOth
   for (int i : {0, 1}) EXPECT_FALSE(member(i).All("member_back").empty()) << "member " << i;
 
   // Its house and the others' meet at the point every member takes once it is back.
-  ASSERT_TRUE(Until([&] { return Point(member(0), "back 1") && Point(member(1), "back 1") && Point(away, "back 1"); },
-                    30));
+  ASSERT_TRUE(Until(
+      [&] { return Point(member(0), "back 1") && Point(member(1), "back 1") && Point(away, "back 1"); }, 30));
   const Json& there = *Point(away, "back 1");
   for (int i : {0, 1}) {
     const Json& here = *Point(member(i), "back 1");
@@ -191,7 +200,8 @@ TEST_F(RejoinOverRelay, AMemberCutOffForTenSecondsRejoinsAndSeesTheHouseAsTheOth
       },
       150))
       << away.Tail(15);
-  for (auto& m : members) EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
+  for (auto& m : members)
+    EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
 }
 
 // The master client is stopped for 8 s once the ghost runs; the relay names member 1 or 2 master, which
@@ -251,7 +261,8 @@ TEST_F(RejoinOverRelay, AMasterCutOffRejoinsAsAnOrdinaryMemberWhileTheNewMasterR
       },
       150))
       << heir.Tail(15);
-  for (auto& m : members) EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
+  for (auto& m : members)
+    EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
   for (size_t i = back; i < old.events.size(); ++i)
     EXPECT_NE(old.events[i].value("event", ""), "ghost_state") << "the old master runs the ghost again";
   EXPECT_TRUE(other.All("ghost_state").empty()) << "one member runs the ghost at a time";
