@@ -575,10 +575,6 @@ void NetworkClient::FollowFailed(const std::string& reason) {
 
 // ---- catching up ----
 
-bool NetworkClient::HasSharedState() const {
-  return !app_.FindObjectsOfType<SharedState>(true).empty();
-}
-
 bool NetworkClient::SendSharedState(int32_t actor) {
   if (!IsMasterClient() || offline_ || !transport_) {
     app_.log().Warning(std::string(kPrefix) + "shared state for actor " + std::to_string(actor) +
@@ -754,7 +750,6 @@ void NetworkClient::Process(const RelayMessage& message) {
                                       [](const Member& a, int32_t actor) { return a.actorNumber < actor; });
           members_.insert(pos, mem);
           onMemberEntered.Invoke(mem);
-          if (IsMasterClient() && HasSharedState()) SendSharedState(mem.actorNumber);
         } else if constexpr (std::is_same_v<T, msg::MemberLeft>) {
           auto it = std::find_if(members_.begin(), members_.end(),
                                  [&](auto& x) { return x.actorNumber == m.actor; });

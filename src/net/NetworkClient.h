@@ -178,8 +178,9 @@ class NetworkClient : public AppService, private TransportSink {
 
   // ---- catching up (net/SharedState.h) ----
   // The master client sends the scene's full shared state to one other member: to a member back from a
-  // dropped link (at its onMemberBack, by itself) and to a later joiner while the master's scene holds
-  // shared state. False (with a log line) when not the master, offline, or the block is over the bound.
+  // dropped link it does so by itself, at its onMemberBack. (No one joins during a mission: the team is
+  // closed when the game starts; a later joiner would be brought up to date with the same call.) False,
+  // with a log line, when not the master, offline, or the block is over the bound.
   bool SendSharedState(int32_t actor);
   // The block went to `actor` (its size in bytes). Raised now, inside SendSharedState.
   Event<int32_t, size_t> onSharedStateSent;
@@ -242,7 +243,6 @@ class NetworkClient : public AppService, private TransportSink {
   void OnPacket(std::span<const uint8_t> packet) override;
 
   void HandleLostConnection(const std::string& reason);
-  bool HasSharedState() const;  // the scene holds something a later joiner must catch up with
   // Back on a fresh link to the host that held the team; false when it cannot even be opened.
   bool Reconnect(std::string& error);
   void RejoinFailed(int16_t code, const std::string& message);
