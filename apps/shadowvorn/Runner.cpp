@@ -374,6 +374,12 @@ struct Runner::Impl {
     app.Service<game::TeamReconnect>().onTeamLost.AddListener([this, self](const std::string&) {
       if (!lostTeam) lostTeam = self;
     });
+    m->client->onSharedStateSent.AddListener([this, self](int32_t actor, size_t bytes) {
+      Emit(*self, "shared_state_sent", {{"actor", actor}, {"bytes", bytes}});
+    });
+    m->client->onSharedStateRead.AddListener([this, self](int32_t sender, size_t bytes, bool whole) {
+      Emit(*self, "shared_state_read", {{"sender", sender}, {"bytes", bytes}, {"whole", whole}});
+    });
     m->client->onMasterClientChanged.AddListener([this, self](const net::Member& master) {
       Emit(*self, "master_changed", {{"actor", master.actorNumber}, {"local", master.isLocal}});
     });

@@ -5,6 +5,7 @@
 #include "engine/Resources.h"
 #include "net/NetworkTransform.h"
 #include "net/NetworkView.h"
+#include "net/SharedState.h"
 #include "net/core/Enet.h"
 #include "net/core/Hub.h"
 
@@ -180,7 +181,8 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
       settings_.rejoinSeconds > 0) {
     app_.log().Warning(std::string(kPrefix) + "connection lost: " + reason + "; rejoining team \"" +
                        team_->name + "\"");
-    rejoining_ = true;
+    bool wasMaster = IsMasterClient();
+    rejoining_ = true;  // from here IsMasterClient() is false
     rejoinAsked_ = settings_.askBeforeRejoin;
     rejoinDeadline_ = Now() + settings_.rejoinSeconds;
     nextRejoinTry_ = Now();
@@ -193,6 +195,18 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
     for (auto& m : std::vector<Member>(members_))
       if (!m.isLocal) DestroySpawnsOf(m.actorNumber);
     onConnectionLost.Invoke(reason);
+    if (wasMaster) {
+      // The relay names the lowest member whose link is up; until the rejoin says who it is, that is the
+      // best guess here. With nobody else up the role waits with a member, and no one runs the ghost.
+      auto heir = std::find_if(members_.begin(), members_.end(),
+                               [](const Member& m) { return !m.isLocal && !m.isAway; });
+      app_.log().Info(std::string(kPrefix) + "stepping down as master client while the link is down");
+      if (heir != members_.end()) {
+        masterActor_ = heir->actorNumber;
+        Member next = *heir;
+        onMasterClientChanged.Invoke(next);
+      }
+    }
     return;
   }
   if (was == State::Connecting) {
@@ -560,6 +574,32 @@ void NetworkClient::FollowFailed(const std::string& reason) {
   if (state_ == State::Disconnected && !transport_) onDisconnected.Invoke(reason);
 }
 
+// ---- catching up ----
+
+bool NetworkClient::SendSharedState(int32_t actor) {
+  if (!IsMasterClient() || offline_ || !transport_) {
+    app_.log().Warning(std::string(kPrefix) + "shared state for actor " + std::to_string(actor) +
+                       " not sent: only the master client of an online team sends it");
+    return false;
+  }
+  msg::SendSharedState m;
+  m.actor = actor;
+  Writer w(m.state);
+  WriteSharedState(app_, w);
+  if (m.state.size() > kMaxSharedStateBytes) {
+    app_.log().Error(std::string(kPrefix) + "the shared state (" + std::to_string(m.state.size()) +
+                     " bytes) is over the message bound of " + std::to_string(kMaxSharedStateBytes) +
+                     "; actor " + std::to_string(actor) + " is not brought up to date");
+    return false;
+  }
+  size_t bytes = m.state.size();
+  SendMessage(m);
+  app_.log().Info(std::string(kPrefix) + "sent the shared state to actor " + std::to_string(actor) + " (" +
+                  std::to_string(bytes) + " bytes)");
+  onSharedStateSent.Invoke(actor, bytes);
+  return true;
+}
+
 // ---- rejoining after a dropped link ----
 
 bool NetworkClient::Reconnect(std::string& error) {
@@ -638,7 +678,8 @@ void NetworkClient::Rejoined(const msg::TeamEntered& m) {
     SendMessage(msg::SpawnViews{rec});
   }
   onTeamRejoined.Invoke(m.name);
-  if (masterActor_ != oldMaster)
+  // Back as master (nobody else's link was up) is news too: it stepped down when its link dropped.
+  if (masterActor_ != oldMaster || IsMasterClient())
     if (const Member* mem = FindMember(masterActor_)) onMasterClientChanged.Invoke(*mem);
 }
 
@@ -764,6 +805,9 @@ void NetworkClient::Process(const RelayMessage& message) {
           Member back = *mem;
           app_.log().Info(std::string(kPrefix) + back.nickName + " is back");
           onMemberBack.Invoke(back);
+          // What the calls it missed changed, before it plays on: the master's calls after this one reach
+          // it after the block.
+          if (IsMasterClient()) SendSharedState(back.actorNumber);
         } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
           masterActor_ = m.actor;
           if (const Member* mem = FindMember(m.actor)) onMasterClientChanged.Invoke(*mem);
@@ -796,6 +840,21 @@ void NetworkClient::Process(const RelayMessage& message) {
             return;
           }
           if (GameObject* o = v->spawnObject_.Get()) app_.Destroy(*o);
+        } else if constexpr (std::is_same_v<T, msg::SharedStateFrom>) {
+          // The relay passes on only the master's; the check here covers a block that crossed a change of
+          // master, whose sender can no longer vouch for the house.
+          if (m.sender != masterActor_ || m.sender == localActor_) {
+            app_.log().Warning(std::string(kPrefix) + "shared state from actor " + std::to_string(m.sender) +
+                               " dropped: not from the master client");
+            return;
+          }
+          Reader r(m.state);
+          bool whole = ReadSharedState(app_, r);
+          if (whole) r.End();
+          whole = whole && r.ok();
+          app_.log().Info(std::string(kPrefix) + "caught up with the master's shared state (" +
+                          std::to_string(m.state.size()) + " bytes)" + (whole ? "" : ", not all of it read"));
+          onSharedStateRead.Invoke(m.sender, m.state.size(), whole);
         } else if constexpr (std::is_same_v<T, msg::VoiceFrom>) {
           if (m.sender != localActor_ && FindMember(m.sender))
             onVoice.Invoke(m.sender, m.sequence, std::span<const uint8_t>(m.opus));

@@ -150,7 +150,9 @@ class NetworkClient : public AppService, private TransportSink {
   int32_t LocalActorNumber() const { return InTeam() ? localActor_ : 0; }
   int32_t MasterClientActorNumber() const { return InTeam() ? masterActor_ : 0; }
   const Member* MasterClient() const { return FindMember(masterActor_); }
-  bool IsMasterClient() const { return InTeam() && localActor_ == masterActor_; }
+  // Not while rejoining: a master whose link dropped steps down at once (the relay hands the role to
+  // the lowest member whose link is up), so nothing master-drawn runs here beside the next master.
+  bool IsMasterClient() const { return InTeam() && !rejoining_ && localActor_ == masterActor_; }
   // The team's leader is its creator, actor number 1, whoever is master client now.
   bool IsLeader() const { return InTeam() && localActor_ == 1; }
 
@@ -178,8 +180,24 @@ class NetworkClient : public AppService, private TransportSink {
   Event<const std::string&> onConnectionLost;
   Event<const std::string&> onTeamRejoined;  // the team's name
   Event<int16_t, const std::string&> onRejoinFailed;
+  // Raised when the master client changes; also when this member steps down because its own link
+  // dropped (with the member the relay will name, as far as this member can tell), and when it rejoins
+  // as master again (nobody else's link was up).
   Event<const Member&> onMasterClientChanged;
   Event<const Member&, const Properties&> onMemberPropertiesChanged;  // the member, the changed ones
+
+  // ---- catching up (net/SharedState.h) ----
+  // The master client sends the scene's full shared state to one other member: to a member back from a
+  // dropped link it does so by itself, at its onMemberBack. (No one joins during a mission: the team is
+  // closed when the game starts; a later joiner would be brought up to date with the same call.) False,
+  // with a log line, when not the master, offline, or the block is over the bound.
+  bool SendSharedState(int32_t actor);
+  // The block went to `actor` (its size in bytes). Raised now, inside SendSharedState.
+  Event<int32_t, size_t> onSharedStateSent;
+  // A block from the master client was read into this member's scene as soon as it arrived, in the
+  // network phase, before anything after it (the sender, its size, whether every part read). A block
+  // from anyone else is dropped with a warning.
+  Event<int32_t, size_t, bool> onSharedStateRead;
 
   // ---- voice ----
   // Sends one encoded voice frame to the rest of the team, unreliably; nothing outside a team or offline.

@@ -379,3 +379,76 @@ TEST(Connection, FailuresAreReportedAsEvents) {
 
 }  // namespace
 }  // namespace sv::test
+
+namespace sv::test {
+namespace {
+
+// A carrier that hands the client what the test queues, as the relay would send it.
+struct ScriptedTransport : net::ClientTransport {
+  std::vector<net::Bytes>* inbox = nullptr;
+  bool connected = false;
+  void Send(std::span<const uint8_t>, bool) override {}
+  void Poll(double, net::TransportSink& sink) override {
+    if (!connected) {
+      connected = true;
+      sink.OnConnected();
+    }
+    for (auto& p : *inbox) sink.OnPacket(p);
+    inbox->clear();
+  }
+  void Close() override {}
+};
+
+// The full-state block is read only from the master client as this member knows it: the relay passes on
+// only the master's, and a block that crossed a change of master is dropped here too.
+TEST(CatchUp, TheSharedStateIsReadFromTheMasterClientOnly) {
+  auto content = NetContent();
+  AppConfig cfg;
+  cfg.contentRoot = content->dir();
+  App app(cfg);
+  net::RegisterNetComponents(app.registry());
+  std::vector<net::Bytes> inbox;
+  auto& c = app.Service<net::NetworkClient>();
+  net::ConnectSettings s;
+  s.carrier = net::Carrier::Custom;
+  s.makeTransport = [&] {
+    auto t = std::make_unique<ScriptedTransport>();
+    t->inbox = &inbox;
+    return t;
+  };
+  ASSERT_TRUE(c.Connect(s));
+  inbox.push_back(net::EncodeRelay(net::msg::Welcome{}));
+  app.Step();
+  ASSERT_TRUE(c.IsConnected());
+  ASSERT_TRUE(c.JoinTeam("ABC12"));
+  net::msg::TeamEntered entered;
+  entered.name = "ABC12";
+  entered.localActor = 2;
+  entered.masterActor = 1;
+  entered.members = {{1, "Ann", {}}, {2, "Bob", {}}, {3, "Cy", {}}};
+  entered.rejoinToken = 7;
+  inbox.push_back(net::EncodeRelay(entered));
+  app.Step();
+  ASSERT_TRUE(c.InTeam());
+
+  std::vector<int32_t> readFrom;
+  c.onSharedStateRead.AddListener([&](int32_t sender, size_t, bool whole) {
+    EXPECT_TRUE(whole);
+    readFrom.push_back(sender);
+  });
+  net::Bytes empty;  // a block of no parts
+  net::Writer w(empty);
+  w.U32(0);
+  inbox.push_back(net::EncodeRelay(net::msg::SharedStateFrom{3, empty}));
+  inbox.push_back(net::EncodeRelay(net::msg::SharedStateFrom{1, empty}));
+  inbox.push_back(net::EncodeRelay(net::msg::MasterClientChanged{3}));
+  inbox.push_back(net::EncodeRelay(net::msg::SharedStateFrom{1, empty}));
+  app.Step();
+  EXPECT_EQ(readFrom, std::vector<int32_t>{1});
+  EXPECT_EQ(app.log().Count("shared state from actor 3 dropped: not from the master client"), 1);
+  EXPECT_EQ(app.log().Count("shared state from actor 1 dropped: not from the master client"), 1);
+  EXPECT_FALSE(c.SendSharedState(1)) << "only the master client sends it";
+}
+
+}  // namespace
+}  // namespace sv::test

@@ -241,6 +241,8 @@ AgreementLog::~AgreementLog() {
   if (auto* client = app_.FindService<net::NetworkClient>()) {
     client->onRpcTraced.RemoveListener(trace_);
     client->onRpcHandled.RemoveListener(handled_);
+    client->onMemberBack.RemoveListener(back_);
+    client->onSharedStateRead.RemoveListener(caughtUp_);
   }
   app_.RemovePhaseHook(FramePhase::Physics, phase_);
   app_.sceneLoaded().RemoveListener(scene_);
@@ -261,10 +263,20 @@ void AgreementLog::Attach() {
     depth_ = 0;
     Sample();
   });
+  // A member back from a dropped link and the others meet again once it has read the master's shared
+  // state: the others take the point as they hear it is back (the master writes the block then), the
+  // rejoiner as it has read the block.
+  back_ = client.onMemberBack.AddListener([this](const net::Member&) {
+    if (setupSeen_) Mark("back " + std::to_string(++backs_));
+  });
+  caughtUp_ = client.onSharedStateRead.AddListener([this](int32_t, size_t, bool) {
+    if (setupSeen_) Mark("back " + std::to_string(++backs_));
+  });
   scene_ = app_.sceneLoaded().AddListener([this](Scene&) {
     Flush();
     points_.clear();
     pending_.clear();
+    backs_ = 0;
     hunts_ = deaths_ = 0;
     hunting_ = false;
     setupSeen_ = false;

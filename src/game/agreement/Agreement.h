@@ -16,6 +16,9 @@
 // The hash covers the readable lines of every group, so two members whose hashes differ can be told what
 // differs ("doors: FrontDoor open / shut").
 //
+// A member back from a dropped link adds a point "back N": on the others when they hear it is back, on
+// it once it has read the master's shared state (the points it missed while away are not taken there).
+//
 // A point is taken right after the call that marks it has run on this member, or as soon as its handler
 // makes a call of its own (which the others apply later, as a call apart): a call's sender has applied
 // everything it sent before, and every receiver has applied the same calls of that sender by then.
@@ -52,7 +55,7 @@ std::vector<std::string> DigestDifferences(const SharedStateDigest& a, const Sha
 // One fixed point of this member's mission.
 struct AgreementPoint {
   int index = 0;     // 1 for the first point of the mission
-  std::string name;  // "setup", "hunt 1", "hunt 1 over", "death 1", "ghost death", "end"
+  std::string name;  // "setup", "hunt 1", "hunt 1 over", "death 1", "ghost death", "back 1", "end"
   SharedStateDigest digest;
   uint64_t hash = 0;
   // Every hash this member's state had from the point until the settling time after it, the point's own
@@ -100,13 +103,13 @@ class AgreementLog : public AppService {
   std::string pending_;   // a point whose call is running now
   int depth_ = 0;         // calls running now, one inside another
   int pendingDepth_ = 0;  // the depth of the call that marks the pending point
-  int hunts_ = 0, deaths_ = 0;
+  int hunts_ = 0, deaths_ = 0, backs_ = 0;
   bool hunting_ = false;
   bool setupSeen_ = false;
   // From the ghost's set-up call, which every member applies: the ghost component itself lives on the
   // master client only.
   int32_t ghostSkin_ = -1, ghostRoom_ = -1;
-  ListenerHandle trace_, handled_, phase_, scene_;
+  ListenerHandle trace_, handled_, phase_, scene_, back_, caughtUp_;
 };
 
 // The members' points side by side, each compared with the first member's.

@@ -121,14 +121,11 @@ bool Ghost::IsInOneRoom(Vector3 a, Vector3 b) const {
 void Ghost::Init() {
   networkView = GetComponent<net::NetworkView>();
   allSkins = app().resources().LoadAll<Template>("GhostSkins");
+  for (size_t i = 0; i < players.size() && i < phraseListeners_.size(); ++i)
+    if (players[i]) players[i]->onPlayerSaidPhrase.RemoveListener(phraseListeners_[i]);
   players.clear();
-  for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>()) {
-    players.emplace_back(p);
-    Ref<Ghost> self(this);
-    phraseListeners_.push_back(p->onPlayerSaidPhrase.AddListener([self](Phrase phrase, Vector3 pos) {
-      if (self) self->OnPlayerSayPhrase(phrase, pos);
-    }));
-  }
+  phraseListeners_.clear();
+  for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>()) AddPlayer(*p);
   {
     Ref<Ghost> self(this);
     auto& client = app().Service<net::NetworkClient>();
@@ -166,6 +163,23 @@ void Ghost::Init() {
   networkView->RPC("SyncSetUpGhost", net::RemoteTarget::All, skin, room->id(), spawnPosition, kind,
                    available[static_cast<size_t>(kind)]->name);
   networkView->RPC("SyncFinalInit", net::RemoteTarget::All);
+}
+
+void Ghost::AddPlayer(PlayerBehaviour& player) {
+  for (auto& known : players)
+    if (known.Get() == &player) return;
+  // A member back from a dropped link has a new player object: the old one's entry is dropped with it.
+  for (size_t i = players.size(); i-- > 0;)
+    if (!players[i]) {
+      players.erase(players.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < phraseListeners_.size())
+        phraseListeners_.erase(phraseListeners_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  players.emplace_back(&player);
+  Ref<Ghost> self(this);
+  phraseListeners_.push_back(player.onPlayerSaidPhrase.AddListener([self](Phrase phrase, Vector3 pos) {
+    if (self) self->OnPlayerSayPhrase(phrase, pos);
+  }));
 }
 
 GhostProfileList Ghost::GetAvailableGhosts(bool tutorial) const {
@@ -450,7 +464,13 @@ void Ghost::SendState() {
 }
 
 void Ghost::Update() {
-  if (!running() || !IsMasterClient()) return;
+  if (!running()) return;
+  // However the role went (this member's link dropped, the team ended here, the service moved it), the
+  // ghost stops in the frame that tells, before any of its routines resumes.
+  if (!IsMasterClient()) {
+    StepDown();
+    return;
+  }
   if (stateDirty_ || stateSentAt_ < 0 || app().time().time - stateSentAt_ >= kStateSendPeriod) SendState();
 }
 
@@ -509,6 +529,24 @@ void Ghost::TakeOver() {
     StartUpdateRoutine(std::max(0.0, static_cast<double>(c.untilUpdate) - late));
   roomCheck_ = StartRoutine(IRoomCheck());
   SendState();
+}
+
+void Ghost::StepDown() {
+  if (!running()) return;
+  // What this member knew is where it would carry on from, should the role come back to it before
+  // anyone else's state reaches it.
+  net::Bytes own;
+  net::Writer w(own);
+  WriteState(w);
+  net::Reader r(own);
+  ReadState(r);
+  // The update, the room check and the state's own timers: the state's Stop is not run, since its
+  // effects (a hunt's end) are the next master's to decide and to send.
+  StopAllRoutines();
+  state.reset();
+  if (presenter && presenter->hasAgent()) presenter->agent().isStopped = true;
+  SetEMFZoneEnabled(false);
+  app().log().Info("Ghost: this member no longer runs the ghost (it is not the master client now)");
 }
 
 void Ghost::OnDestroy() {

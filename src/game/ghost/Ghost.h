@@ -100,6 +100,9 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver, publ
   // ---- set-up ----
   // Once on every member, after injection and once the players' objects exist.
   void Init();
+  // A player that appears later (a member back from a dropped link spawns its player anew; so do the
+  // others' on its own device) becomes one the ghost hears, hunts and counts. Known ones are ignored.
+  void AddPlayer(PlayerBehaviour& player);
   // The kind travels as its index in the list every member builds (GetAvailableGhosts) and, as the proof
   // that the lists agree, by its name: a member whose list names another kind at that index logs both
   // and plays the master's kind when it has one of that name.
@@ -150,6 +153,9 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver, publ
   // This member has become master client: the ghost goes on here from the last state heard (or starts
   // idling when none came). Nothing when it runs here already, is not set up yet, or is dead.
   void TakeOver();
+  // This member is no longer master client (its own link dropped, or the role moved): the state machine
+  // stops here at once, without its exit effects, and what it was is kept as the last state heard.
+  void StepDown();
   // Sends the state at the end of this frame (the master client's, after a change).
   void SendStateSoon() { stateDirty_ = true; }
 

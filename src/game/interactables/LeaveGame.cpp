@@ -39,6 +39,27 @@ void LeaveGame::Action(bool ghost) {
   sequence_ = StartRoutine(IGameStartOrEnd());
 }
 
+void LeaveGame::WriteState(net::Writer& w) const {
+  w.U8(static_cast<uint8_t>(useCount));
+}
+
+void LeaveGame::ReadState(net::Reader& r) {
+  int32_t used = r.U8();
+  if (r.ok() && used > 2) r.Fail("the truck's panel used " + std::to_string(used) + " times");
+  if (!r.ok() || used <= useCount) return;
+  if (useCount == 0) {
+    // The opening went by: the truck stands open, at once.
+    useCount = 1;
+    if (GameObject* door = truckDoor.Get())
+      door->transform().SetPosition(door->transform().position() - Vector3::Right() * kSlideDistance);
+  }
+  // The drive away went by too: it happens here as well, so that the gallery opens.
+  if (used == 2 && useCount == 1 && !cooldown) {
+    StopRoutine(sequence_);
+    sequence_ = StartRoutine(IGameStartOrEnd());
+  }
+}
+
 Routine LeaveGame::IGameStartOrEnd() {
   cooldown = true;
   ++useCount;

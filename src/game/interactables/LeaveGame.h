@@ -8,12 +8,13 @@
 
 #include "engine/Routine.h"
 #include "game/interactables/InteractableObject.h"
+#include "net/SharedState.h"
 
 namespace sv::game {
 
 class WindowsManager;
 
-class LeaveGame : public InteractableObject {
+class LeaveGame : public InteractableObject, public net::SharedState {
   SV_COMPONENT(LeaveGame, InteractableObject)
 
  public:
@@ -31,6 +32,12 @@ class LeaveGame : public InteractableObject {
   bool isLocked() const override { return _isLocked || cooldown || useCount == 2; }
   std::string objectName() const override;
   void Action(bool ghost) override;
+
+  // How often it was used: a member that missed the truck's opening sees the truck open (and one that
+  // missed the drive away drives away too), or its next use would count for the wrong one.
+  int32_t stateId() const override { return id(); }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
 
   void Reflect(Reflector& r) override;
   void Awake() override;

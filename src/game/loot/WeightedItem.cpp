@@ -73,6 +73,23 @@ void WeightedItem::ApplyDamage(float damage) {
   ApplyWeightedItemDamage(damage);
 }
 
+void WeightedItem::WriteState(net::Writer& w) const {
+  ToolItem::WriteState(w);
+  w.F32(_currentPrice);
+}
+
+void WeightedItem::ReadState(net::Reader& r) {
+  ToolItem::ReadState(r);
+  float price = r.F32();
+  if (!r.ok()) return;
+  if (price < 0) {
+    r.Fail("a price below 0");
+    return;
+  }
+  // As the knocks' own damage would (the glass vase shows it too); a price never rises again.
+  if (price < _currentPrice) ApplyWeightedItemDamage(_currentPrice - price);
+}
+
 void WeightedItem::ForceDrop() {
   if (!isBeingHeld) return;
   isBeingHeld = false;

@@ -61,6 +61,10 @@ class WeightedItem : public ToolItem {
   // Every member: the picker's machine, where the item is still held, drops it for everyone.
   void ForceDrop() override;
 
+  // The tool's part and the price: knocks taken while a member was away cost it the same.
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
+
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;
   void Awake() override;

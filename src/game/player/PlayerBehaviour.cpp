@@ -5,6 +5,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
+#include "game/ghost/Ghost.h"
 #include "game/ghost/RoomManager.h"
 #include "game/ghost/ScreamerScene.h"
 #include "game/persistence/SaveManager.h"
@@ -36,6 +37,8 @@ Routine PlayerBehaviour::IStart() {
     SetUpLocal();
   else
     SetUpAvatar();
+  // A player spawned after the ghost's set-up (a rejoin) must be one the ghost knows.
+  if (auto* ghost = app().FindObjectOfType<Ghost>(true)) ghost->AddPlayer(*this);
 }
 
 void PlayerBehaviour::SetUpLocal() {

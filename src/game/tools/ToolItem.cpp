@@ -1,6 +1,7 @@
 #include "game/tools/ToolItem.h"
 
 #include "engine/App.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
@@ -56,7 +57,25 @@ void ToolItem::ReadState(net::Reader& r) {
   if (!r.ok()) return;
   isUsed = used;
   _isLocked = lock;
-  if (heldBy == 0 && !holder()) {
+  // The hand it is in moved while this member missed the calls: it follows the writer's, locally (the
+  // pick-up and the drop were the others' calls, and they have all applied them).
+  PlayerBehaviour* hand = holder();
+  if (hand && hand->ownerActor() != heldBy && hand->inventory) {
+    hand->inventory->SyncTryDrop();
+    if (auto* body = GetComponent<Rigidbody>()) body->SetVelocity(Vector3::Zero());
+    hand = nullptr;
+  }
+  if (heldBy != 0 && !hand) {
+    for (PlayerBehaviour* player : app().FindObjectsOfType<PlayerBehaviour>())
+      if (player->ownerActor() == heldBy && player->inventory && !player->inventory->hasTool()) {
+        if (networkView) player->inventory->SyncPickUp(networkView->viewId);
+        return;
+      }
+    app().log().Warning("ToolItem \"" + gameObject().name() + "\": held by actor " + std::to_string(heldBy) +
+                        ", whose player has no free hand here");
+    return;
+  }
+  if (heldBy == 0) {
     transform().SetPosition({p.x, p.y, p.z});
     transform().SetRotation(Quaternion(q.x, q.y, q.z, q.w));
   }

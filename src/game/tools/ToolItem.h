@@ -69,7 +69,8 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver, p
   PlayerBehaviour* holder() const;
 
   // On or used, locked, and where it lies (or whose hand holds it, by actor number). The reader puts a
-  // lying item where it was written; a held one stays with the hand that holds it here.
+  // lying item where it was written and a held one into the writer's holder's hand (out of another hand
+  // first, should one hold it here).
   int32_t stateId() const override { return viewId(); }
   void WriteState(net::Writer& w) const override;
   void ReadState(net::Reader& r) override;

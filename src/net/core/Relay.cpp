@@ -246,6 +246,8 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
           Despawn(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::RejoinTeam>) {
           Rejoin(p, x);
+        } else if constexpr (std::is_same_v<T, msg::SendSharedState>) {
+          PassSharedState(p, x, now);
         } else {
           // Calls and positions went through the fast path above.
           Drop(p, DropReason::BadRequest, "message", now);
@@ -683,6 +685,31 @@ void Relay::Despawn(Peer& p, const msg::DespawnView& m, double now) {
     if (mem->actor == it->owner && mem->spawns) --mem->spawns;
   t.spawns.erase(it);
   Broadcast(t, p.id, msg::ViewDespawned{p.actor, m.viewId});
+}
+
+// ---- catching up ----
+
+void Relay::PassSharedState(Peer& p, msg::SendSharedState& m, double now) {
+  if (!p.team) {
+    Drop(p, DropReason::NotInTeam, "shared state", now);
+    return;
+  }
+  Team& t = *p.team;
+  // Only the master client knows the whole house; a block from anyone else would overwrite what the
+  // receiver knows with what it cannot vouch for.
+  if (p.actor != t.masterActor) {
+    Drop(p, DropReason::NotOwner, "shared state for actor " + std::to_string(m.actor) + " from a non-master",
+         now);
+    return;
+  }
+  auto to = std::find_if(t.members.begin(), t.members.end(),
+                         [&](Peer* mem) { return mem->actor == m.actor && !mem->away; });
+  if (to == t.members.end() || *to == &p) {
+    Drop(p, DropReason::BadRequest,
+         "shared state for actor " + std::to_string(m.actor) + ", who is not another member here", now);
+    return;
+  }
+  Reply(**to, msg::SharedStateFrom{p.actor, std::move(m.state)});
 }
 
 // ---- routing ----

@@ -222,6 +222,8 @@ class Relay {
   void Spawn(Peer& p, msg::SpawnViews& m, double now);
   void Despawn(Peer& p, const msg::DespawnView& m, double now);
   void UpdateMember(Peer& p, msg::UpdateMember& m, double now);
+  // The master client's full-state block, to the one member it names.
+  void PassSharedState(Peer& p, msg::SendSharedState& m, double now);
   // The spawn holding view `id`, or null.
   SpawnRecord* FindSpawn(Team& t, int32_t viewId);
   std::string Describe(const Peer& p) const;

@@ -79,6 +79,9 @@ inline constexpr int kMaxMembers = 4;
 // (rendered scenes are far smaller). 1 MiB fits any such photo with room for the call around it, while
 // capping what one message can make the relay buffer.
 inline constexpr size_t kMaxMessageBytes = 1u << 20;
+// The full-state block a master client sends a member back from a dropped link, inside one message: a
+// type byte, an actor and the block's 32-bit length around it.
+inline constexpr size_t kMaxSharedStateBytes = kMaxMessageBytes - 16;
 inline constexpr size_t kMaxNameBytes = 64;  // team names, nicknames, property keys, call names
 inline constexpr size_t kMaxPropertyTextBytes = 1024;
 inline constexpr size_t kMaxHostBytes = 253;       // a DNS name or an address, in redirects

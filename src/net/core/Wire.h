@@ -441,6 +441,7 @@ enum class ClientMsg : uint8_t {
   PositionUpdate,
   Voice,
   RejoinTeam,
+  SendSharedState,
 };
 
 namespace msg {
@@ -645,10 +646,27 @@ struct Layout<msg::RejoinTeam> {
                  wire::Of<&msg::RejoinTeam::token>(), wire::Of<&msg::RejoinTeam::vocabulary>()};
 };
 
+// The master client's full-state block (net/SharedState.h) for one member of its team: a member back
+// from a dropped link catches up with what the calls it missed have changed. The relay passes it on only
+// from the team's master client and only to another member whose link is up.
+namespace msg {
+struct SendSharedState {
+  int32_t actor = 0;  // the member it is for
+  Bytes state;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::SendSharedState> {
+  static constexpr auto kTag = ClientMsg::SendSharedState;
+  static constexpr auto kFields = std::tuple{
+      wire::Of<&msg::SendSharedState::actor>(),
+      wire::Of<&msg::SendSharedState::state>(wire::ByteBlock{kMaxSharedStateBytes, "shared state"})};
+};
+
 using ClientMessage =
     std::variant<msg::Hello, msg::CreateTeam, msg::JoinTeam, msg::JoinRandomTeam, msg::LeaveTeam,
                  msg::SetTeamFlags, msg::UpdateMember, msg::SendRpc, msg::SpawnViews, msg::DespawnView,
-                 msg::PositionUpdate, msg::Voice, msg::RejoinTeam>;
+                 msg::PositionUpdate, msg::Voice, msg::RejoinTeam, msg::SendSharedState>;
 
 // ---- messages from the relay to a client ----
 
@@ -670,6 +688,7 @@ enum class RelayMsg : uint8_t {
   VoiceFrom,
   MemberAway,
   MemberBack,
+  SharedStateFrom,
 };
 
 namespace msg {
@@ -926,11 +945,26 @@ struct Layout<msg::MemberBack> {
       std::tuple{wire::Of<&msg::MemberBack::member>(wire::Nested<MemberLayout>{})};
 };
 
+// The master client's full-state block, passed on to the one member it was sent for.
+namespace msg {
+struct SharedStateFrom {
+  int32_t sender = 0;
+  Bytes state;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::SharedStateFrom> {
+  static constexpr auto kTag = RelayMsg::SharedStateFrom;
+  static constexpr auto kFields = std::tuple{
+      wire::Of<&msg::SharedStateFrom::sender>(),
+      wire::Of<&msg::SharedStateFrom::state>(wire::ByteBlock{kMaxSharedStateBytes, "shared state"})};
+};
+
 using RelayMessage =
     std::variant<msg::Welcome, msg::TeamEntered, msg::TeamRequestFailed, msg::TeamLeft, msg::MemberEntered,
                  msg::MemberLeft, msg::MasterClientChanged, msg::MemberUpdated, msg::TeamFlagsChanged,
                  msg::RpcCall, msg::ViewsSpawned, msg::ViewDespawned, msg::PositionSynced, msg::Redirect,
-                 msg::VoiceFrom, msg::MemberAway, msg::MemberBack>;
+                 msg::VoiceFrom, msg::MemberAway, msg::MemberBack, msg::SharedStateFrom>;
 
 // ---- the protocol version ----
 

@@ -1,7 +1,8 @@
 // The mission outlives its master client: cut off in each of the ghost's states, the master's ghost goes
-// on on the member the service names next, over a hub with delay, jitter and loss. The pre-hunt and the
-// hunt end when they would have on the old master (which, cut off, still runs its own copy: the measure),
-// and the team then plays the mission to its end under the new master.
+// on on the member the service names next, over a hub with delay, jitter and loss. The cut-off master
+// stops running it as soon as it notices; the pre-hunt and the hunt end when they would have on the old
+// master (its clock at the state's entry plus the kind's timings), and the team then plays the mission
+// to its end under the new master.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -64,6 +65,8 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
   auto kind = MigratingKind();
   HouseMission m(kind, {.members = 3, .hub = Lossy()});
   Ghost& old = *m.ghost(0);
+  // When the old master would have ended the current pre-hunt or hunt, on its own clock.
+  double oldEnd = -1;
   // Everyone stays in the truck for now: nobody in the house, so nothing but the clock moves the ghost.
   switch (GetParam()) {
     case CutIn::Idle:
@@ -80,23 +83,37 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
       old.activity = 100;
       old.MakeDecisionByActivity();
       ASSERT_TRUE(old.IsInState<PreHuntState>());
+      oldEnd = m.app(0).time().time + kind->preHuntDelay + PreHuntState::kHuntStartDelay;
       m.RunFor(1.0);
       break;
     case CutIn::Hunt:
       old.activity = 100;
       old.MakeDecisionByActivity();
       ASSERT_TRUE(m.StepUntil([&] { return old.IsInState<HuntState>(); }, 60 * 5));
+      oldEnd = m.app(0).time().time + kind->huntDuration;
       m.RunFor(2.0);
       break;
   }
   float fear = old.fear, activity = old.activity;
+  auto spawn = old.spawn;
+  int startRoom = old.startRoom.Get() ? old.startRoom->id() : -1;
+  // With no way back the old master's game goes to the start screen and its ghost with the scene, so it
+  // is looked up afresh rather than held.
+  auto oldStopped = [&] {
+    Ghost* g = m.ghost(0);
+    return !g || !g->running();
+  };
   // The members step in lockstep, so their clocks differ by a constant.
   double offset = m.app(1).time().time - m.app(0).time().time;
 
+  // The old master stays away (no rejoin): the rest of the mission is the two others'.
+  m.team().client(0).settings().rejoinSeconds = 0;
   ASSERT_TRUE(m.team().CutOff(0));
   ASSERT_TRUE(m.StepUntil(
       [&] { return m.team().client(1).IsMasterClient() || m.team().client(2).IsMasterClient(); }, 60 * 5))
       << "nobody became master client";
+  ASSERT_TRUE(m.StepUntil(oldStopped, 60 * 3))
+      << "the cut-off master goes on running the ghost beside the new one";
   int heirIndex = m.team().client(1).IsMasterClient() ? 1 : 2;
   int other = 3 - heirIndex;
   Ghost& heir = *m.ghost(heirIndex);
@@ -104,8 +121,8 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
   EXPECT_FALSE(m.ghost(other)->running());
   EXPECT_FLOAT_EQ(heir.fear, fear);
   EXPECT_FLOAT_EQ(heir.activity, activity);
-  EXPECT_EQ(heir.spawn, old.spawn);
-  EXPECT_EQ(heir.startRoom.Get() ? heir.startRoom->id() : -1, old.startRoom->id());
+  EXPECT_EQ(heir.spawn, spawn);
+  EXPECT_EQ(heir.startRoom.Get() ? heir.startRoom->id() : -1, startRoom);
 
   // The thermometer's readings, drawn by the master client, now come from the heir: the other member's
   // display keeps changing, and shows what the heir drew.
@@ -136,15 +153,10 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
     }
     case CutIn::PreHunt: {
       EXPECT_TRUE(heir.IsInState<PreHuntState>());
-      double oldHunt = -1, heirHunt = -1;
-      ASSERT_TRUE(m.StepUntil(
-          [&] {
-            if (oldHunt < 0 && old.IsInState<HuntState>()) oldHunt = m.app(0).time().time + offset;
-            if (heirHunt < 0 && heir.IsInState<HuntState>()) heirHunt = m.app(heirIndex).time().time;
-            return oldHunt >= 0 && heirHunt >= 0;
-          },
-          60 * 10));
-      EXPECT_NEAR(heirHunt, oldHunt, slack) << "the pre-hunt ended off time on the new master";
+      double heirHunt = WhenFirst(
+          m, heirIndex, [&] { return heir.IsInState<HuntState>(); }, 60 * 10);
+      ASSERT_GE(heirHunt, 0);
+      EXPECT_NEAR(heirHunt, oldEnd + offset, slack) << "the pre-hunt ended off time on the new master";
       double heirIdle = WhenFirst(
           m, heirIndex, [&] { return heir.IsInState<IdleState>(); }, 60 * 20);
       EXPECT_NEAR(heirIdle - heirHunt, kind->huntDuration, 2 * kFrame);
@@ -152,15 +164,10 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
     }
     case CutIn::Hunt: {
       EXPECT_TRUE(heir.IsInState<HuntState>());
-      double oldIdle = -1, heirIdle = -1;
-      ASSERT_TRUE(m.StepUntil(
-          [&] {
-            if (oldIdle < 0 && old.IsInState<IdleState>()) oldIdle = m.app(0).time().time + offset;
-            if (heirIdle < 0 && heir.IsInState<IdleState>()) heirIdle = m.app(heirIndex).time().time;
-            return oldIdle >= 0 && heirIdle >= 0;
-          },
-          60 * 20));
-      EXPECT_NEAR(heirIdle, oldIdle, slack) << "the hunt ended off time on the new master";
+      double heirIdle = WhenFirst(
+          m, heirIndex, [&] { return heir.IsInState<IdleState>(); }, 60 * 20);
+      ASSERT_GE(heirIdle, 0);
+      EXPECT_NEAR(heirIdle, oldEnd + offset, slack) << "the hunt ended off time on the new master";
       break;
     }
   }
@@ -207,6 +214,7 @@ TEST_P(GhostMigration, TheNextMasterCarriesTheGhostOnAndTheMissionEnds) {
     EXPECT_EQ(m.sync(i).fearValue(), m.sync(heirIndex).fearValue());
     EXPECT_LT(Vector3::Distance(m.presenter(i).position(), m.presenter(heirIndex).position()), 0.3f);
   }
+  EXPECT_TRUE(oldStopped());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, GhostMigration,

@@ -765,5 +765,53 @@ TEST_F(RejoinTest, WithEveryLinkDownTheMasterIsStillAMember) {
   EXPECT_TRUE(info.away.empty());
 }
 
+// The master's full-state block reaches the one member it names, whole, with the master as its sender;
+// from anyone else, or for anyone but another member whose link is up, it is dropped and counted.
+TEST_F(RejoinTest, OnlyTheMasterSendsTheSharedStateAndOnlyToAnotherMemberThatIsUp) {
+  auto [a, ta] = Enter("ABC12", true);
+  auto [b, tb] = Enter("ABC12", false);
+  auto [c, tc] = Enter("ABC12", false);
+  auto [d, td] = Enter("ABC12", false);
+  relay->OnDisconnect(d);  // away: its slot waits, but nothing reaches it
+  PeerId outsider = Connect();
+  ClearAll();
+
+  // The biggest block there is fits the message bound.
+  Bytes big(kMaxSharedStateBytes, 0x5A);
+  Send(a, msg::SendSharedState{2, big});
+  auto got = Take<msg::SharedStateFrom>(b);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].sender, 1);
+  EXPECT_EQ(got[0].state, big);
+  EXPECT_EQ(Pending(a) + Pending(c), 0u) << "the block is for one member only";
+
+  struct Case {
+    const char* what;
+    PeerId from;
+    int32_t to;
+    DropReason reason;
+  };
+  const Case cases[] = {
+      {"a member that is not master", c, 2, DropReason::NotOwner},
+      {"the master to itself", a, 1, DropReason::BadRequest},
+      {"the master to an away member", a, 4, DropReason::BadRequest},
+      {"the master to nobody in the team", a, 9, DropReason::BadRequest},
+      {"a peer outside any team", outsider, 2, DropReason::NotInTeam},
+  };
+  for (const Case& k : cases) {
+    uint64_t before = relay->stats().Dropped(k.reason);
+    Send(k.from, msg::SendSharedState{k.to, Bytes{1, 2, 3}});
+    EXPECT_EQ(relay->stats().Dropped(k.reason), before + 1) << k.what;
+    for (PeerId p : {a, b, c, outsider})
+      EXPECT_TRUE(Take<msg::SharedStateFrom>(p).empty()) << k.what << ": delivered to peer " << p;
+  }
+
+  // The role moves with the master's link: the heir's block goes through, the old master's would not.
+  relay->OnDisconnect(a);
+  ClearAll();
+  Send(b, msg::SendSharedState{3, Bytes{7}});
+  EXPECT_EQ(Take<msg::SharedStateFrom>(c).size(), 1u);
+}
+
 }  // namespace
 }  // namespace sv::net

@@ -31,7 +31,8 @@ std::vector<ClientMessage> ClientSamples() {
           msg::SpawnViews{{0, 100001, 2, "Prefabs/Player", {1, 0, 2}, {0, 0.7071068f, 0, 0.7071068f}}},
           msg::DespawnView{100001},
           msg::PositionUpdate{100001, 123456, {4, 5, 6}, {0, 0, 0, 1}},
-          msg::RejoinTeam{"ABC12", 0x0123456789abcdefULL, 42}};
+          msg::RejoinTeam{"ABC12", 0x0123456789abcdefULL, 42},
+          msg::SendSharedState{3, Bytes{1, 0, 0, 0, 0xFF}}};
 }
 
 std::vector<RelayMessage> RelaySamples() {
@@ -51,7 +52,8 @@ std::vector<RelayMessage> RelaySamples() {
           msg::PositionSynced{2, 200001, 99, {1, 2, 3}, {0, 0, 0, 1}},
           msg::Redirect{TeamRequest::JoinRandom, "relay-2.example", 47512, "QWE12"},
           msg::MemberAway{2},
-          msg::MemberBack{{2, "Bob", SampleProps()}}};
+          msg::MemberBack{{2, "Bob", SampleProps()}},
+          msg::SharedStateFrom{1, Bytes{1, 0, 0, 0, 0xFF}}};
 }
 
 template <class Message>
