@@ -751,6 +751,7 @@ void NetworkClient::Process(const RelayMessage& message) {
           onMemberAway.Invoke(away);
         } else if constexpr (std::is_same_v<T, msg::MemberBack>) {
           Member* mem = FindMemberMutable(m.member.actor);
+          bool known = mem != nullptr;
           if (!mem) {
             Member fresh{m.member.actor, {}, {}, false};
             auto pos = std::lower_bound(members_.begin(), members_.end(), fresh.actorNumber,
@@ -758,6 +759,15 @@ void NetworkClient::Process(const RelayMessage& message) {
             mem = &*members_.insert(pos, fresh);
           }
           if (mem->isLocal) return;
+          if (known && !mem->isAway) {
+            // Back on a new link before the relay saw the old one drop, so nobody heard it was away:
+            // what its drop does to its objects happens now, without a word, and it spawns afresh.
+            Member dropped = *mem;
+            onMemberLeaving.Invoke(dropped);
+            DestroySpawnsOf(dropped.actorNumber);
+            mem = FindMemberMutable(dropped.actorNumber);
+            if (!mem) return;
+          }
           mem->isAway = false;
           mem->nickName = m.member.nickName;
           mem->properties = m.member.properties;

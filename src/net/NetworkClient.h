@@ -170,7 +170,9 @@ class NetworkClient : public AppService, private TransportSink {
   Event<const Member&> onMemberLeaving;
   Event<const Member&> onMemberLeft;
   // A member's link dropped ("<name> lost connection"): its spawns are gone (onMemberLeaving came first),
-  // its slot waits for it. onMemberBack follows if it rejoins in time, onMemberLeft if not.
+  // its slot waits for it. onMemberBack follows if it rejoins in time, onMemberLeft if not. A member
+  // back on a new link before the relay saw its old one drop raises onMemberBack alone (onMemberLeaving
+  // just before it, for the objects that went with the old link).
   Event<const Member&> onMemberAway;
   Event<const Member&> onMemberBack;
   // This client's own link dropped in a team and it is rejoining (the reason); onTeamRejoined follows,

@@ -435,7 +435,7 @@ void Relay::PickMaster(Team& t) {
   Broadcast(t, 0, msg::MasterClientChanged{t.masterActor});
 }
 
-void Relay::GoAway(std::unique_ptr<Peer> owned) {
+void Relay::GoAway(std::unique_ptr<Peer> owned, bool quietly) {
   Peer& p = *owned;
   Team& t = *p.team;
   p.away = true;
@@ -443,13 +443,31 @@ void Relay::GoAway(std::unique_ptr<Peer> owned) {
   p.id = 0;
   p.spawns = 0;
   // Its spawns go as on a leave: the others drop what it held, and a rejoin spawns its player afresh.
+  // (Told quietly, the others drop them when they hear it is back.)
   std::erase_if(t.spawns, [&](const SpawnRecord& s) { return s.owner == p.actor; });
-  link_.Log("relay: actor " + std::to_string(p.actor) + " in team \"" + t.name +
-            "\" lost its link; its slot is kept for " +
-            std::to_string(std::lround(settings_.rejoinWindowSeconds)) + " s");
+  if (!quietly)
+    link_.Log("relay: actor " + std::to_string(p.actor) + " in team \"" + t.name +
+              "\" lost its link; its slot is kept for " +
+              std::to_string(std::lround(settings_.rejoinWindowSeconds)) + " s");
   away_.push_back(std::move(owned));
-  Broadcast(t, 0, msg::MemberAway{p.actor});
+  if (!quietly) Broadcast(t, 0, msg::MemberAway{p.actor});
   PickMaster(t);
+}
+
+Relay::Peer* Relay::Holder(Team& t, uint64_t token) const {
+  if (token == 0) return nullptr;
+  auto it =
+      std::find_if(t.members.begin(), t.members.end(), [&](Peer* m) { return m->rejoinToken == token; });
+  return it == t.members.end() ? nullptr : *it;
+}
+
+std::unique_ptr<Relay::Peer> Relay::Unlink(Peer& member) {
+  auto it = peers_.find(member.id);
+  if (it == peers_.end() || it->second.get() != &member) return nullptr;
+  std::unique_ptr<Peer> owned = std::move(it->second);
+  peers_.erase(it);
+  link_.Disconnect(member.id);  // its report of the end finds no peer and changes nothing
+  return owned;
 }
 
 void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
@@ -468,10 +486,8 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
     Fail(p, TeamRequest::Rejoin, ErrorCode::OtherVersion, kOtherVersionMessage);
     return;
   }
-  auto slot = std::find_if(away_.begin(), away_.end(), [&](const std::unique_ptr<Peer>& a) {
-    return a->team == &t && m.token != 0 && a->rejoinToken == m.token;
-  });
-  if (slot == away_.end()) {
+  Peer* holder = Holder(t, m.token);
+  if (!holder) {
     if (t.members.size() >= t.maxMembers)
       Fail(p, TeamRequest::Rejoin, ErrorCode::TeamFull, "Team \"" + m.name + "\" is full");
     else
@@ -479,6 +495,22 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
            "Your place in team \"" + m.name + "\" is no longer kept");
     return;
   }
+  if (!holder->away) {
+    // The member saw its link die before the relay did (its time-out is shorter, or the drop reached
+    // it first). Refusing it would cost it the team for a blip: its old link goes as a drop goes, not
+    // as a leave, and the slot is taken over as an away one is.
+    link_.Log("relay: actor " + std::to_string(holder->actor) + " in team \"" + t.name +
+              "\" is back on a new link before its old one was seen to drop; the old one is let go");
+    std::unique_ptr<Peer> dropped = Unlink(*holder);
+    if (!dropped) {
+      Fail(p, TeamRequest::Rejoin, ErrorCode::StaleRejoinToken,
+           "Your place in team \"" + m.name + "\" is no longer kept");
+      return;
+    }
+    GoAway(std::move(dropped), true);
+  }
+  auto slot = std::find_if(away_.begin(), away_.end(),
+                           [&](const std::unique_ptr<Peer>& a) { return a.get() == holder; });
   std::unique_ptr<Peer> old = std::move(*slot);
   away_.erase(slot);
   p.team = &t;
