@@ -119,7 +119,9 @@ class NetworkClient : public AppService, private TransportSink {
   // With ConnectSettings::askBeforeRejoin: the link dropped in a team and the client waits to be told
   // (IsRejoining() holds meanwhile). Rejoin() starts getting back in, as the client otherwise does by
   // itself; false when no answer is awaited. DeclineRejoin() gives the team up instead (also while trying):
-  // the team ends here at once, onTeamLeft raised inside the call, and the connection with it.
+  // the team ends here at once, onTeamLeft raised inside the call, and the connection with it; a short
+  // link of its own then frees the kept place on the relay, so that the others see the member leave now
+  // rather than when the relay's window runs out (which frees it all the same when that link fails).
   bool AwaitingRejoinAnswer() const { return rejoining_ && rejoinAsked_; }
   bool Rejoin();
   void DeclineRejoin();
@@ -239,6 +241,9 @@ class NetworkClient : public AppService, private TransportSink {
   void HandleLostConnection(const std::string& reason);
   // Back on a fresh link to the host that held the team; false when it cannot even be opened.
   bool Reconnect(std::string& error);
+  // A new link to where the team lives, over the configured carrier; null with `error` when it cannot
+  // be opened.
+  std::unique_ptr<ClientTransport> OpenTeamLink(std::string& error);
   void RejoinFailed(int16_t code, const std::string& message);
   void Rejoined(const msg::TeamEntered& m);
   // The local spawns, as sent: a rejoin sends the live ones again where they are now.
@@ -306,6 +311,10 @@ class NetworkClient : public AppService, private TransportSink {
   bool rejoinAsked_ = false;  // while rejoining: waiting for Rejoin() before trying
   double rejoinDeadline_ = 0;
   double nextRejoinTry_ = 0;
+  // The link that gives a declined team's kept place up; it outlives the team, and any new connection.
+  struct Parting;
+  std::unique_ptr<Parting> parting_;
+  void PollParting();
 
   std::string nickName_;
   Properties properties_;

@@ -367,8 +367,15 @@ TEST(Teams, AClientThatAsksFirstRejoinsOnlyWhenToldAndGivesTheTeamUpWhenDeclined
   EXPECT_FALSE(asks.InTeam());
   EXPECT_FALSE(asks.IsRejoining());
   EXPECT_FALSE(asks.IsConnected());
+  // The place is given up: the others see the member leave now, not when the 30 s window runs out.
+  ASSERT_TRUE(team.StepUntil([&] { return team.client(0).FindMember(2) == nullptr; }, 60 * 5));
+  EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{1, 3}));
+  net::Relay::TeamInfo info;
+  ASSERT_TRUE(team.hub().relay().FindTeam(team.teamName(), info));
+  EXPECT_EQ(info.actors, (std::vector<int32_t>{1, 3}));
   team.RunFor(2);
   EXPECT_EQ(events, std::vector<std::string>{"left"}) << "nothing more once declined";
+  EXPECT_FALSE(asks.IsConnected()) << "giving the place up is no connection of the game's";
 
   // Not answered: the rejoin's time runs out as if the client had tried all along.
   net::NetworkClient& waits = team.client(2);

@@ -244,6 +244,8 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
           Spawn(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::DespawnView>) {
           Despawn(p, x, now);
+        } else if constexpr (std::is_same_v<T, msg::GiveUpPlace>) {
+          GiveUp(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::RejoinTeam>) {
           Rejoin(p, x);
         } else {
@@ -536,6 +538,32 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
   for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
   Broadcast(t, p.id, msg::MemberBack{{p.actor, p.nickName, p.properties}});
   PickMaster(t);
+}
+
+void Relay::GiveUp(Peer& p, const msg::GiveUpPlace& m, double now) {
+  auto it = teams_.find(m.name);
+  Peer* holder = it == teams_.end() ? nullptr : Holder(*it->second, m.token);
+  if (!holder) {
+    // Its window may have run out a moment ago, or the team ended: nothing is kept to give up.
+    Drop(p, DropReason::BadRequest, "giving up a place in team \"" + m.name + "\" that is not kept", now);
+  } else if (holder == &p) {
+    Leave(p);
+  } else {
+    link_.Log("relay: actor " + std::to_string(holder->actor) + " in team \"" + m.name +
+              "\" gave its place up");
+    std::unique_ptr<Peer> gone;
+    if (holder->away) {
+      auto slot = std::find_if(away_.begin(), away_.end(),
+                               [&](const std::unique_ptr<Peer>& a) { return a.get() == holder; });
+      gone = std::move(*slot);
+      away_.erase(slot);
+    } else {
+      gone = Unlink(*holder);  // its old link was still up here
+    }
+    if (gone) Leave(*gone);
+  }
+  // A link that came only to give a place up has nothing more to do; its client waits for this end.
+  if (!p.team) link_.Disconnect(p.id);
 }
 
 void Relay::Leave(Peer& p) {

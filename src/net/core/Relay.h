@@ -215,6 +215,7 @@ class Relay {
   // is taking the slot over before the relay saw the link drop.
   void GoAway(std::unique_ptr<Peer> p, bool quietly = false);
   void Rejoin(Peer& p, const msg::RejoinTeam& m);
+  void GiveUp(Peer& p, const msg::GiveUpPlace& m, double now);
   // The member of `t` that `token` belongs to, away or with its link up; null for none (and for 0).
   Peer* Holder(Team& t, uint64_t token) const;
   // A member with its link up, taken off that link: the relay owns it now and ignores what the carrier

@@ -821,6 +821,73 @@ TEST_F(RejoinTest, AValidTokenTakesTheSlotOverFromALinkStillUpAndAnyOtherIsRefus
   }
 }
 
+// A member that chose not to come back gives its place up with its token from a link of its own: the
+// others see it leave at once instead of when the window runs out. Nothing answers; the relay ends that
+// link. A token that holds no place changes nothing.
+TEST_F(RejoinTest, GivingAPlaceUpFreesItAtOnceAndAnyOtherTokenChangesNothing) {
+  struct Case {
+    const char* what;
+    int members;
+    bool linkDropped;  // the relay saw the link drop (else it is still up here)
+    bool wrongToken;
+    bool freed;
+  };
+  const Case cases[] = {
+      {"a place kept for a dropped link", 3, true, false, true},
+      {"a place whose old link is still up", 3, false, false, true},
+      {"the last member's place: the team ends", 1, true, false, true},
+      {"a wrong token", 3, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::vector<std::pair<PeerId, uint64_t>> in;
+    for (int i = 0; i < c.members; ++i) in.push_back(Enter("ABC12", i == 0));
+    auto [old, token] = in.back();
+    const int32_t actor = c.members;
+    if (c.linkDropped) relay->OnDisconnect(old);
+    ClearAll();
+    link.disconnected.clear();
+    uint64_t dropped = relay->stats().Dropped(DropReason::BadRequest);
+
+    PeerId giver = Connect();
+    Send(giver, msg::GiveUpPlace{"ABC12", c.wrongToken ? token ^ 1 : token});
+    EXPECT_EQ(Pending(giver), 0u) << "nothing answers";
+    std::vector<PeerId> ended{giver};
+    if (c.freed && !c.linkDropped) ended.insert(ended.begin(), old);
+    EXPECT_EQ(link.disconnected, ended);
+    EXPECT_EQ(relay->stats().Dropped(DropReason::BadRequest), dropped + (c.freed ? 0 : 1));
+    Relay::TeamInfo info;
+    if (c.members == 1) {
+      EXPECT_FALSE(relay->FindTeam("ABC12", info));
+      EXPECT_EQ(Rejoin("ABC12", token), ErrorCode::TeamEnded);
+      continue;
+    }
+    ASSERT_TRUE(relay->FindTeam("ABC12", info));
+    EXPECT_EQ(info.actors.size(), static_cast<size_t>(c.freed ? c.members - 1 : c.members));
+    for (size_t i = 0; i + 1 < in.size(); ++i) {
+      PeerId o = in[i].first;
+      EXPECT_EQ(Count<msg::MemberAway>(o), 0u);
+      auto left = Take<msg::MemberLeft>(o);
+      ASSERT_EQ(left.size(), c.freed ? 1u : 0u);
+      if (c.freed) {
+        EXPECT_EQ(left[0].actor, actor);
+      }
+    }
+    if (c.freed) {
+      EXPECT_EQ(Rejoin("ABC12", token), ErrorCode::StaleRejoinToken);
+      // What the carrier still has to say of the old link changes nothing.
+      relay->OnDisconnect(old);
+      EXPECT_EQ(Pending(in[0].first), 0u);
+    } else {
+      EXPECT_EQ(info.away, std::vector<int32_t>{actor}) << "the place is still kept";
+      msg::TeamEntered back;
+      EXPECT_EQ(Rejoin("ABC12", token, &back), 0);
+      EXPECT_EQ(back.localActor, actor);
+    }
+  }
+}
+
 // The master's link drops and then the member who took the role over leaves: with only away members
 // left, the team still names one of them master (the fuzzer's find), and the first back takes it up.
 TEST_F(RejoinTest, WithEveryLinkDownTheMasterIsStillAMember) {

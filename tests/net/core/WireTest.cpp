@@ -31,7 +31,8 @@ std::vector<ClientMessage> ClientSamples() {
           msg::SpawnViews{{0, 100001, 2, "Prefabs/Player", {1, 0, 2}, {0, 0.7071068f, 0, 0.7071068f}}},
           msg::DespawnView{100001},
           msg::PositionUpdate{100001, 123456, {4, 5, 6}, {0, 0, 0, 1}},
-          msg::RejoinTeam{"ABC12", 0x0123456789abcdefULL, 42}};
+          msg::RejoinTeam{"ABC12", 0x0123456789abcdefULL, 42},
+          msg::GiveUpPlace{"ABC12", 0xfedcba9876543210ULL}};
 }
 
 std::vector<RelayMessage> RelaySamples() {
