@@ -57,6 +57,30 @@ std::string Member::GetText(std::string_view key, std::string fallback) const {
 
 // ---- lifetime ----
 
+// Greets the relay on a link of its own, gives the place up with its token and waits for the relay to
+// end the link (it answers nothing else), or for its deadline.
+struct NetworkClient::Parting : TransportSink {
+  std::unique_ptr<ClientTransport> link;
+  msg::GiveUpPlace place;
+  double deadline = 0;
+  bool sent = false, ended = false;
+
+  void Send(const ClientMessage& m) {
+    Bytes b;
+    Encode(m, b);
+    link->Send(b, true);
+  }
+  void OnConnected() override { Send(msg::Hello{}); }
+  void OnDisconnected(const std::string&) override { ended = true; }
+  void OnPacket(std::span<const uint8_t> packet) override {
+    RelayMessage m;
+    std::string error;
+    if (sent || !Decode(packet, m, error) || !std::holds_alternative<msg::Welcome>(m)) return;
+    Send(place);
+    sent = true;
+  }
+};
+
 NetworkClient::NetworkClient(App& app) : app_(app) {
   networkHook_ = app_.AddPhaseHook(FramePhase::Network, [this] { NetworkPhase(); });
   syncHook_ = app_.AddPhaseHook(FramePhase::Sync, [this] { SyncPhase(); });
@@ -241,6 +265,7 @@ void NetworkClient::SendVoice(uint16_t sequence, std::span<const uint8_t> opus) 
 // ---- frame phases ----
 
 void NetworkClient::NetworkPhase() {
+  PollParting();
   if (transport_) {
     transport_->Poll(Now(), *this);
     if (lostReason_) {
@@ -602,21 +627,25 @@ bool NetworkClient::SendSharedState(int32_t actor) {
 
 // ---- rejoining after a dropped link ----
 
-bool NetworkClient::Reconnect(std::string& error) {
+std::unique_ptr<ClientTransport> NetworkClient::OpenTeamLink(std::string& error) {
+  std::unique_ptr<ClientTransport> link;
   if (settings_.carrier == Carrier::Hub) {
-    if (settings_.hub) transport_ = settings_.hub->Connect();
+    if (settings_.hub) link = settings_.hub->Connect();
   } else if (settings_.carrier == Carrier::Custom) {
-    if (settings_.makeTransport) transport_ = settings_.makeTransport();
+    if (settings_.makeTransport) link = settings_.makeTransport();
   } else if (settings_.carrier == Carrier::Enet) {
-    transport_ = EnetClientTransport::Create(
+    link = EnetClientTransport::Create(
         {teamHost_, teamPort_, settings_.peerTimeoutMs,
          static_cast<uint32_t>(std::clamp(settings_.timeoutSeconds, 0.0, 600.0) * 1000)},
         &error);
   }
-  if (!transport_) {
-    if (error.empty()) error = "no transport";
-    return false;
-  }
+  if (!link && error.empty()) error = "no transport";
+  return link;
+}
+
+bool NetworkClient::Reconnect(std::string& error) {
+  transport_ = OpenTeamLink(error);
+  if (!transport_) return false;
   state_ = State::Connecting;
   connectDeadline_ = Now() + std::min(settings_.timeoutSeconds, std::max(1.0, rejoinDeadline_ - Now()));
   return true;
@@ -630,11 +659,37 @@ bool NetworkClient::Rejoin() {
   return true;
 }
 
+void NetworkClient::PollParting() {
+  if (!parting_) return;
+  parting_->link->Poll(Now(), *parting_);
+  bool late = Now() >= parting_->deadline;
+  if (!parting_->ended && !late) return;
+  if (parting_->sent)
+    app_.log().Info(std::string(kPrefix) + "gave up the place kept in team \"" + parting_->place.name + "\"");
+  else
+    app_.log().Warning(std::string(kPrefix) +
+                       "could not reach the relay to give up the place kept in team \"" +
+                       parting_->place.name + "\"; it is freed when the relay stops waiting");
+  parting_.reset();
+}
+
 void NetworkClient::DeclineRejoin() {
   if (!rejoining_) return;
   app_.log().Info(std::string(kPrefix) + "gave up team \"" + team_->name + "\" instead of rejoining it");
   rejoining_ = false;
   CloseTransport();
+  // Left alone, the relay would keep the place for its whole window and the others would see this
+  // member as having lost its connection until then, not as having left.
+  std::string error;
+  if (auto link = OpenTeamLink(error)) {
+    parting_ = std::make_unique<Parting>();
+    parting_->link = std::move(link);
+    parting_->place = msg::GiveUpPlace{team_->name, rejoinToken_};
+    parting_->deadline = Now() + settings_.timeoutSeconds;
+  } else {
+    app_.log().Warning(std::string(kPrefix) + "cannot give up the place kept in team \"" + team_->name +
+                       "\": " + error);
+  }
   ClearTeam();
   onTeamLeft.Invoke();
 }
@@ -792,6 +847,7 @@ void NetworkClient::Process(const RelayMessage& message) {
           onMemberAway.Invoke(away);
         } else if constexpr (std::is_same_v<T, msg::MemberBack>) {
           Member* mem = FindMemberMutable(m.member.actor);
+          bool known = mem != nullptr;
           if (!mem) {
             Member fresh{m.member.actor, {}, {}, false};
             auto pos = std::lower_bound(members_.begin(), members_.end(), fresh.actorNumber,
@@ -799,6 +855,15 @@ void NetworkClient::Process(const RelayMessage& message) {
             mem = &*members_.insert(pos, fresh);
           }
           if (mem->isLocal) return;
+          if (known && !mem->isAway) {
+            // Back on a new link before the relay saw the old one drop, so nobody heard it was away:
+            // what its drop does to its objects happens now, without a word, and it spawns afresh.
+            Member dropped = *mem;
+            onMemberLeaving.Invoke(dropped);
+            DestroySpawnsOf(dropped.actorNumber);
+            mem = FindMemberMutable(dropped.actorNumber);
+            if (!mem) return;
+          }
           mem->isAway = false;
           mem->nickName = m.member.nickName;
           mem->properties = m.member.properties;

@@ -119,7 +119,9 @@ class NetworkClient : public AppService, private TransportSink {
   // With ConnectSettings::askBeforeRejoin: the link dropped in a team and the client waits to be told
   // (IsRejoining() holds meanwhile). Rejoin() starts getting back in, as the client otherwise does by
   // itself; false when no answer is awaited. DeclineRejoin() gives the team up instead (also while trying):
-  // the team ends here at once, onTeamLeft raised inside the call, and the connection with it.
+  // the team ends here at once, onTeamLeft raised inside the call, and the connection with it; a short
+  // link of its own then frees the kept place on the relay, so that the others see the member leave now
+  // rather than when the relay's window runs out (which frees it all the same when that link fails).
   bool AwaitingRejoinAnswer() const { return rejoining_ && rejoinAsked_; }
   bool Rejoin();
   void DeclineRejoin();
@@ -172,7 +174,9 @@ class NetworkClient : public AppService, private TransportSink {
   Event<const Member&> onMemberLeaving;
   Event<const Member&> onMemberLeft;
   // A member's link dropped ("<name> lost connection"): its spawns are gone (onMemberLeaving came first),
-  // its slot waits for it. onMemberBack follows if it rejoins in time, onMemberLeft if not.
+  // its slot waits for it. onMemberBack follows if it rejoins in time, onMemberLeft if not. A member
+  // back on a new link before the relay saw its old one drop raises onMemberBack alone (onMemberLeaving
+  // just before it, for the objects that went with the old link).
   Event<const Member&> onMemberAway;
   Event<const Member&> onMemberBack;
   // This client's own link dropped in a team and it is rejoining (the reason); onTeamRejoined follows,
@@ -255,6 +259,9 @@ class NetworkClient : public AppService, private TransportSink {
   void HandleLostConnection(const std::string& reason);
   // Back on a fresh link to the host that held the team; false when it cannot even be opened.
   bool Reconnect(std::string& error);
+  // A new link to where the team lives, over the configured carrier; null with `error` when it cannot
+  // be opened.
+  std::unique_ptr<ClientTransport> OpenTeamLink(std::string& error);
   void RejoinFailed(int16_t code, const std::string& message);
   void Rejoined(const msg::TeamEntered& m);
   // The local spawns, as sent: a rejoin sends the live ones again where they are now.
@@ -322,6 +329,10 @@ class NetworkClient : public AppService, private TransportSink {
   bool rejoinAsked_ = false;  // while rejoining: waiting for Rejoin() before trying
   double rejoinDeadline_ = 0;
   double nextRejoinTry_ = 0;
+  // The link that gives a declined team's kept place up; it outlives the team, and any new connection.
+  struct Parting;
+  std::unique_ptr<Parting> parting_;
+  void PollParting();
 
   std::string nickName_;
   Properties properties_;

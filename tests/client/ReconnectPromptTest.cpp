@@ -2,7 +2,7 @@
 // shadowvorn-relay on 127.0.0.1 with the shipped content: two devices gather in the lobby and start the
 // mission; the desktop device's link is severed; "Reconnect to your team?" shows (its picture is drawn
 // off-screen); "Yes" gets the same actor back into the mission, and after a second drop "No" lands on
-// the start screen.
+// the start screen while the leader sees the desk leave.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -239,10 +239,16 @@ TEST_F(ReconnectPrompt, YesGetsTheSameActorBackIntoTheMissionAndNoLandsOnTheStar
   EXPECT_EQ(Question(), nullptr);
   ASSERT_TRUE(Settle([&] { return OpenWindows() == 0; })) << "the reconnecting window stayed";
 
-  // No, after another drop: the team is given up and the start screen comes.
+  // No, after another drop: the team is given up and the start screen comes. The leader sees the desk
+  // leave at once, long before the relay's 30 s window would have freed its place.
+  std::vector<std::string> left;
+  leader.client().onMemberLeft.AddListener([&](const net::Member& m) { left.push_back(m.nickName); });
   ASSERT_TRUE(desk.links.Cut());
-  ASSERT_TRUE(Settle([&] { return Question() != nullptr; }));
+  ASSERT_TRUE(Settle([&] { return Question() != nullptr && AwayOnLeader(actor); }));
   TapNamed(desk, "ReconnectNoButton");
+  ASSERT_TRUE(Settle([&] { return !left.empty(); }, 10)) << "the leader still waits for the desk";
+  EXPECT_EQ(left, std::vector<std::string>{"Desk"});
+  EXPECT_EQ(leader.client().FindMember(actor), nullptr);
   ASSERT_TRUE(
       Settle([&] { return desk.app->scene().name() == "StartScreen" && !desk.app->HasPendingScene(); }));
   EXPECT_FALSE(desk.client().InTeam());

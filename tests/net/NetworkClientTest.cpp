@@ -186,6 +186,105 @@ TEST(Teams, AMemberCutOffRejoinsInPlaceWithItsActorAndItsSpawns) {
   EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{1, 2, 3}));
 }
 
+// One member's links, whose loss that member can see before the relay does: after Lose(), its live link
+// reports that it timed out while the relay still holds it. A lost link is kept, unserviced, until the
+// test ends: closing it would tell the relay that the member leaves.
+class EarlyLoss {
+ public:
+  explicit EarlyLoss(int member) : member_(member) {}
+  std::unique_ptr<net::ClientTransport> Wrap(std::unique_ptr<net::ClientTransport> inner, int index) {
+    if (index != member_ || !inner) return inner;
+    auto link = std::make_unique<Link>(*this, std::move(inner));
+    live_ = link.get();
+    return link;
+  }
+  bool Lose() {
+    if (!live_) return false;
+    live_->lost = true;
+    return true;
+  }
+
+ private:
+  struct Link : net::ClientTransport {
+    Link(EarlyLoss& o, std::unique_ptr<net::ClientTransport> t) : owner(o), inner(std::move(t)) {}
+    ~Link() override {
+      if (owner.live_ == this) owner.live_ = nullptr;
+      if (lost) owner.kept_.push_back(std::move(inner));
+    }
+    void Send(std::span<const uint8_t> packet, bool reliable) override {
+      if (!lost) inner->Send(packet, reliable);
+    }
+    void Poll(double now, net::TransportSink& sink) override {
+      if (!lost) return inner->Poll(now, sink);
+      if (!reported) {
+        reported = true;
+        sink.OnDisconnected("timed out");
+      }
+    }
+    void Flush() override {
+      if (!lost) inner->Flush();
+    }
+    void Close() override {
+      if (!lost) inner->Close();
+    }
+    EarlyLoss& owner;
+    std::unique_ptr<net::ClientTransport> inner;
+    bool lost = false, reported = false;
+  };
+  int member_;
+  Link* live_ = nullptr;
+  std::vector<std::unique_ptr<net::ClientTransport>> kept_;
+};
+
+// A member that sees its link die before the relay does gets its slot back from the old link: the same
+// actor, and the others, who never heard it was away, let go of what went with the old link (what its
+// player held falls) and see its objects come back where they are on its device.
+TEST(Teams, AMemberThatSeesItsLinkDieFirstIsTakenBackAndTheOthersNeverSeeItAway) {
+  auto content = NetContent();
+  EarlyLoss loss(1);
+  auto o = NetOptions(content, 3);
+  o.hub.relay.rejoinWindowSeconds = 2;
+  o.wrapLink = [&](std::unique_ptr<net::ClientTransport> inner, int i) {
+    return loss.Wrap(std::move(inner), i);
+  };
+  TeamFixture team(o);
+  GameObject* box = team.client(1).Instantiate("Prefabs/NetBox", {1, 2, 3}, Quaternion::Identity());
+  ASSERT_NE(box, nullptr);
+  int32_t boxId = box->GetComponent<net::NetworkView>()->viewId;
+  ASSERT_TRUE(team.StepUntil([&] { return team.client(0).FindView(boxId) != nullptr; }));
+  std::vector<std::string> seen;
+  net::NetworkClient& other = team.client(0);
+  other.onMemberLeaving.AddListener(
+      [&](const net::Member& m) { seen.push_back("leaving " + std::to_string(m.actorNumber)); });
+  other.onMemberAway.AddListener(
+      [&](const net::Member& m) { seen.push_back("away " + std::to_string(m.actorNumber)); });
+  other.onMemberBack.AddListener(
+      [&](const net::Member& m) { seen.push_back("back " + std::to_string(m.actorNumber)); });
+  other.onMemberLeft.AddListener(
+      [&](const net::Member& m) { seen.push_back("left " + std::to_string(m.actorNumber)); });
+  int rejoined = 0, refused = 0;
+  team.client(1).onTeamRejoined.AddListener([&](const std::string&) { ++rejoined; });
+  team.client(1).onRejoinFailed.AddListener([&](int16_t, const std::string&) { ++refused; });
+
+  ASSERT_TRUE(loss.Lose());
+  box->transform().SetPosition({4, 2, 3});
+  ASSERT_TRUE(team.StepUntil([&] { return rejoined + refused > 0; }));
+  ASSERT_EQ(rejoined, 1) << "the rejoin was refused";
+  EXPECT_EQ(team.client(1).LocalActorNumber(), 2);
+  ASSERT_TRUE(
+      team.StepUntil([&] { return team.client(0).FindView(boxId) && team.client(2).FindView(boxId); }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"leaving 2", "back 2"}));
+  for (int i : {0, 2}) {
+    EXPECT_FALSE(team.client(i).FindMember(2)->isAway);
+    EXPECT_NEAR(team.client(i).FindView(boxId)->transform().position().x, 4, 1e-4) << "member " << i;
+  }
+  // Past the relay's window the old link has still not counted as a drop or a leave.
+  team.RunFor(3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"leaving 2", "back 2"}));
+  EXPECT_EQ(Actors(team.client(0)), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(team.client(1).InTeam());
+}
+
 // A member that does not come back within the window is gone, and its spot frees.
 TEST(Teams, AMemberCutOffPastTheWindowIsGoneAndSeesTheConnectionLost) {
   auto content = NetContent();
@@ -268,8 +367,15 @@ TEST(Teams, AClientThatAsksFirstRejoinsOnlyWhenToldAndGivesTheTeamUpWhenDeclined
   EXPECT_FALSE(asks.InTeam());
   EXPECT_FALSE(asks.IsRejoining());
   EXPECT_FALSE(asks.IsConnected());
+  // The place is given up: the others see the member leave now, not when the 30 s window runs out.
+  ASSERT_TRUE(team.StepUntil([&] { return team.client(0).FindMember(2) == nullptr; }, 60 * 5));
+  EXPECT_EQ(Actors(team.client(2)), (std::vector<int32_t>{1, 3}));
+  net::Relay::TeamInfo info;
+  ASSERT_TRUE(team.hub().relay().FindTeam(team.teamName(), info));
+  EXPECT_EQ(info.actors, (std::vector<int32_t>{1, 3}));
   team.RunFor(2);
   EXPECT_EQ(events, std::vector<std::string>{"left"}) << "nothing more once declined";
+  EXPECT_FALSE(asks.IsConnected()) << "giving the place up is no connection of the game's";
 
   // Not answered: the rejoin's time runs out as if the client had tried all along.
   net::NetworkClient& waits = team.client(2);

@@ -37,6 +37,10 @@ struct TeamFixtureOptions {
   std::filesystem::path contentRoot;
   // Runs on each new App before it connects: register game components, set properties or a nickname.
   std::function<void(App&, int index)> prepareApp;
+  // Fault injection on a member's own side of its link: each new hub link of member `index` passes
+  // through this, and the member uses what it returns. Unset: the hub's links as they are.
+  std::function<std::unique_ptr<net::ClientTransport>(std::unique_ptr<net::ClientTransport>, int index)>
+      wrapLink;
   // Whether the members join the team while the fixture is built (otherwise they are only connected).
   bool joinTeam = true;
   bool logToStderr = false;
@@ -74,6 +78,10 @@ class TeamFixture {
     net::NetworkClient& c = a.Service<net::NetworkClient>();
     c.settings().carrier = net::Carrier::Hub;
     c.settings().hub = &hub_;
+    if (options_.wrapLink) {
+      c.settings().carrier = net::Carrier::Custom;
+      c.settings().makeTransport = [this, index] { return options_.wrapLink(hub_.Connect(), index); };
+    }
     if (c.NickName().empty()) c.SetNickName("Player" + std::to_string(index));
     c.Connect();
     EXPECT_TRUE(StepUntil([&] { return c.IsConnected(); })) << cfg.name << " did not connect to the hub";

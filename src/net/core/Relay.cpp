@@ -244,6 +244,8 @@ void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
           Spawn(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::DespawnView>) {
           Despawn(p, x, now);
+        } else if constexpr (std::is_same_v<T, msg::GiveUpPlace>) {
+          GiveUp(p, x, now);
         } else if constexpr (std::is_same_v<T, msg::RejoinTeam>) {
           Rejoin(p, x);
         } else if constexpr (std::is_same_v<T, msg::SendSharedState>) {
@@ -437,7 +439,7 @@ void Relay::PickMaster(Team& t) {
   Broadcast(t, 0, msg::MasterClientChanged{t.masterActor});
 }
 
-void Relay::GoAway(std::unique_ptr<Peer> owned) {
+void Relay::GoAway(std::unique_ptr<Peer> owned, bool quietly) {
   Peer& p = *owned;
   Team& t = *p.team;
   p.away = true;
@@ -445,13 +447,31 @@ void Relay::GoAway(std::unique_ptr<Peer> owned) {
   p.id = 0;
   p.spawns = 0;
   // Its spawns go as on a leave: the others drop what it held, and a rejoin spawns its player afresh.
+  // (Told quietly, the others drop them when they hear it is back.)
   std::erase_if(t.spawns, [&](const SpawnRecord& s) { return s.owner == p.actor; });
-  link_.Log("relay: actor " + std::to_string(p.actor) + " in team \"" + t.name +
-            "\" lost its link; its slot is kept for " +
-            std::to_string(std::lround(settings_.rejoinWindowSeconds)) + " s");
+  if (!quietly)
+    link_.Log("relay: actor " + std::to_string(p.actor) + " in team \"" + t.name +
+              "\" lost its link; its slot is kept for " +
+              std::to_string(std::lround(settings_.rejoinWindowSeconds)) + " s");
   away_.push_back(std::move(owned));
-  Broadcast(t, 0, msg::MemberAway{p.actor});
+  if (!quietly) Broadcast(t, 0, msg::MemberAway{p.actor});
   PickMaster(t);
+}
+
+Relay::Peer* Relay::Holder(Team& t, uint64_t token) const {
+  if (token == 0) return nullptr;
+  auto it =
+      std::find_if(t.members.begin(), t.members.end(), [&](Peer* m) { return m->rejoinToken == token; });
+  return it == t.members.end() ? nullptr : *it;
+}
+
+std::unique_ptr<Relay::Peer> Relay::Unlink(Peer& member) {
+  auto it = peers_.find(member.id);
+  if (it == peers_.end() || it->second.get() != &member) return nullptr;
+  std::unique_ptr<Peer> owned = std::move(it->second);
+  peers_.erase(it);
+  link_.Disconnect(member.id);  // its report of the end finds no peer and changes nothing
+  return owned;
 }
 
 void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
@@ -470,10 +490,8 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
     Fail(p, TeamRequest::Rejoin, ErrorCode::OtherVersion, kOtherVersionMessage);
     return;
   }
-  auto slot = std::find_if(away_.begin(), away_.end(), [&](const std::unique_ptr<Peer>& a) {
-    return a->team == &t && m.token != 0 && a->rejoinToken == m.token;
-  });
-  if (slot == away_.end()) {
+  Peer* holder = Holder(t, m.token);
+  if (!holder) {
     if (t.members.size() >= t.maxMembers)
       Fail(p, TeamRequest::Rejoin, ErrorCode::TeamFull, "Team \"" + m.name + "\" is full");
     else
@@ -481,6 +499,22 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
            "Your place in team \"" + m.name + "\" is no longer kept");
     return;
   }
+  if (!holder->away) {
+    // The member saw its link die before the relay did (its time-out is shorter, or the drop reached
+    // it first). Refusing it would cost it the team for a blip: its old link goes as a drop goes, not
+    // as a leave, and the slot is taken over as an away one is.
+    link_.Log("relay: actor " + std::to_string(holder->actor) + " in team \"" + t.name +
+              "\" is back on a new link before its old one was seen to drop; the old one is let go");
+    std::unique_ptr<Peer> dropped = Unlink(*holder);
+    if (!dropped) {
+      Fail(p, TeamRequest::Rejoin, ErrorCode::StaleRejoinToken,
+           "Your place in team \"" + m.name + "\" is no longer kept");
+      return;
+    }
+    GoAway(std::move(dropped), true);
+  }
+  auto slot = std::find_if(away_.begin(), away_.end(),
+                           [&](const std::unique_ptr<Peer>& a) { return a.get() == holder; });
   std::unique_ptr<Peer> old = std::move(*slot);
   away_.erase(slot);
   p.team = &t;
@@ -506,6 +540,32 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
   for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
   Broadcast(t, p.id, msg::MemberBack{{p.actor, p.nickName, p.properties}});
   PickMaster(t);
+}
+
+void Relay::GiveUp(Peer& p, const msg::GiveUpPlace& m, double now) {
+  auto it = teams_.find(m.name);
+  Peer* holder = it == teams_.end() ? nullptr : Holder(*it->second, m.token);
+  if (!holder) {
+    // Its window may have run out a moment ago, or the team ended: nothing is kept to give up.
+    Drop(p, DropReason::BadRequest, "giving up a place in team \"" + m.name + "\" that is not kept", now);
+  } else if (holder == &p) {
+    Leave(p);
+  } else {
+    link_.Log("relay: actor " + std::to_string(holder->actor) + " in team \"" + m.name +
+              "\" gave its place up");
+    std::unique_ptr<Peer> gone;
+    if (holder->away) {
+      auto slot = std::find_if(away_.begin(), away_.end(),
+                               [&](const std::unique_ptr<Peer>& a) { return a.get() == holder; });
+      gone = std::move(*slot);
+      away_.erase(slot);
+    } else {
+      gone = Unlink(*holder);  // its old link was still up here
+    }
+    if (gone) Leave(*gone);
+  }
+  // A link that came only to give a place up has nothing more to do; its client waits for this end.
+  if (!p.team) link_.Disconnect(p.id);
 }
 
 void Relay::Leave(Peer& p) {

@@ -211,8 +211,16 @@ class Relay {
   void JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, TeamRequest request);
   void Fail(Peer& p, TeamRequest request, int16_t code, std::string message);
   void Leave(Peer& p);
-  void GoAway(std::unique_ptr<Peer> p);
+  // The member's link is down and its slot waits. `quietly`: the others are not told, because a rejoin
+  // is taking the slot over before the relay saw the link drop.
+  void GoAway(std::unique_ptr<Peer> p, bool quietly = false);
   void Rejoin(Peer& p, const msg::RejoinTeam& m);
+  void GiveUp(Peer& p, const msg::GiveUpPlace& m, double now);
+  // The member of `t` that `token` belongs to, away or with its link up; null for none (and for 0).
+  Peer* Holder(Team& t, uint64_t token) const;
+  // A member with its link up, taken off that link: the relay owns it now and ignores what the carrier
+  // still reports of the link; the carrier is asked to end it.
+  std::unique_ptr<Peer> Unlink(Peer& member);
   // The lowest actor whose link is up becomes master when the master is not; none up keeps it.
   void PickMaster(Team& t);
   uint64_t NewToken();

@@ -442,6 +442,7 @@ enum class ClientMsg : uint8_t {
   Voice,
   RejoinTeam,
   SendSharedState,
+  GiveUpPlace,
 };
 
 namespace msg {
@@ -663,10 +664,27 @@ struct Layout<msg::SendSharedState> {
       wire::Of<&msg::SendSharedState::state>(wire::ByteBlock{kMaxSharedStateBytes, "shared state"})};
 };
 
+// A member whose link dropped and who chose not to come back frees its kept place at once, with the
+// token that would have got it back in, so that the others see it leave instead of waiting out the
+// window. Nothing answers it: the member has gone to the start screen already.
+namespace msg {
+struct GiveUpPlace {
+  std::string name;
+  uint64_t token = 0;
+};
+}  // namespace msg
+template <>
+struct Layout<msg::GiveUpPlace> {
+  static constexpr auto kTag = ClientMsg::GiveUpPlace;
+  static constexpr auto kFields =
+      std::tuple{wire::Of<&msg::GiveUpPlace::name>(wire::Text{kMaxNameBytes, "team name"}),
+                 wire::Of<&msg::GiveUpPlace::token>()};
+};
+
 using ClientMessage =
     std::variant<msg::Hello, msg::CreateTeam, msg::JoinTeam, msg::JoinRandomTeam, msg::LeaveTeam,
                  msg::SetTeamFlags, msg::UpdateMember, msg::SendRpc, msg::SpawnViews, msg::DespawnView,
-                 msg::PositionUpdate, msg::Voice, msg::RejoinTeam, msg::SendSharedState>;
+                 msg::PositionUpdate, msg::Voice, msg::RejoinTeam, msg::SendSharedState, msg::GiveUpPlace>;
 
 // ---- messages from the relay to a client ----
 

@@ -163,7 +163,7 @@ TEST_P(GhostMigrationOverRelay, KillingTheMastersProcessHandsTheGhostOnAndTheMis
       Until([&] { return !heir.All("outcome").empty() && !other.All("outcome").empty(); }, c.driveAt + 60))
       << Names(heir);
   for (Member* m : {&heir, &other}) {
-    EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(15);
+    EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << Names(*m);
     EXPECT_EQ(m->All("results").size(), 1u) << m->Tail(15);
   }
   EXPECT_TRUE(other.All("ghost_state").empty()) << "one member runs the ghost at a time";

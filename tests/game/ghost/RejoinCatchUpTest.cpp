@@ -225,7 +225,13 @@ TEST(RejoinCatchUp, AMasterWhoseLinkDropsStepsDownAndComesBackAnOrdinaryMember) 
   ASSERT_TRUE(m.StepUntil([&] { return m.team().client(0).IsMasterClient() && old.running(); }, 60 * 5))
       << "the old master did not take the ghost back";
   EXPECT_FLOAT_EQ(old.fear, 42.5f) << "it carried on from its own stale state";
-  ASSERT_TRUE(m.StepUntil([&] { return !heir.running(); }, 60 * 3));
+  // With no way back the heir's game goes to the start screen, and its ghost with the scene.
+  ASSERT_TRUE(m.StepUntil(
+      [&] {
+        Ghost* g = m.ghost(heirIndex);
+        return !g || !g->running();
+      },
+      60 * 3));
 }
 
 }  // namespace

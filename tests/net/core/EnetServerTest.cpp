@@ -149,9 +149,10 @@ struct ShardedRelay {
   RelayService service;
   std::atomic<bool> stop{false};
   std::thread front;
-  explicit ShardedRelay(int shards) {
+  explicit ShardedRelay(int shards, uint32_t peerTimeoutMs = 5000) {
     RelayServiceOptions o;
     o.server.port = 0;
+    o.server.peerTimeoutMs = peerTimeoutMs;
     o.server.maxPeers = 64;
     o.server.redirectGraceMs = 300;
     o.shards = shards;
@@ -300,6 +301,51 @@ TEST(Shards, AClientThatNeverFollowsItsRedirectIsCutOffWithACode) {
   s.Send(msg::CreateTeam{"IDL01", true, true, 4, "Next", {}});
   msg::TeamEntered e;
   EXPECT_TRUE(s.Await(e));
+}
+
+// Over ENet: a rejoin that arrives while the relay still holds the member's old link (the member saw it
+// die first) takes the slot over and the relay ends the old link; a place given up from a link of its own
+// is freed at once, and the relay ends that link too, so the client need not wait for a time-out.
+TEST(EnetServer, ARejoinTakesTheSlotFromALinkStillUpAndAGivenUpPlaceIsFreedAtOnce) {
+  ShardedRelay relay(0, 60'000);  // no link here times out during the test
+  const uint16_t port = relay.service.port();
+  RawClient a(port);
+  ASSERT_TRUE(a.Greet());
+  a.Send(msg::CreateTeam{"TKO01", true, true, 4, "Ann", {}});
+  msg::TeamEntered ea;
+  ASSERT_TRUE(a.Await(ea));
+  RawClient b(port);
+  ASSERT_TRUE(b.Greet());
+  b.Send(msg::JoinTeam{"TKO01", "Bob", {}});
+  msg::TeamEntered eb;
+  ASSERT_TRUE(b.Await(eb));
+  msg::MemberEntered entered;
+  ASSERT_TRUE(a.Await(entered));
+
+  // From here `b` is not serviced: its side has given it up, the relay has not.
+  RawClient b2(port);
+  ASSERT_TRUE(b2.Greet());
+  b2.Send(msg::RejoinTeam{"TKO01", eb.rejoinToken, 0});
+  msg::TeamEntered back;
+  ASSERT_TRUE(b2.Await(back));
+  EXPECT_TRUE(back.rejoined);
+  EXPECT_EQ(back.localActor, eb.localActor);
+  msg::MemberBack seen;
+  ASSERT_TRUE(a.Await(seen));
+  EXPECT_EQ(seen.member.actor, eb.localActor);
+  EXPECT_TRUE(b.AwaitDisconnect(10)) << "the old link is ended";
+
+  // After another drop the member chooses to leave: its place goes now, from a link that says only that.
+  RawClient parting(port);
+  ASSERT_TRUE(parting.Greet());
+  parting.Send(msg::GiveUpPlace{"TKO01", back.rejoinToken});
+  msg::MemberLeft left;
+  ASSERT_TRUE(a.Await(left));
+  EXPECT_EQ(left.actor, eb.localActor);
+  EXPECT_TRUE(parting.AwaitDisconnect(10)) << "the relay ends the parting link";
+  EXPECT_TRUE(b2.AwaitDisconnect(10)) << "the link it gave up from the other side is ended too";
+  msg::MemberAway away;
+  EXPECT_FALSE(a.Await(away, 0.1)) << "the others never saw it away";
 }
 
 }  // namespace

@@ -607,6 +607,13 @@ class RejoinTest : public RelayTest {
     EXPECT_EQ(e.size(), 1u);
     return {p, e.empty() ? 0 : e[0].rejoinToken};
   }
+  // How many messages of type T peer p has received since its inbox was last taken; keeps them.
+  template <class T>
+  size_t Count(PeerId p) {
+    size_t n = 0;
+    for (auto& m : link.inbox[p]) n += std::holds_alternative<T>(m) ? 1 : 0;
+    return n;
+  }
   // A fresh connection asking for the slot: the answer's code, or 0 with `entered` filled.
   int16_t Rejoin(const std::string& team, uint64_t token, msg::TeamEntered* entered = nullptr,
                  PeerId* peer = nullptr) {
@@ -651,7 +658,6 @@ TEST_F(RejoinTest, ADroppedMemberGetsItsActorBackWithItsTokenAndTheOthersSeeAway
   EXPECT_EQ(Take<msg::RpcCall>(c).size(), 1u);
 
   EXPECT_EQ(Rejoin("ABC12", tb ^ 1), ErrorCode::StaleRejoinToken);
-  EXPECT_EQ(Rejoin("ABC12", tc), ErrorCode::StaleRejoinToken) << "a present member's token is no slot";
   msg::TeamEntered back;
   PeerId b2 = 0;
   ASSERT_EQ(Rejoin("ABC12", tb, &back, &b2), 0);
@@ -741,6 +747,145 @@ TEST_F(RejoinTest, AnAwayMasterHandsOverAtOnceAndATeamOfOnlyAwayMembersWaits) {
   relay->Tick(now);
   ASSERT_TRUE(relay->FindTeam("ABC12", info));
   EXPECT_EQ(info.actors, (std::vector<int32_t>{1}));
+}
+
+// A rejoin can reach the relay before the relay has seen the old link drop (the member's own time-out is
+// shorter, or the drop reached its side first). Its own token takes the slot over from the old link as
+// from an away slot, with what a drop and a rejoin give; the others hear only that it is back. Any other
+// token leaves the old link be.
+TEST_F(RejoinTest, AValidTokenTakesTheSlotOverFromALinkStillUpAndAnyOtherIsRefused) {
+  struct Case {
+    const char* what;
+    int members;    // actors 1..members
+    int32_t actor;  // whose token comes back on a new link
+    bool wrongToken;
+    int16_t code;    // 0: back in
+    int32_t master;  // afterwards
+  };
+  const Case cases[] = {
+      {"a member", 3, 2, false, 0, 1},
+      {"the master, whose role moves on as when its link drops", 3, 1, false, 0, 2},
+      {"the only member, who keeps the role", 1, 1, false, 0, 1},
+      {"a wrong token", 3, 2, true, ErrorCode::StaleRejoinToken, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::vector<std::pair<PeerId, uint64_t>> in;
+    for (int i = 0; i < c.members; ++i) in.push_back(Enter("ABC12", i == 0));
+    auto [old, token] = in[static_cast<size_t>(c.actor - 1)];
+    Send(old, msg::SpawnViews{{0, c.actor * kViewIdsPerActor + 1, 1, "Prefabs/Player", {2, 0, 0}, {}}});
+    std::vector<PeerId> others;
+    for (auto& [p, t] : in)
+      if (p != old) others.push_back(p);
+    ClearAll();
+    link.disconnected.clear();
+
+    msg::TeamEntered back;
+    PeerId fresh = 0;
+    EXPECT_EQ(Rejoin("ABC12", c.wrongToken ? token ^ 1 : token, &back, &fresh), c.code);
+    Relay::TeamInfo info;
+    ASSERT_TRUE(relay->FindTeam("ABC12", info));
+    EXPECT_EQ(info.masterActor, c.master);
+    EXPECT_EQ(info.actors.size(), static_cast<size_t>(c.members));
+    EXPECT_TRUE(info.away.empty());
+    if (c.code != 0) {
+      EXPECT_EQ(relay->PeerOf("ABC12", c.actor), old) << "the old link keeps its slot";
+      EXPECT_TRUE(link.disconnected.empty());
+      EXPECT_EQ(info.bufferedSpawns, 1u);
+      for (PeerId o : others) EXPECT_EQ(Pending(o), 0u);
+      continue;
+    }
+    EXPECT_TRUE(back.rejoined);
+    EXPECT_EQ(back.localActor, c.actor);
+    EXPECT_EQ(back.masterActor, c.master);
+    EXPECT_EQ(back.members.size(), static_cast<size_t>(c.members));
+    EXPECT_NE(back.rejoinToken, token) << "a token is spent by its rejoin";
+    EXPECT_EQ(relay->PeerOf("ABC12", c.actor), fresh);
+    EXPECT_EQ(link.disconnected, std::vector<PeerId>{old}) << "the old link is ended";
+    EXPECT_EQ(info.bufferedSpawns, 0u) << "its spawns went with the old link; the member sends them again";
+    for (PeerId o : others) {
+      EXPECT_EQ(Count<msg::MemberAway>(o) + Count<msg::MemberLeft>(o), 0u) << "neither away nor gone";
+      EXPECT_EQ(Count<msg::MasterClientChanged>(o), c.master != 1 ? 1u : 0u);
+      auto seen = Take<msg::MemberBack>(o);
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].member.actor, c.actor);
+      EXPECT_EQ(seen[0].member.nickName, c.actor == 1 ? "Host" : "Guest");
+    }
+    // What the carrier still has to say of the old link changes nothing.
+    Send(old, msg::SendRpc{RemoteTarget::Others, 1, "Ping", {}});
+    relay->OnDisconnect(old);
+    for (PeerId o : others) EXPECT_EQ(Pending(o), 0u);
+    EXPECT_EQ(relay->PeerOf("ABC12", c.actor), fresh);
+    EXPECT_EQ(Rejoin("ABC12", token), ErrorCode::StaleRejoinToken);
+  }
+}
+
+// A member that chose not to come back gives its place up with its token from a link of its own: the
+// others see it leave at once instead of when the window runs out. Nothing answers; the relay ends that
+// link. A token that holds no place changes nothing.
+TEST_F(RejoinTest, GivingAPlaceUpFreesItAtOnceAndAnyOtherTokenChangesNothing) {
+  struct Case {
+    const char* what;
+    int members;
+    bool linkDropped;  // the relay saw the link drop (else it is still up here)
+    bool wrongToken;
+    bool freed;
+  };
+  const Case cases[] = {
+      {"a place kept for a dropped link", 3, true, false, true},
+      {"a place whose old link is still up", 3, false, false, true},
+      {"the last member's place: the team ends", 1, true, false, true},
+      {"a wrong token", 3, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::vector<std::pair<PeerId, uint64_t>> in;
+    for (int i = 0; i < c.members; ++i) in.push_back(Enter("ABC12", i == 0));
+    auto [old, token] = in.back();
+    const int32_t actor = c.members;
+    if (c.linkDropped) relay->OnDisconnect(old);
+    ClearAll();
+    link.disconnected.clear();
+    uint64_t dropped = relay->stats().Dropped(DropReason::BadRequest);
+
+    PeerId giver = Connect();
+    Send(giver, msg::GiveUpPlace{"ABC12", c.wrongToken ? token ^ 1 : token});
+    EXPECT_EQ(Pending(giver), 0u) << "nothing answers";
+    std::vector<PeerId> ended{giver};
+    if (c.freed && !c.linkDropped) ended.insert(ended.begin(), old);
+    EXPECT_EQ(link.disconnected, ended);
+    EXPECT_EQ(relay->stats().Dropped(DropReason::BadRequest), dropped + (c.freed ? 0 : 1));
+    Relay::TeamInfo info;
+    if (c.members == 1) {
+      EXPECT_FALSE(relay->FindTeam("ABC12", info));
+      EXPECT_EQ(Rejoin("ABC12", token), ErrorCode::TeamEnded);
+      continue;
+    }
+    ASSERT_TRUE(relay->FindTeam("ABC12", info));
+    EXPECT_EQ(info.actors.size(), static_cast<size_t>(c.freed ? c.members - 1 : c.members));
+    for (size_t i = 0; i + 1 < in.size(); ++i) {
+      PeerId o = in[i].first;
+      EXPECT_EQ(Count<msg::MemberAway>(o), 0u);
+      auto left = Take<msg::MemberLeft>(o);
+      ASSERT_EQ(left.size(), c.freed ? 1u : 0u);
+      if (c.freed) {
+        EXPECT_EQ(left[0].actor, actor);
+      }
+    }
+    if (c.freed) {
+      EXPECT_EQ(Rejoin("ABC12", token), ErrorCode::StaleRejoinToken);
+      // What the carrier still has to say of the old link changes nothing.
+      relay->OnDisconnect(old);
+      EXPECT_EQ(Pending(in[0].first), 0u);
+    } else {
+      EXPECT_EQ(info.away, std::vector<int32_t>{actor}) << "the place is still kept";
+      msg::TeamEntered back;
+      EXPECT_EQ(Rejoin("ABC12", token, &back), 0);
+      EXPECT_EQ(back.localActor, actor);
+    }
+  }
 }
 
 // The master's link drops and then the member who took the role over leaves: with only away members

@@ -32,7 +32,8 @@ std::vector<ClientMessage> ClientSamples() {
           msg::DespawnView{100001},
           msg::PositionUpdate{100001, 123456, {4, 5, 6}, {0, 0, 0, 1}},
           msg::RejoinTeam{"ABC12", 0x0123456789abcdefULL, 42},
-          msg::SendSharedState{3, Bytes{1, 0, 0, 0, 0xFF}}};
+          msg::SendSharedState{3, Bytes{1, 0, 0, 0, 0xFF}},
+          msg::GiveUpPlace{"ABC12", 0xfedcba9876543210ULL}};
 }
 
 std::vector<RelayMessage> RelaySamples() {
