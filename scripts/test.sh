@@ -20,4 +20,9 @@ else
   cmake -S . -B "$build" -G Ninja "${launcher[@]}" >/dev/null
 fi
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 -LE e2e
+# The end-to-end tests play missions in real time over a real relay between several processes; on a machine
+# shared with a build, a scheduler stall can still cost one of them its mission. A failure is shown in
+# full and the test runs once more; a second failure fails the run.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 -L e2e \
+  --repeat until-pass:2

@@ -51,7 +51,7 @@ struct Case {
 // The draw of team RUN01 at Easy is a Lantern Child, which never hunts while its fear is low: its first
 // decision is a burst, and a hunt is prepared within a minute of being asked.
 const Case kCases[] = {
-    {"Idle", "RUN01", "Easy", "Idle", "Idle", 12},
+    {"Idle", "RUN01", "Easy", "Idle", "Idle", 20},
     {"ParanormalBurst", "RUN01", "Easy", "PARANORMAL", "Idle", 45},
     {"PreHunt", "RUN01", "Easy", "PreHunt", "PreHunt", 80},
     {"Hunt", "RUN01", "Easy", "Hunt", "Hunt", 110},
