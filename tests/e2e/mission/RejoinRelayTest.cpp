@@ -77,6 +77,19 @@ class RejoinOverRelay : public ::testing::Test {
   }
   bool Until(const std::function<bool()>& done, double seconds) { return ReadUntil(members, done, seconds); }
   Member& member(int i) { return *members.at(static_cast<size_t>(i)); }
+  // Every member's mission ends with the truck driven off; `watched` is shown if they do not end.
+  void ExpectEveryoneDroveOff(const Member& watched) {
+    ASSERT_TRUE(Until(
+        [&] {
+          for (auto& m : members)
+            if (m->All("outcome").empty()) return false;
+          return true;
+        },
+        150))
+        << watched.Tail(15);
+    for (auto& m : members)
+      EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
+  }
   bool AllPlaying() {
     for (auto& m : members)
       if (m->All("play_started").empty()) return false;
@@ -192,16 +205,7 @@ TEST_F(RejoinOverRelay, AMemberCutOffForTenSecondsRejoinsAndSeesTheHouseAsTheOth
   EXPECT_EQ(there["digest"]["loot"], master["digest"]["loot"]);
 
   // And the mission ends for all three.
-  ASSERT_TRUE(Until(
-      [&] {
-        for (auto& m : members)
-          if (m->All("outcome").empty()) return false;
-        return true;
-      },
-      150))
-      << away.Tail(15);
-  for (auto& m : members)
-    EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
+  ExpectEveryoneDroveOff(away);
 }
 
 // The master client is stopped for 8 s once the ghost runs; the relay names member 1 or 2 master, which
@@ -253,16 +257,7 @@ TEST_F(RejoinOverRelay, AMasterCutOffRejoinsAsAnOrdinaryMemberWhileTheNewMasterR
   EXPECT_FALSE(changed.back().value("local", true)) << "it came back as master";
 
   // The mission ends on all three; the ghost ran on the heir only from the hand-over on.
-  ASSERT_TRUE(Until(
-      [&] {
-        for (auto& m : members)
-          if (m->All("outcome").empty()) return false;
-        return true;
-      },
-      150))
-      << heir.Tail(15);
-  for (auto& m : members)
-    EXPECT_EQ(m->All("outcome").front().value("outcome", ""), "driven off") << m->Tail(5);
+  ExpectEveryoneDroveOff(heir);
   for (size_t i = back; i < old.events.size(); ++i)
     EXPECT_NE(old.events[i].value("event", ""), "ghost_state") << "the old master runs the ghost again";
   EXPECT_TRUE(other.All("ghost_state").empty()) << "one member runs the ghost at a time";
