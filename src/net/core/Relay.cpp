@@ -314,6 +314,22 @@ void Relay::SendTo(std::span<const PeerId> peers, std::span<const uint8_t> packe
   link_.Send(peers, packet, reliable);
 }
 
+// What a member entering `t` is told of it: the team, its own actor and token, the members whose links are
+// up.
+msg::TeamEntered Relay::Entered(const Team& t, const Peer& p) {
+  msg::TeamEntered e;
+  e.name = t.name;
+  e.open = t.open;
+  e.visible = t.visible;
+  e.maxMembers = t.maxMembers;
+  e.localActor = p.actor;
+  e.masterActor = t.masterActor;
+  for (Peer* m : t.members)
+    if (!m->away) e.members.push_back({m->actor, m->nickName, m->properties});
+  e.rejoinToken = p.rejoinToken;
+  return e;
+}
+
 void Relay::Reply(Peer& p, const RelayMessage& m) {
   scratch_.clear();
   Encode(m, scratch_);
@@ -400,17 +416,8 @@ void Relay::JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, T
   t.members.push_back(&p);  // actor numbers only rise, so the list stays in actor order
   if (t.masterActor == 0) t.masterActor = p.actor;
 
-  msg::TeamEntered e;
+  msg::TeamEntered e = Entered(t, p);
   e.created = request == TeamRequest::Create;
-  e.name = t.name;
-  e.open = t.open;
-  e.visible = t.visible;
-  e.maxMembers = t.maxMembers;
-  e.localActor = p.actor;
-  e.masterActor = t.masterActor;
-  for (Peer* m : t.members)
-    if (!m->away) e.members.push_back({m->actor, m->nickName, m->properties});
-  e.rejoinToken = p.rejoinToken;
   Reply(p, e);
   for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
   Broadcast(t, p.id, msg::MemberEntered{{p.actor, p.nickName, p.properties}});
@@ -525,17 +532,8 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
   p.rejoinToken = NewToken();  // the old one is spent
   std::replace(t.members.begin(), t.members.end(), old.get(), &p);
 
-  msg::TeamEntered e;
-  e.name = t.name;
-  e.open = t.open;
-  e.visible = t.visible;
-  e.maxMembers = t.maxMembers;
-  e.localActor = p.actor;
-  e.masterActor = t.masterActor;
-  for (Peer* mem : t.members)
-    if (!mem->away) e.members.push_back({mem->actor, mem->nickName, mem->properties});
+  msg::TeamEntered e = Entered(t, p);
   e.rejoined = true;
-  e.rejoinToken = p.rejoinToken;
   Reply(p, e);
   for (auto& s : t.spawns) Reply(p, msg::ViewsSpawned{s});
   Broadcast(t, p.id, msg::MemberBack{{p.actor, p.nickName, p.properties}});

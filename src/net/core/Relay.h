@@ -201,6 +201,7 @@ class Relay {
   void Drop(Peer& p, DropReason why, std::string_view what, double now);
   // Counts an abusive drop and cuts the peer off once it has too many.
   void ChargeAbuse(Peer& p, double now);
+  static msg::TeamEntered Entered(const Team& t, const Peer& p);
   void Reply(Peer& p, const RelayMessage& m);
   void SendTo(std::span<const PeerId> peers, std::span<const uint8_t> packet, bool reliable);
   // Every member but `except` (0: all).

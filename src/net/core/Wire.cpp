@@ -518,13 +518,20 @@ void ForwardRpc(std::span<const uint8_t> sendRpc, const RpcHeader& h, int32_t se
   w.Raw(sendRpc.subspan(h.bodyOffset));
 }
 
-void ForwardPosition(std::span<const uint8_t> positionUpdate, int32_t sender, Bytes& out) {
+namespace {
+// A client message passed on as the relay's `tag`: the sender's actor in front of the message's body.
+void Restamp(RelayMsg tag, std::span<const uint8_t> packet, int32_t sender, Bytes& out) {
   out.clear();
-  out.reserve(positionUpdate.size() + 4);
+  out.reserve(packet.size() + 4);
   Writer w(out);
-  w.U8(static_cast<uint8_t>(Layout<msg::PositionSynced>::kTag));
+  w.U8(static_cast<uint8_t>(tag));
   w.I32(sender);
-  w.Raw(positionUpdate.subspan(1));
+  w.Raw(packet.subspan(1));
+}
+}  // namespace
+
+void ForwardPosition(std::span<const uint8_t> positionUpdate, int32_t sender, Bytes& out) {
+  Restamp(Layout<msg::PositionSynced>::kTag, positionUpdate, sender, out);
 }
 
 bool ScanVoice(std::span<const uint8_t> packet, std::string& error) {
@@ -541,12 +548,7 @@ bool ScanVoice(std::span<const uint8_t> packet, std::string& error) {
 }
 
 void ForwardVoice(std::span<const uint8_t> voice, int32_t sender, Bytes& out) {
-  out.clear();
-  out.reserve(voice.size() + 4);
-  Writer w(out);
-  w.U8(static_cast<uint8_t>(Layout<msg::VoiceFrom>::kTag));
-  w.I32(sender);
-  w.Raw(voice.subspan(1));
+  Restamp(Layout<msg::VoiceFrom>::kTag, voice, sender, out);
 }
 
 }  // namespace sv::net

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "PlayScript.h"
 #include "Runner.h"
 #include "support/TempContent.h"
 
@@ -15,22 +16,6 @@ namespace sv::runner {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Play(const std::string& scriptText, RunOptions options) {
-  ScriptNames names;
-  std::string error;
-  EXPECT_TRUE(CollectScriptNames({}, options.scene, names, error)) << error;
-  Script script;
-  ScriptError bad;
-  EXPECT_TRUE(ParseScript(scriptText, names, options.members, script, bad)) << bad.ToString();
-  std::ostringstream log, errors;
-  Runner runner(options, log, errors);
-  EXPECT_EQ(runner.Run(script), kFinished) << errors.str();
-  std::vector<json> out;
-  std::istringstream in(log.str());
-  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-  return out;
-}
 
 std::vector<json> Of(const std::vector<json>& ev, const std::string& event, int member) {
   std::vector<json> out;
@@ -47,7 +32,7 @@ std::string ReadFile(const std::string& path) {
 TEST(RunnerTools, TheEvidenceHuntExampleFindsTheReadersLevelFourAndTheSpiritBoxsReplies) {
   RunOptions o;
   o.members = 2;
-  auto ev = Play(ReadFile(SV_SOURCE_DIR "/apps/shadowvorn/examples/evidence-hunt.txt"), o);
+  auto ev = PlayScript(ReadFile(SV_SOURCE_DIR "/apps/shadowvorn/examples/evidence-hunt.txt"), o);
   EXPECT_EQ(Of(ev, "action_failed", 0).size() + Of(ev, "action_failed", 1).size(), 0u);
   std::vector<json> replies[2];
   for (int m = 0; m < 2; ++m) {
@@ -69,7 +54,7 @@ TEST(RunnerTools, PhotosSedativeAndIncenseShowInTheLogAndTheHoldersPhotosAreSave
   RunOptions o;
   o.members = 2;
   o.photos = dir.dir() / "photos";
-  auto ev = Play(R"(
+  auto ev = PlayScript(R"(
 0     0    look TruckPanel
 0.1   0    key F
 0.1   0    walk 9.6 0 -11.6
@@ -89,7 +74,7 @@ TEST(RunnerTools, PhotosSedativeAndIncenseShowInTheLogAndTheHoldersPhotosAreSave
 6     0    use
 7     all  wait 8
 )",
-                 o);
+                       o);
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE("member " + std::to_string(m));
     auto photos = Of(ev, "photo", m);

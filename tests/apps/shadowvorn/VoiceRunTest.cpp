@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "PlayScript.h"
 #include "Runner.h"
 #include "Script.h"
 #include "client/LeakSuppressions.h"
@@ -31,19 +32,7 @@ std::string ReadFile(const std::string& path) {
 std::vector<json> Play(const std::string& text, int members) {
   RunOptions options;
   options.members = members;
-  ScriptNames names;
-  std::string error;
-  EXPECT_TRUE(CollectScriptNames({}, options.scene, names, error)) << error;
-  Script script;
-  ScriptError bad;
-  EXPECT_TRUE(ParseScript(text, names, options.members, script, bad)) << bad.ToString();
-  std::ostringstream log, errors;
-  Runner runner(options, log, errors);
-  EXPECT_EQ(runner.Run(script), kFinished) << errors.str();
-  std::vector<json> out;
-  std::istringstream lines(log.str());
-  for (std::string line; std::getline(lines, line);) out.push_back(json::parse(line));
-  return out;
+  return PlayScript(text, options);
 }
 
 struct Expect {
