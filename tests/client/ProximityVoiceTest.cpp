@@ -19,6 +19,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/composition/LocationIniter.h"
 #include "game/ghost/Ghost.h"
+#include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/IGhostState.h"
 #include "game/interactables/Door.h"
@@ -132,8 +133,18 @@ class VoiceOverRelay : public ::testing::Test {
         },
         60))
         << "the players did not spawn over the relay";
-    // The ghost holds still, so that nothing but the voice makes a sound that matters here.
-    app(0).FindObjectOfType<Ghost>()->SetState(std::make_shared<HoldStill>());
+    // The ghost holds still, so that nothing but the voice makes a sound that matters here, and it waits
+    // by the truck where the players start: in no room, so no player near the door stirs it into
+    // activity (a decision would switch it out of holding still), and nowhere near the line the voice
+    // takes through the doorway. Where it stood when set-up ended depends on how fast the relay answered.
+    Ghost& ghost = *app(0).FindObjectOfType<Ghost>();
+    ghost.SetState(std::make_shared<HoldStill>());
+    Vector3 truck = player(0, 0).transform().position();
+    ASSERT_FALSE(ghost.IsInHouse(truck)) << "the players no longer start outside the house";
+    app(0).FindObjectOfType<GhostPresenter>()->SetPosition(truck);
+    ASSERT_TRUE(Settle([&] {
+      return Vector3::Distance(app(1).FindObjectOfType<GhostPresenter>()->position(), truck) < 0.05f;
+    })) << "the ghost's place did not reach member 1";
     Step(30);
   }
 
@@ -220,6 +231,7 @@ TEST_F(VoiceOverRelay, LouderNearThanFarDullerThroughAClosedDoorAndNothingFromTh
   Stand(at - normal * 1.0f, listener);
   SetDoor(false);
   Heard nearClosed = Talk();
+  EXPECT_TRUE(app(0).FindObjectOfType<Ghost>()->IsInState<HoldStill>()) << "the ghost was stirred meanwhile";
   EXPECT_GT(nearClosed.rms, 0) << "a closed door muffles a voice; it does not silence it";
   EXPECT_LT(nearClosed.brightness, nearOpen.brightness * 0.8)
       << "through the door " << nearClosed.brightness << ", open " << nearOpen.brightness;
