@@ -525,6 +525,7 @@ void NetworkClient::ClearTeam() {
   members_.clear();
   localActor_ = 0;
   masterActor_ = 0;
+  awaitingPassOn_.clear();
 }
 
 const Member* NetworkClient::FindMember(int32_t actor) const {
@@ -876,6 +877,7 @@ void NetworkClient::Process(const RelayMessage& message) {
         } else if constexpr (std::is_same_v<T, msg::MasterClientChanged>) {
           masterActor_ = m.actor;
           if (const Member* mem = FindMember(m.actor)) onMasterClientChanged.Invoke(*mem);
+          ResendAwaitingPassOn();
         } else if constexpr (std::is_same_v<T, msg::MemberUpdated>) {
           Member* mem = FindMemberMutable(m.actor);
           if (!mem || mem->isLocal) return;
@@ -1062,6 +1064,7 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
       passingOn_ = false;
       return;
     }
+  if (!awaitingPassOn_.empty() && !info.local && info.senderActor == masterActor_) PassedOn(view, name, args);
   if (dropIncoming && info.senderActor != localActor_ && dropIncoming(name, info.senderActor)) {
     app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
                        std::to_string(view.viewId) + " dropped by the fault hook");
@@ -1129,11 +1132,13 @@ void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarg
     return;
   }
   std::string where;
+  bool toBeVetted = false;
   if (!passingOn_)
     if (const RpcTable::Entry* v = FindVetted(view, name, where)) {
       RpcInfo self{localActor_, true};
       if (!IsMasterClient()) {
         target = RemoteTarget::MasterClient;  // the master vets it and passes it on to everyone
+        toBeVetted = true;
       } else if (!Admit(*v, view, args, self, [&] { return where; })) {
         return;
       } else if (std::string why = v->vet(args, self); !why.empty()) {
@@ -1155,10 +1160,43 @@ void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarg
     }
     // Sent before it runs here: a call the handler sends in turn must not overtake this one.
     if (transport_) transport_->Send(scratch_, true);
+    if (toBeVetted) {
+      ForgetStalePassOns();
+      if (awaitingPassOn_.size() == kMaxAwaitingPassOn) awaitingPassOn_.pop_front();
+      awaitingPassOn_.push_back({view.viewId, std::string(name), args, Now()});
+    }
   }
   if (onRpcTraced.ListenerCount())
     onRpcTraced.Invoke(RpcTrace{true, view.viewId, name, target, localActor_, &args});
   if (runHere) Dispatch(view, name, args, RpcInfo{localActor_, true});
+}
+
+void NetworkClient::ForgetStalePassOns() {
+  double oldest = Now() - kPassOnWaitSeconds;
+  while (!awaitingPassOn_.empty() && awaitingPassOn_.front().sentAt < oldest) awaitingPassOn_.pop_front();
+}
+
+void NetworkClient::PassedOn(const NetworkView& view, std::string_view name,
+                             const std::vector<RpcArg>& args) {
+  // Another member's identical call passed on first clears this one early: it may then be lost as before
+  // this wait existed, but never made to happen twice.
+  auto it = std::find_if(awaitingPassOn_.begin(), awaitingPassOn_.end(), [&](const AwaitingPassOn& a) {
+    return a.viewId == view.viewId && a.name == name && a.args == args;
+  });
+  if (it != awaitingPassOn_.end()) awaitingPassOn_.erase(it);
+}
+
+void NetworkClient::ResendAwaitingPassOn() {
+  ForgetStalePassOns();
+  if (awaitingPassOn_.empty()) return;
+  std::deque<AwaitingPassOn> calls;
+  calls.swap(awaitingPassOn_);
+  app_.log().Info(std::string(kPrefix) + std::to_string(calls.size()) +
+                  " call(s) the last master client never passed on go to the new one");
+  // Through SendRpc again: to a new master elsewhere they wait once more; on this member, now the master,
+  // they are vetted here and go to everyone.
+  for (AwaitingPassOn& a : calls)
+    if (NetworkView* v = FindView(a.viewId)) SendRpc(*v, a.name, RemoteTarget::All, std::move(a.args));
 }
 
 // ---- spawns ----

@@ -343,6 +343,24 @@ class NetworkClient : public AppService, private TransportSink {
   int32_t masterActor_ = 0;
   int32_t nextSpawnIndex_ = 1;
 
+  // This member's vetted calls, sent to the master client to vet and pass on, until its passing one on
+  // comes back. A master that drops out with calls in flight never passes them on; the relay tells of
+  // the new master after everything the old one passed on, so what is still here then goes again to the
+  // new one, and a press made in that moment is not lost. A call the master refused never comes back,
+  // so one older than kPassOnWaitSeconds (the longest a dead master goes unnoticed, and more) is let go.
+  struct AwaitingPassOn {
+    int32_t viewId = 0;
+    std::string name;
+    std::vector<RpcArg> args;
+    double sentAt = 0;
+  };
+  static constexpr double kPassOnWaitSeconds = 15;
+  static constexpr size_t kMaxAwaitingPassOn = 64;
+  std::deque<AwaitingPassOn> awaitingPassOn_;
+  void ForgetStalePassOns();
+  void PassedOn(const NetworkView& view, std::string_view name, const std::vector<RpcArg>& args);
+  void ResendAwaitingPassOn();
+
   // Handles, not pointers: a view on an object that never became active gets no OnDestroy.
   std::vector<Ref<NetworkView>> views_;
   std::unordered_map<int32_t, Ref<NetworkView>> viewCache_;

@@ -22,6 +22,7 @@ class CallProbe : public Component, public net::RpcReceiver {
   std::vector<std::string> calls;
   std::vector<int32_t> ints;        // SyncInt values in arrival order
   std::vector<int32_t> intSenders;  // and who sent each
+  std::vector<int32_t> vetted;      // SyncVetted values in arrival order
   int32_t viewIdAtAwake = -1;
   int32_t ownerAtAwake = -1;
   std::string loadOnCall;  // SyncLoad loads this scene
@@ -39,7 +40,13 @@ class CallProbe : public Component, public net::RpcReceiver {
     t.Add("SyncLeader", &CallProbe::SyncLeader, net::Sender::Leader);
     t.Add("SyncEvery", &CallProbe::SyncEvery);
     t.Add("SyncLoad", &CallProbe::SyncLoad, net::Sender::Leader);
+    // The master client lets only positive values through.
+    t.Add("SyncVetted", &CallProbe::SyncVetted);
+    t.Vet("SyncVetted", [](const std::vector<net::RpcArg>& args, const net::RpcInfo&) {
+      return std::get<int32_t>(args[0]) > 0 ? std::string() : std::string("not positive");
+    });
   }
+  void SyncVetted(int32_t v) { vetted.push_back(v); }
   void SyncInt(int32_t v, const net::RpcInfo& info) {
     ints.push_back(v);
     intSenders.push_back(info.senderActor);

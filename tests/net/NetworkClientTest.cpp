@@ -389,6 +389,32 @@ TEST(Teams, AClientThatAsksFirstRejoinsOnlyWhenToldAndGivesTheTeamUpWhenDeclined
   EXPECT_FALSE(waits.InTeam());
 }
 
+// A vetted call goes to the master client, which passes it on. When the master drops out with the call in
+// flight, the call goes again to the next master; one the old master passed on, or refused, does not.
+TEST(VettedCalls, OnlyACallTheLastMasterNeverPassedOnGoesToTheNextOne) {
+  auto content = NetContent();
+  auto o = NetOptions(content, 3);
+  o.hub.delay = 0.05;  // three frames in flight each way
+  o.hub.cutTimeout = 0.5;
+  TeamFixture team(o);
+  team.client(0).settings().rejoinSeconds = 0;  // the old master stays gone
+  ASSERT_TRUE(team.LoadSceneAll("Lobby"));
+  auto probe = [&](int i) { return FindNamed<CallProbe>(team.app(i), "Thing"); };
+  auto view = [&](int i) { return FindNamed<net::NetworkView>(team.app(i), "Thing"); };
+
+  view(2)->RPC("SyncVetted", net::RemoteTarget::All, 1);  // passed on before the drop
+  ASSERT_TRUE(team.StepUntil([&] { return probe(2)->vetted.size() == 1; }));
+  view(2)->RPC("SyncVetted", net::RemoteTarget::All, -2);  // refused
+  view(1)->RPC("SyncVetted", net::RemoteTarget::All, 3);
+  view(2)->RPC("SyncVetted", net::RemoteTarget::All, 4);
+  ASSERT_TRUE(team.CutOff(0));  // before either reaches the master
+  ASSERT_TRUE(team.StepUntil([&] { return team.client(1).IsMasterClient(); }));
+  team.RunFor(1);
+  for (int i : {1, 2}) EXPECT_EQ(probe(i)->vetted, (std::vector<int32_t>{1, 3, 4})) << "member " << i;
+  EXPECT_EQ(team.log(2).Count("call(s) the last master client never passed on go to the new one"), 1);
+  EXPECT_GE(team.log(1).Count("SyncVetted on view 5000 from actor 3 refused: not positive"), 1);
+}
+
 TEST(Offline, AOneMemberTeamAtOnceWithEverythingLocal) {
   auto content = NetContent();
   AppConfig cfg;
