@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -58,22 +59,21 @@ class VoiceOverRelay : public ::testing::Test {
   net::NetworkClient& client(int i) { return app(i).Service<net::NetworkClient>(); }
   std::vector<int16_t> rendered;
 
-  // A voice goes out in real time, 50 frames a second, and the relay holds each member to that rate by
-  // its own clock: while someone talks the frames keep to the wall clock, one every 1/60 s.
+  // The relay holds each member to its rates by its own clock, and a voice goes out in real time, 50
+  // frames a second: the frames keep to the wall clock, one every 1/60 s while someone talks and twice as
+  // fast otherwise, and never hurry to make up for a stall (the burst after one is what a relay drops).
   using Clock = std::chrono::steady_clock;
   bool realTime = false;
-  Clock::time_point nextFrame;
+  Clock::time_point nextFrame = Clock::now();
   void Step(int frames = 1) {
     for (int f = 0; f < frames; ++f) {
-      if (realTime) {
-        nextFrame += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(nextFrame);
-      }
+      auto period = std::chrono::microseconds(realTime ? 16667 : 8333);
+      nextFrame += period;
+      if (auto now = Clock::now(); nextFrame < now - period) nextFrame = now;
+      std::this_thread::sleep_until(nextFrame);
       for (auto& a : apps) a->Step();
       auto s = ear->RenderSamples(kRate / 60);
       rendered.insert(rendered.end(), s.begin(), s.end());
-      // The relay's answers come back through the kernel: a moment for them between frames.
-      ::usleep(300);
     }
   }
   bool Settle(const std::function<bool()>& done, double seconds = 30) {
@@ -176,11 +176,32 @@ class VoiceOverRelay : public ::testing::Test {
              (player(0, 1).transform().position() - listener).Magnitude() < 0.05f;
     }));
   }
-  // Member 0 says the sentence; what member 1's device rendered while it was heard.
+  // Member 0 says the sentence; what member 1's device rendered while it was heard. On a loaded machine
+  // a relay starved of the processor for a moment takes the frames it then finds waiting as a burst over
+  // its voice rate and drops some; an utterance with many gaps measures the gaps rather than the room, so
+  // one that lost more than one frame in twenty on the way is said again, a few times at most.
   Heard Talk() {
+    auto& out = app(0).Service<ProximityVoice>();
+    auto& in = app(1).Service<ProximityVoice>();
+    Heard h;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+      uint64_t sent = out.sent(), played = in.played();
+      h = Say();
+      uint64_t said = out.sent() - sent, lost = said - std::min(said, in.played() - played);
+      if (lost * 20 <= said) return h;
+      std::string why;
+      for (int d = 0; d < static_cast<int>(VoiceDrop::Count); ++d)
+        if (uint64_t n = in.dropped(static_cast<VoiceDrop>(d)))
+          why += std::string(" ") + ToString(static_cast<VoiceDrop>(d)) + " " + std::to_string(n);
+      std::printf("utterance %d lost %d of %d frames (dropped here so far:%s); said again\n", attempt,
+                  static_cast<int>(lost), static_cast<int>(said), why.c_str());
+    }
+    ADD_FAILURE() << "no utterance reached the listener nearly whole";
+    return h;
+  }
+  Heard Say() {
     rendered.clear();
     realTime = true;
-    nextFrame = Clock::now();
     auto& voice = app(0).Service<VoiceInput>();
     EXPECT_TRUE(voice.SayFile(wav.string()));
     EXPECT_TRUE(Settle([&] { return voice.talking(); }));
@@ -241,7 +262,7 @@ TEST_F(VoiceOverRelay, LouderNearThanFarDullerThroughAClosedDoorAndNothingFromTh
   app(0).FindObjectOfType<GhostSync>()->Kill(&player(0, 0));
   ASSERT_TRUE(Settle([&] { return player(1, 0).isDead; }));
   SetDoor(true);
-  Heard dead = Talk();
+  Heard dead = Say();  // heard by nobody living, on purpose
   EXPECT_EQ(voice.played(), playedBefore) << "a dead player's voice reached the living";
   EXPECT_GT(voice.dropped(VoiceDrop::NotForTheLiving), 0u);
   EXPECT_LT(dead.rms, nearOpen.rms * 0.05) << "the living heard the dead: " << dead.rms;

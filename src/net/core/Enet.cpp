@@ -34,6 +34,16 @@ void LimitHost(ENetHost* h) {
   h->maximumWaitingData = 4 * kMaxMessageBytes;
 }
 
+// ENet's throttle drops unreliable sends when a peer's round trip grows, and under load the round trip
+// grows with the sender's own scheduling, not the link: a busy relay shard dropped 1-2% of the positions
+// it forwarded to every member, and a game on a busy machine one voice frame in ten. Both ends send at
+// bounded rates (the relay's limits hold every member to them), so neither drops anything on a guess.
+void KeepThrottleOpen(ENetPeer* peer) {
+  peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+  peer->packetThrottleAcceleration = 0;
+  peer->packetThrottleDeceleration = 0;
+}
+
 // An idle link is pinged this often (ENet pings only when nothing reliable went out): often enough
 // for several tries within the time-out, rarely enough that idle members cost the relay next to nothing.
 uint32_t PingIntervalFor(uint32_t peerTimeoutMs) {
@@ -105,6 +115,7 @@ void EnetClientTransport::Poll(double, TransportSink& sink) {
         connected_ = true;
         enet_peer_timeout(peer_, 0, peerTimeoutMs_ / 2, peerTimeoutMs_);
         enet_peer_ping_interval(peer_, PingIntervalFor(peerTimeoutMs_));
+        KeepThrottleOpen(peer_);
         sink.OnConnected();
         break;
       case ENET_EVENT_TYPE_RECEIVE:
@@ -458,13 +469,7 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(ev.peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
         enet_peer_ping_interval(ev.peer, PingIntervalFor(options_.peerTimeoutMs));
-        // ENet's throttle drops unreliable sends when a peer's round trip grows, and under load a relay's
-        // round trips grow with its own scheduling, not the peer's link: it dropped 1-2% of the positions
-        // it forwarded to every member of a busy shard. What a member may send is bounded by the relay's
-        // rate limits already, so nothing is dropped here on a guess.
-        ev.peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
-        ev.peer->packetThrottleAcceleration = 0;
-        ev.peer->packetThrottleDeceleration = 0;
+        KeepThrottleOpen(ev.peer);
         byId_[id] = ev.peer;
         char ip[64] = {};
         if (enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip) != 0) ip[0] = 0;
