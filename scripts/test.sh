@@ -12,7 +12,10 @@ jobs=$(nproc)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 if [ "${1:-}" = "--sanitize" ]; then
   build=$(scripts/sanitize-build.sh)
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # Without intercept_tls_get_addr=0, clang 14's runtime now and then misreads a dynamic TLS block and
+  # LeakSanitizer's tracer crashes at exit after a passing test ("Tracer caught signal 11"); with it the
+  # whole suite runs clean, with no leak found that was not there before.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
   build=build
