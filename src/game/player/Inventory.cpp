@@ -97,6 +97,7 @@ void Inventory::SyncPickUp(int32_t toolID) {
   StartRoutine(IPickUpAnimation(Ref<ToolItem>(tool)));
   // The picker's own machine hears that it got the item.
   if (networkView->IsMine()) tool->OnTaken();
+  onHandChanged.Invoke();
 }
 
 Routine Inventory::IPickUpAnimation(Ref<ToolItem> tool) {
@@ -133,6 +134,7 @@ void Inventory::Release(Vector3 velocity) {
   if (auto* loot = dynamic_cast<WeightedItem*>(tool)) loot->isUsed = false;
   SetWorldParts(*tool, true);
   currentTool_.Reset();
+  onHandChanged.Invoke();
 }
 
 void Inventory::Reflect(Reflector& r) {

@@ -43,6 +43,10 @@ class Inventory : public Component, public net::RpcReceiver {
   float maxCarryWeight = 20.0f;  // kg; loot up to exactly this weight can be carried
 
   Ref<net::NetworkView> networkView;  // the player's view, cached on creation
+  // The hand filled or emptied on this member (a confirmed pick-up, a drop, a catch-up). Raised now,
+  // inside the call that changed it, after the change; a refused request changes nothing and raises
+  // nothing.
+  Event<> onHandChanged;
 
   GameObject* hand() const { return _hand.Get(); }
   bool hasTool() const { return static_cast<bool>(currentTool_); }

@@ -53,9 +53,18 @@ void PlayerUI::Init() {
       if (self && self->windowsManager) self->windowsManager->Open(WindowType::SettingsWindow);
     });
 
-  SetButtons(false);
+  if (inventory)
+    handChanged_ = inventory->onHandChanged.AddListener([self] {
+      if (self) self->ShowToolButtons();
+    });
+
+  ShowToolButtons();
   SetShown(joystick, true);
   SetShown(cursorBlocked, false);
+}
+
+void PlayerUI::OnDestroy() {
+  if (inventory) inventory->onHandChanged.RemoveListener(handChanged_);
 }
 
 void PlayerUI::SetUIEnabled(bool isEnabled) {
@@ -74,19 +83,22 @@ void PlayerUI::DisableUIElements() {
 }
 
 void PlayerUI::PickUpTool() {
-  bool sent = inventory && inventory->TryPickUp(focusedTool_.Get());
-  SetButtons(sent);
+  if (inventory) inventory->TryPickUp(focusedTool_.Get());
 }
 
 void PlayerUI::DropTool() {
   if (inventory) inventory->TryDrop();
-  SetButtons(false);
 }
 
 void PlayerUI::SetButtons(bool isActive) {
   SetShown(dropButton, isActive);
   ToolItem* held = inventory ? inventory->currentTool() : nullptr;
-  SetShown(useButton, isActive && (!held || held->targetEvidence != EvidenceType::None));
+  SetShown(useButton, isActive && held && held->targetEvidence != EvidenceType::None && !IsNote(*held));
+}
+
+void PlayerUI::ShowToolButtons() {
+  bool dead = playerBehaviour && playerBehaviour->isDead;
+  SetButtons(!dead && inventory && inventory->hasTool());
 }
 
 void PlayerUI::Update() {
@@ -113,11 +125,7 @@ void PlayerUI::Update() {
   SetShown(actionButton, io || tool);
 
   const Input& input = app().input();
-  ToolItem* held = inventory ? inventory->currentTool() : nullptr;
-  if (held) {
-    if (IsNote(*held)) SetShown(useButton, false);
-    if (input.GetKeyDown(KeyCode::Q)) DropTool();
-  }
+  if (inventory && inventory->hasTool() && input.GetKeyDown(KeyCode::Q)) DropTool();
 
   bool canTake = !io && tool && !(inventory && inventory->hasTool()) && !tool->isLocked();
   if (io)

@@ -72,8 +72,11 @@ class PlayerUI : public Component, public Injectable {
   void SetUIEnabled(bool isEnabled);
   // What a dead player keeps: the joystick and the settings button.
   void DisableUIElements();
+  // Ask for the focused tool and to drop the held one. The use and drop buttons follow the hand once it
+  // changes (on a member that is not the master client, when the master's answer lands), not the asking.
   void PickUpTool();
   void DropTool();
+  // isActive: the drop button, and the use button for a held thing that has a use; otherwise neither.
   void SetButtons(bool isActive);
   // Starts the pulsing vignette with heartbeat and panting; a panic already running starts over.
   void DoPanic();
@@ -84,8 +87,11 @@ class PlayerUI : public Component, public Injectable {
 
   void Reflect(Reflector& r) override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
+  // The buttons as the hand now holds (none for the dead).
+  void ShowToolButtons();
   Routine IDoPanic();
   Routine IStopPanic();
   void SetShown(const Ref<GameObject>& o, bool shown);
@@ -106,6 +112,7 @@ class PlayerUI : public Component, public Injectable {
   Ref<CanvasGroup> panicFader_;
   Ref<AudioSource> audioSource;
   RoutineHandle panic_;
+  ListenerHandle handChanged_;
 };
 
 }  // namespace sv::game

@@ -6,7 +6,9 @@
 
 #include "LocationFixture.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/loot/WeightedItem.h"
 
 namespace sv::game::test {
 namespace {
@@ -166,6 +168,68 @@ TEST_P(PlayerUIUseButton, IsOfferedOnlyForToolsThatHaveAUse) {
   ASSERT_TRUE(team.LocalPlayer(0)->inventory->hasTool());
   EXPECT_TRUE(Shown(Ui().dropButton));
   EXPECT_EQ(Shown(Ui().useButton), c.useShown);
+}
+
+// On a member that is not the master client a pick-up is a request: the buttons wait for the master's
+// answer and then show what the hand holds, or stay off when the answer is no.
+TEST(PlayerUIOnAMember, TheToolButtonsFollowTheHandOnceTheMastersAnswerLands) {
+  LocationFixture team{{.members = 2, .hub = {.delay = 0.05}}};
+  team.Start();
+  ASSERT_FALSE(team.client(1).IsMasterClient());
+  PlayerUI& ui = *team.LocalPlayer(1)->playerUI();
+  Inventory& hand = *team.LocalPlayer(1)->inventory;
+  auto shown = [](const Ref<Button>& b) { return b->gameObject().activeSelf(); };
+  auto inSight = [&](ToolItem* tool) {
+    for (int i = 0; i < team.size(); ++i) {
+      ToolItem* copy = team.ToolById(i, tool->viewId());
+      team.PlaceInFront(1, copy->gameObject(), 1.5f);
+      if (auto* body = copy->GetComponent<Rigidbody>()) body->SetVelocity(Vector3::Zero());
+    }
+    team.RunFor(0.3);  // past the position updates already on their way
+    ASSERT_EQ(ui.focusedTool(), tool);
+  };
+  auto take = [&](ToolItem* tool) {
+    inSight(tool);
+    team.app(1).input().PressKey(KeyCode::F);
+    team.Step();
+    EXPECT_FALSE(shown(ui.dropButton)) << "asked for, not yet held";
+    EXPECT_FALSE(shown(ui.useButton)) << "asked for, not yet held";
+    team.RunFor(0.5);
+  };
+
+  // Loot, whose evidence kind is None: it can be dropped, not used.
+  WeightedItem* loot = nullptr;
+  for (WeightedItem* w : team.app(1).FindObjectsOfType<WeightedItem>())
+    if (!loot && hand.CanCarryWeight(w->Weight()) && w->targetEvidence == EvidenceType::None) loot = w;
+  ASSERT_NE(loot, nullptr);
+  take(loot);
+  ASSERT_EQ(hand.currentTool(), loot);
+  EXPECT_TRUE(shown(ui.dropButton));
+  EXPECT_FALSE(shown(ui.useButton));
+  ASSERT_TRUE(ui.dropButton->Press());
+  team.RunFor(0.5);
+  EXPECT_FALSE(hand.hasTool());
+  EXPECT_FALSE(shown(ui.dropButton));
+
+  // A tool with a use: both, once it is in the hand.
+  take(team.ToolById(1, kRadio));
+  ASSERT_EQ(hand.currentTool(), team.ToolById(1, kRadio));
+  EXPECT_TRUE(shown(ui.dropButton));
+  EXPECT_TRUE(shown(ui.useButton));
+  ASSERT_TRUE(ui.dropButton->Press());
+  team.RunFor(0.5);
+
+  // The master client reaches for the reader in the moment member 1 asks for it: member 1 is refused.
+  inSight(team.ToolById(1, kEmf));
+  team.app(1).input().PressKey(KeyCode::F);
+  team.Step();
+  ASSERT_TRUE(team.LocalPlayer(0)->inventory->TryPickUp(team.ToolById(0, kEmf)));
+  team.RunFor(0.5);
+  EXPECT_EQ(team.PlayerOf(1, 0)->inventory->currentTool(), team.ToolById(1, kEmf));
+  EXPECT_FALSE(hand.hasTool());
+  EXPECT_TRUE(team.app(0).log().Contains("refused: someone holds it"));
+  EXPECT_FALSE(shown(ui.dropButton)) << "refused: nothing to drop";
+  EXPECT_FALSE(shown(ui.useButton));
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, PlayerUIUseButton,
