@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the settings window's sound icons (content/UI/Icons) with nothing but the standard library.
+"""Draws the settings window's sound icons and the tutorial's pointer (content/UI/Icons) with nothing but
+the standard library.
 
-Each icon is 64 x 64 RGBA: a note for music, a speaker for effects, and the "off" form crossed out.
+Each icon is 64 x 64 RGBA: a note for music, a speaker for effects, and the "off" form crossed out; the
+pointer is a ring with four ticks around its middle, the spot it marks, light with a dark rim so that it
+shows on white walls and on black ones.
 The output is the same byte for byte on every run (zlib at a fixed level, no timestamps)."""
 import math
 import os
@@ -70,6 +73,26 @@ def crossed(img):
     line(img, 10, 10, 54, 54, 6, RED)
 
 
+def ring(img, cx, cy, r0, r1, color):
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if r0 * r0 <= (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r1 * r1:
+                img[y][x] = color
+
+
+def pointer(img):
+    dark, light = (20, 20, 25, 255), (255, 215, 60, 255)
+    c = SIZE / 2
+    ring(img, c, c, 13, 23, dark)
+    for x0, y0, x1, y1 in [(c - 3, 0, c + 3, 12), (c - 3, SIZE - 12, c + 3, SIZE), (0, c - 3, 12, c + 3),
+                           (SIZE - 12, c - 3, SIZE, c + 3)]:
+        rect(img, int(x0), int(y0), int(x1), int(y1), dark)
+    ring(img, c, c, 15, 21, light)
+    for x0, y0, x1, y1 in [(c - 1, 1, c + 1, 11), (c - 1, SIZE - 11, c + 1, SIZE - 1), (1, c - 1, 11, c + 1),
+                           (SIZE - 11, c - 1, SIZE - 1, c + 1)]:
+        rect(img, int(x0), int(y0), int(x1), int(y1), light)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     for name, draw, off in [("MusicOn", note, False), ("MusicOff", note, True), ("SoundOn", speaker, False),
@@ -80,6 +103,10 @@ def main(out):
             crossed(img)
         with open(os.path.join(out, name + ".png"), "wb") as f:
             f.write(png(img))
+    img = canvas()
+    pointer(img)
+    with open(os.path.join(out, "Pointer.png"), "wb") as f:
+        f.write(png(img))
 
 
 if __name__ == "__main__":

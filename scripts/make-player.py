@@ -141,11 +141,12 @@ def hud():
                             {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}]},
             {"name": "Root", "id": "hudRoot", "components": [rect(None, None, None, stretch=True)],
              "children": root_children},
-            # The tutorial's pointing hand, on the canvas itself: each of its loops brings it in front of
-            # the controls and of the windows opened on the same canvas. It never takes a touch.
+            # The tutorial's pointer, on the canvas itself: each of its loops brings it in front of the
+            # controls and of the windows opened on the same canvas. It never takes a touch. Its ring
+            # centres on what it marks.
             {"name": "TutorialCursor", "id": "tutorialCursor",
              "components": [rect((0.5, 0.5), (0, 0), (90, 90)),
-                            {"type": "Image", "color": [1, 0.95, 0.8, 1], "raycastTarget": False},
+                            {"type": "Image", "sprite": "UI/Icons/Pointer", "raycastTarget": False},
                             {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
                             {"type": "TutorialCursor"}]},
         ],

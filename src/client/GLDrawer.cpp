@@ -411,11 +411,13 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   auto renderers = app_.FindObjectsOfType<MeshRendererBase>();
   // Opaque surfaces first, then the translucent ones (the ghost, hand prints) over them, farthest first.
   std::vector<std::pair<float, MeshRendererBase*>> translucent;
-  auto draw = [&](MeshRendererBase& r) {
-    const Material* m = r.material.get();
+  auto drawWith = [&](MeshRendererBase& r, const Material* m, float strength) {
     Color color = m ? m->color : Color{0.8f, 0.8f, 0.8f, 1};
+    color.a *= strength;
     Color emission = Color::Black();
-    if (m && renderer.IsKeywordEnabled(*m, "_EMISSION")) emission = m->emissionColor;
+    if (m && renderer.IsKeywordEnabled(*m, "_EMISSION"))
+      emission = {m->emissionColor.r * strength, m->emissionColor.g * strength,
+                  m->emissionColor.b * strength};
     glUniformMatrix4fv(uModel, 1, GL_FALSE, ModelMatrix(r.transform()).data());
     glUniform4f(uColor, color.r, color.g, color.b, color.a);
     glUniform3f(uEmission, emission.r, emission.g, emission.b);
@@ -427,6 +429,7 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
   };
+  auto draw = [&](MeshRendererBase& r) { drawWith(r, r.material.get(), 1); };
   // What lies outside the view is skipped, by a sphere around each piece; opaque pieces go nearest
   // first, so that software rasterisers shade each pixel about once.
   const float tanY = std::tan(camera.fieldOfView * 0.5f * std::numbers::pi_v<float> / 180.f),
@@ -455,6 +458,16 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (auto& [d, r] : translucent) draw(*r);
+  // Further materials go over their mesh's own surface (a highlight's glow), pulsing once a second on
+  // real time so that the eye is drawn to it even in a lit room.
+  const auto pulse =
+      static_cast<float>(0.55 + 0.45 * std::sin(app_.time().realtimeSinceStartup * 2 * std::numbers::pi));
+  glDepthFunc(GL_LEQUAL);
+  for (auto* list : {&opaque, &translucent})
+    for (auto& [d, r] : *list)
+      for (const Asset<Material>& overlay : r->overlayMaterials)
+        if (const Material* m = overlay.get()) drawWith(*r, m, pulse);
+  glDepthFunc(GL_LESS);
   DrawParticles(camera);
   DrawWorldCanvases(proj * view);
   glDepthMask(GL_TRUE);

@@ -107,6 +107,19 @@ TEST_F(RendererTest, EmissionShowsOnlyWhileItsKeywordIsOn) {
   EXPECT_GT(on, off + 100);
 }
 
+// A renderer's further materials (the tutorial's highlight) glow over its own surface, and only there.
+TEST_F(RendererTest, AnOverlayMaterialGlowsOverItsMeshAlone) {
+  auto glow = std::make_shared<Material>();
+  glow->color = {1, 0.85f, 0.2f, 0.45f};
+  glow->emissionColor = {1, 0.8f, 0.2f, 1};
+  glow->keywords = {"_EMISSION"};
+  Texture plain = Shoot();
+  renderer->overlayMaterials.push_back(Asset<Material>(glow));
+  Texture lit = Shoot();
+  EXPECT_GT(Centre(lit).g, Centre(plain).g + 40) << "the box takes the overlay's yellow";
+  EXPECT_NEAR(MeanOf(lit, 0, 0, 4, 4).luma(), MeanOf(plain, 0, 0, 4, 4).luma(), 1) << "around it, nothing";
+}
+
 TEST_F(RendererTest, DarkLightMapsDarkenTheSceneAndFogCoversIt) {
   auto lit = std::make_shared<Texture>(4, 4), dark = std::make_shared<Texture>(4, 4);
   lit->Fill({230, 230, 220, 255});

@@ -1,8 +1,12 @@
 #include "game/tutorial/TutorialCursor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/App.h"
+#include "engine/camera/Camera.h"
+#include "engine/physics/Collider.h"
+#include "game/player/PlayerBehaviour.h"
 
 namespace sv::game {
 
@@ -45,14 +49,37 @@ void TutorialCursor::SetAlpha(float a) {
 }
 
 Vector2 TutorialCursor::PositionOf(GameObject& target) const {
-  auto* there = target.GetComponent<RectTransform>();
-  if (!there || !rect_) {
+  if (!rect_) {
     Vector3 p = target.transform().position();
     return {p.x, p.y};
   }
   // The cursor's anchored position is its offset from its anchor point on the screen.
   Vector2 anchor = rect_->ScreenRect().center() - rect_->anchoredPosition;
-  return there->ScreenRect().center() - anchor;
+  if (auto* there = target.GetComponent<RectTransform>()) return there->ScreenRect().center() - anchor;
+  return ScreenPointOf(target) - anchor;
+}
+
+Vector2 TutorialCursor::ScreenPointOf(GameObject& target) const {
+  // A thing in the world: where the player's view shows the part the crosshair must rest on to take or
+  // use it (its solid shape), kept on the screen's edge on its side while it is out of view, so that the
+  // hand shows which way to turn.
+  Vector3 world = target.transform().position();
+  if (auto* solid = target.GetComponentInChildren<Collider>();
+      solid && solid->gameObject().activeInHierarchy())
+    world = solid->bounds().center;
+  const Camera* eye = nullptr;
+  for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>())
+    if (p->isLocal() && p->camera) eye = p->camera->GetComponent<Camera>();
+  const float w = static_cast<float>(app().screenWidth()), h = static_cast<float>(app().screenHeight());
+  if (!eye) return {w * 0.5f, h * 0.5f};
+  Vector3 s = eye->WorldToScreenPoint(world);
+  const float margin = std::min(w, h) * 0.08f;
+  if (s.z <= 0) {
+    // Behind the player: toward the side it lies on, at the middle of the height.
+    Vector3 local = eye->transform().InverseTransformPoint(world);
+    return {local.x >= 0 ? w - margin : margin, h * 0.5f};
+  }
+  return {std::clamp(s.x, margin, w - margin), std::clamp(s.y, margin, h - margin)};
 }
 
 Routine TutorialCursor::ISetCursorTo(Ref<GameObject> target, double secondsDelay) {
@@ -69,13 +96,17 @@ Routine TutorialCursor::ISetCursorTo(Ref<GameObject> target, double secondsDelay
   SetAlpha(1);
 
   if (!target) co_return;
-  Vector2 start = position(), end = PositionOf(*target);
-  for (float i = 0; i < 1; i += dt()) {
-    SetPosition(start + (end - start) * Mathf::Clamp01(i));
+  // The end is looked up again each frame: a thing in the world moves on the screen as the player turns.
+  Vector2 start = position();
+  for (float i = 0; i < 1 && target; i += dt()) {
+    SetPosition(start + (PositionOf(*target) - start) * Mathf::Clamp01(i));
     co_await NextFrame{};
   }
-  SetPosition(end);
-  co_await WaitForSecondsRealtime(kHold);
+  for (double held = 0; held < kHold && target; held += dt()) {
+    SetPosition(PositionOf(*target));
+    co_await NextFrame{};
+  }
+  if (!target) co_return;
 
   for (float i = 1; i >= 0; i -= dt()) {
     SetAlpha(i);

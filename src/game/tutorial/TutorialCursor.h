@@ -1,6 +1,7 @@
 // The pointing hand on the player's HUD: it glides again and again from the middle of the display to
-// the control the player should tap next. Everything runs on real time, so it keeps pointing while the
-// game is paused.
+// the control the player should tap next, or to where the player's view shows the thing in the world to
+// take or use (following it as the view turns, and on the screen's edge toward it while out of view).
+// Everything runs on real time, so it keeps pointing while the game is paused.
 #pragma once
 
 #include "engine/Object.h"
@@ -31,6 +32,7 @@ class TutorialCursor : public Component {
  private:
   Routine ISetCursorTo(Ref<GameObject> target, double secondsDelay);
   Vector2 PositionOf(GameObject& target) const;
+  Vector2 ScreenPointOf(GameObject& target) const;
   void SetPosition(Vector2 p);
   void SetAlpha(float a);
 

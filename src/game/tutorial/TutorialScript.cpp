@@ -43,6 +43,8 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     note = FirstOf<Note>(toolItems);
     photoCamera = FirstOf<PhotoCamera>(toolItems);
     photoCamera->mustBeConfigurator = false;
+    // The hand rests on the reader on the truck's table (or on the screen's edge toward it).
+    if (emfReader) CursorTo(&emfReader->gameObject(), kCursorDelay);
     StartRoutine(IWatch([this] { return emfReader && CurrentTool() == emfReader.Get(); },
                         [this] { CompleteStep<TakeEMFDetector>(); }));
     return TutorialItem::Step<TakeEMFDetector>();
@@ -68,6 +70,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     StopCursor();
     if (LeaveGame* panel = leaveGamePanel.Get()) {
       SetObjectBlinding(&panel->gameObject(), false, true);
+      CursorTo(&panel->gameObject(), kCursorDelay);
       panel->SetLock(false);
       Ref<TutorialController> me(this);
       panel->onTogled.AddListener([me] {
@@ -79,6 +82,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
 
   // 3: find the ghost's room.
   s.push_back([this]() -> Item {
+    StopCursor();
     if (LeaveGame* panel = leaveGamePanel.Get()) {
       SetObjectBlinding(&panel->gameObject(), false, false);
       panel->onTogled.RemoveAllListeners();
@@ -206,10 +210,12 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
   // 14: take the camera.
   s.push_back([this]() -> Item {
     SetObjectBlinding(&photoCamera->gameObject(), false, true);
+    CursorTo(&photoCamera->gameObject(), kCursorDelay);
     photoCamera->SetLock(false);
     StartRoutine(IWatch([this] { return dynamic_cast<PhotoCamera*>(CurrentTool()) != nullptr; },
                         [this] {
                           SetObjectBlinding(&photoCamera->gameObject(), false, false);
+                          StopCursor();
                           CompleteStep<TakeTheCamera>();
                         }));
     return TutorialItem::Step<TakeTheCamera>();
@@ -266,6 +272,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     lightManager->SetBlockForAll(false);
     if (LeaveGame* panel = leaveGamePanel.Get()) {
       SetObjectBlinding(&panel->gameObject(), false, true);
+      CursorTo(&panel->gameObject(), kCursorDelay);
       panel->SetLock(false);
       panel->onTogled.RemoveAllListeners();
       Ref<TutorialController> me(this);
@@ -278,6 +285,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
 
   // 19: the end.
   s.push_back([this]() -> Item {
+    StopCursor();
     if (LeaveGame* panel = leaveGamePanel.Get()) SetObjectBlinding(&panel->gameObject(), false, false);
     return std::nullopt;
   });
@@ -296,7 +304,9 @@ Routine TutorialController::ITableAndNotebook() {
   StopCursor();
   emfReader->SetLock(true);
   note->SetLock(false);
+  CursorTo(&note->gameObject(), kCursorDelay);
   co_await WaitUntil([this] { return CurrentTool() == note.Get(); });
+  StopCursor();
   CompleteStep<TakeTheNotebook>();
 }
 

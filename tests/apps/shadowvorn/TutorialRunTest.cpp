@@ -99,10 +99,12 @@ TEST(TutorialRun, TheExamplePlaysEveryStageToASolvedCaseTheSameOnEveryRun) {
   EXPECT_EQ(prompts, (std::vector<std::string>{"The ghost is here!",
                                                "The ghost wrote in the notebook. You got the evidence!",
                                                "Hide in the closet", "RUN!"}));
+  // The pointer marks the things in the world to take or use as well as the HUD's controls.
   EXPECT_EQ(cursor,
-            (std::vector<std::string>{"UseButton", "DropButton", "DropButton", "PhraseSwitchButton",
-                                      "GiveMeASign", "DashboardButton", "EvidenceSlot", "EvidenceSlot",
-                                      "GhostSlot", "CloseButton", "PhraseSwitchButton", "AreYouAngry"}));
+            (std::vector<std::string>{"EMFReader", "UseButton", "TruckPanel", "DropButton", "Note",
+                                      "DropButton", "PhraseSwitchButton", "GiveMeASign", "DashboardButton",
+                                      "EvidenceSlot", "EvidenceSlot", "GhostSlot", "CloseButton",
+                                      "PhotoCamera", "PhraseSwitchButton", "AreYouAngry", "TruckPanel"}));
 
   const auto results = OfEvent(first, "results");  // kept: the loop below walks into it
   ASSERT_EQ(results.size(), 1u);

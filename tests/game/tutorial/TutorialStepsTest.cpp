@@ -163,6 +163,51 @@ TEST(TutorialStages, TheSignIsCalledLookedAtAndPromptedInItsOwnTime) {
   EXPECT_NEAR(Now(m) - looked, 4.75, 0.1);
 }
 
+// The first step's pointer rests where the view shows the reader, follows it as the view turns, and
+// waits on the screen's edge toward it while it is out of view.
+TEST(TutorialStages, ThePointerMarksTheReaderWhereTheViewShowsIt) {
+  TutorialMission m;
+  m.PlayTo(0);
+  ToolItem& reader = m.Tool<EMFReader>();
+  m.LookAt(reader);
+  ASSERT_EQ(m.cursor().target(), &reader.gameObject());
+  auto* rect = m.cursor().GetComponent<RectTransform>();
+  ASSERT_NE(rect, nullptr);
+  const float w = static_cast<float>(m.app().screenWidth()), h = static_cast<float>(m.app().screenHeight());
+  // The delay, the fade in and the glide; then it holds on the target.
+  ASSERT_TRUE(m.StepUntil([&] { return m.cursor().alpha() > 0.99f; }, 5));
+  m.RunFor(1.2);
+  Vector2 at = rect->ScreenRect().center();
+  EXPECT_NEAR(at.x, w / 2, 30) << "on the reader, under the crosshair";
+  EXPECT_NEAR(at.y, h / 2, 30);
+  struct Case {
+    const char* view;
+    float turn;   // degrees to the right of the reader
+    float sideX;  // where the pointer waits, as a share of the width
+  };
+  const Vector3 eye = m.player().camera->transform().position(), target = reader.transform().position();
+  const Vector3 ahead = target - eye;
+  for (Case k :
+       {Case{"the reader to the left, in view", 20, -1}, Case{"the reader behind, on the left", 120, 0.04f},
+        Case{"the reader behind, on the right", -120, 0.96f}}) {
+    SCOPED_TRACE(k.view);
+    const float a = k.turn * Mathf::kDeg2Rad;
+    Vector3 turned{ahead.x * std::cos(a) + ahead.z * std::sin(a), ahead.y,
+                   -ahead.x * std::sin(a) + ahead.z * std::cos(a)};
+    m.Face(eye + turned);
+    ASSERT_TRUE(m.StepUntil([&] { return m.cursor().alpha() > 0.99f; }, 8));
+    m.RunFor(1.2);
+    at = rect->ScreenRect().center();
+    if (k.sideX < 0) {
+      EXPECT_LT(at.x, w / 2 - 100) << "left of the crosshair, where the reader shows";
+      EXPECT_GT(at.x, w * 0.08f);
+    } else {
+      EXPECT_NEAR(at.x / w, k.sideX, 0.02) << "on the edge toward it";
+      EXPECT_NEAR(at.y, h / 2, 2);
+    }
+  }
+}
+
 TEST(TutorialHighlight, OnGivesTheFirstMaterialAndTheHighlightOffOnlyTheFirst) {
   TutorialMission m;
   GameObject& camera = m.Tool<PhotoCamera>().gameObject();
