@@ -83,28 +83,63 @@ void ItemCart::OnTriggerExit(Collider& other) {
   Send("RemoveItemFromCart", item->viewId());
 }
 
+void ItemCart::Count(WeightedItem& item) {
+  Ref<ItemCart> self(this);
+  itemsInCart.emplace_back(&item);
+  priceListeners_.push_back(item.onPriceChanged.AddListener([self] {
+    if (ItemCart* cart = self.Get(); cart && !cart->sold_) cart->Revalue();
+  }));
+}
+
+void ItemCart::Uncount(const WeightedItem& item) {
+  for (size_t k = itemsInCart.size(); k-- > 0;) {
+    WeightedItem* counted = itemsInCart[k].Get();
+    if (counted && counted != &item) continue;
+    if (counted) counted->onPriceChanged.RemoveListener(priceListeners_[k]);
+    itemsInCart.erase(itemsInCart.begin() + static_cast<std::ptrdiff_t>(k));
+    priceListeners_.erase(priceListeners_.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+}
+
+void ItemCart::UncountAll() {
+  for (size_t k = 0; k < itemsInCart.size(); ++k)
+    if (WeightedItem* counted = itemsInCart[k].Get())
+      counted->onPriceChanged.RemoveListener(priceListeners_[k]);
+  itemsInCart.clear();
+  priceListeners_.clear();
+}
+
+void ItemCart::OnDestroy() {
+  UncountAll();
+}
+
 void ItemCart::AddItemToCart(int32_t itemViewID) {
   WeightedItem* item = FindItem(itemViewID);
   // A report that was on its way while a member took the item out again must not count it in a hand.
   if (!item || sold_ || IsCounted(item) || IsHeld(*item)) return;
-  itemsInCart.emplace_back(item);
-  currentCartValue += item->CurrentPrice();
+  Count(*item);
   PlayClip(itemAddedSound);
-  UpdateCartValueText();
-  CheckTargetReached();
+  Revalue();
 }
 
 void ItemCart::RemoveItemFromCart(int32_t itemViewID) {
   WeightedItem* item = FindItem(itemViewID);
   if (!item || sold_ || !IsCounted(item)) return;
-  std::erase_if(itemsInCart, [item](const Ref<WeightedItem>& r) { return !r || r.Get() == item; });
-  // Its present price: a knock taken inside the cart stays counted.
-  currentCartValue -= item->CurrentPrice();
+  Uncount(*item);
+  Revalue();
+}
+
+void ItemCart::Revalue() {
+  float value = 0;
+  for (auto& ref : itemsInCart)
+    if (WeightedItem* item = ref.Get()) value += item->CurrentPrice();
+  currentCartValue = value;
   UpdateCartValueText();
-  if (targetReached && currentCartValue < targetValue) {
-    targetReached = false;
-    if (GameObject* button = sellButtonObject.Get()) button->SetActive(false);
-  }
+  // Every member counts the same items at the same prices, so each shows and hides its own button.
+  bool reached = value >= targetValue;
+  if (reached && !targetReached) PlayClip(targetReachedSound);
+  targetReached = reached;
+  if (GameObject* button = sellButtonObject.Get()) button->SetActive(reached && !sold_);
 }
 
 void ItemCart::WriteState(net::Writer& w) const {
@@ -126,28 +161,20 @@ void ItemCart::ReadState(net::Reader& r) {
   bool reached = r.Bool();
   bool sold = r.Bool();
   if (!r.ok()) return;
-  itemsInCart.clear();
-  for (int32_t id : ids)
-    if (WeightedItem* item = FindItem(id)) itemsInCart.emplace_back(item);
-  currentCartValue = value;
+  UncountAll();
   targetReached = reached;
   sold_ = sold;
-  if (GameObject* button = sellButtonObject.Get()) button->SetActive(reached && !sold);
-  UpdateCartValueText();
-}
-
-void ItemCart::CheckTargetReached() {
-  if (targetReached || currentCartValue < targetValue) return;
-  targetReached = true;
-  if (networkView)
-    networkView->RPC("ShowSellButton", net::RemoteTarget::All);
-  else
-    ShowSellButton();
-  PlayClip(targetReachedSound);
-}
-
-void ItemCart::ShowSellButton() {
-  if (GameObject* button = sellButtonObject.Get()) button->SetActive(true);
+  if (sold) {
+    // The sold items are gone: the value is what the sale was worth.
+    currentCartValue = value;
+    if (GameObject* button = sellButtonObject.Get()) button->SetActive(false);
+    UpdateCartValueText();
+    return;
+  }
+  for (int32_t id : ids)
+    if (WeightedItem* item = FindItem(id)) Count(*item);
+  // From the items' own prices, which their state brings (before this or after, each knock revalues).
+  Revalue();
 }
 
 void ItemCart::UpdateCartValueText() {
@@ -171,9 +198,10 @@ void ItemCart::SyncSellAllItems() {
   sold_ = true;
   app().log().Info(std::string("ItemCart: Starting VictorySequence, ghostSync is null: ") +
                    TrueFalse(ghostSync.Get() == nullptr));
-  for (auto& ref : itemsInCart)
+  std::vector<Ref<WeightedItem>> load = itemsInCart;
+  UncountAll();
+  for (auto& ref : load)
     if (WeightedItem* item = ref.Get()) app().Destroy(item->gameObject());
-  itemsInCart.clear();
   StartRoutine(VictorySequence());
 }
 
@@ -201,13 +229,11 @@ void ItemCart::DeclareRpcs(net::RpcTable& table) {
   // Any member's physics may see an item come or go, and any member may be first to reach the target.
   table.Add("AddItemToCart", &ItemCart::AddItemToCart, net::Sender::Any);
   table.Add("RemoveItemFromCart", &ItemCart::RemoveItemFromCart, net::Sender::Any);
-  // Counted at its price as it came in: the count must follow the loot's knocks (the master client's
-  // calls) in one order on every member, so a report passes through the master client, which passes every
-  // one on (each member's own checks drop the repeats).
+  // The list must change in one order on every member, so a report passes through the master client,
+  // which passes every one on (each member's own checks drop the repeats).
   auto passOn = [](const std::vector<net::RpcArg>&, const net::RpcInfo&) { return std::string(); };
   table.Vet("AddItemToCart", passOn);
   table.Vet("RemoveItemFromCart", passOn);
-  table.Add("ShowSellButton", &ItemCart::ShowSellButton, net::Sender::Any);
   // The sale is the master client's to start.
   table.Add("SyncSellAllItems", &ItemCart::SyncSellAllItems, net::Sender::MasterClient);
 }

@@ -1,7 +1,8 @@
 // The cart by the truck: a trigger volume that counts the loot dropped into it, with a value label.
-// Once the present prices of the counted items reach the target, the sell button shows; the sale destroys
-// the counted items on every member and, two seconds later, the master client ends the mission through
-// GhostSync's EndGame.
+// The cart is worth the present prices of the counted items: a knock on a counted item lowers it at
+// once. While that reaches the target the sell button shows (and hides again when a knock takes the cart
+// below it); the sale destroys the counted items on every member and, two seconds later, the master client
+// ends the mission through GhostSync's EndGame.
 //
 // Every member keeps its own list and value, driven by the same remote calls: any member whose physics
 // sees an item enter or leave reports it, and since an item is counted once, the duplicate reports of the
@@ -55,7 +56,7 @@ class ItemCart : public Component, public net::RpcReceiver, public net::SharedSt
   Ref<BoxCollider> cartCollider;  // the trigger volume; added when the cart has none
   std::vector<Ref<WeightedItem>> itemsInCart;
   Ref<AudioSource> audioSource;
-  // The prices of the counted items as each was counted, less the present prices of those taken out.
+  // The sum of the counted items' present prices (once sold: what the sale was worth).
   float currentCartValue = 0;
   bool targetReached = false;
   bool sold() const { return sold_; }
@@ -63,7 +64,6 @@ class ItemCart : public Component, public net::RpcReceiver, public net::SharedSt
 
   // Asks every member to sell what the cart holds.
   void SellAllItems();
-  void CheckTargetReached();
   void UpdateCartValueText();
 
   // ---- remote-call handlers ----
@@ -71,7 +71,6 @@ class ItemCart : public Component, public net::RpcReceiver, public net::SharedSt
   void AddItemToCart(int32_t itemViewID);
   // An unknown view id or an item not counted: nothing.
   void RemoveItemFromCart(int32_t itemViewID);
-  void ShowSellButton();
   void SyncSellAllItems();
 
   // The counted items by view id, the value, whether the target was reached and whether it was sold.
@@ -82,6 +81,7 @@ class ItemCart : public Component, public net::RpcReceiver, public net::SharedSt
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;
   void Awake() override;
+  void OnDestroy() override;
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
 
@@ -90,7 +90,13 @@ class ItemCart : public Component, public net::RpcReceiver, public net::SharedSt
   WeightedItem* FindItem(int32_t viewId) const;
   void Send(const char* name, int32_t viewId);
   void PlayClip(const Asset<AudioClip>& clip);
+  void Count(WeightedItem& item);
+  void Uncount(const WeightedItem& item);
+  void UncountAll();
+  // Sums the counted items' present prices; the label and the sell button follow.
+  void Revalue();
   bool sold_ = false;
+  std::vector<ListenerHandle> priceListeners_;  // one per entry of itemsInCart, in the same order
 };
 
 }  // namespace sv::game

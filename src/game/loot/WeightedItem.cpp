@@ -35,6 +35,7 @@ std::string WeightedItem::GetPriceText() const {
 float WeightedItem::Sell() {
   float price = _currentPrice;
   _currentPrice = 0;
+  if (price > 0) onPriceChanged.Invoke();
   return price;
 }
 
@@ -57,7 +58,9 @@ void WeightedItem::OnTransformParentChanged() {
 }
 
 void WeightedItem::LowerPrice(float damage) {
+  float was = _currentPrice;
   _currentPrice = std::max(0.0f, _currentPrice - damage);
+  if (_currentPrice != was) onPriceChanged.Invoke();
 }
 
 void WeightedItem::ApplyWeightedItemDamage(float damage) {

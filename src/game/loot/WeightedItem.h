@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "engine/Event.h"
 #include "engine/Ref.h"
 #include "game/tools/ToolItem.h"
 
@@ -41,6 +42,8 @@ class WeightedItem : public ToolItem {
   // Held, as the picker's machine knows it; cleared again when the item leaves the hand.
   bool isBeingHeld = false;
   Ref<PlayerBehaviour> currentPlayer;  // the holder, as the picker's machine knows it
+  // The present price fell (a knock, a catch-up, a sale from the hand). Raised now, after the change.
+  Event<> onPriceChanged;
 
   float Weight() const { return _weight; }
   float CurrentPrice() const { return _currentPrice; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -55,36 +56,50 @@ TEST(LootRun, TwoBotsCarryTheLootToTheCartSellItAndTheMissionEndsTwoSecondsLater
   ASSERT_EQ(loot.size(), 1u);
   EXPECT_EQ(loot[0]["items"].size(), 18u);
 
+  // The pieces the script tosses in, and what each is worth as the member last heard of it.
+  const std::vector<std::string> tossed = {"Loot116", "Loot114", "Loot101", "Loot106",
+                                           "Loot107", "Loot115", "Loot100"};
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE("member " + std::to_string(m));
-    // Each member's own count climbs with every piece tossed in, to the target.
+    std::map<std::string, double> price;
+    for (auto& item : of("loot", m).at(0)["items"]) price[item["item"]] = item["price"];
+    for (auto& d : of("loot_damaged", m)) price[d["item"]] = d["price"];
+    double worth = 0;
+    for (auto& name : tossed) worth += price.at(name);
+    // Each member's own count climbs with every piece tossed in, to the target, and falls with every
+    // knock a counted piece takes.
     std::vector<json> cart = of("cart", m);
     ASSERT_GE(cart.size(), 8u);
     EXPECT_EQ(cart.front()["value"], 0.0);
-    double last = 0;
     json full;
-    for (auto& c : cart) {
+    for (size_t k = 1; k < cart.size(); ++k) {
+      const json& c = cart[k];
       if (c["targetReached"] == true && full.is_null()) full = c;
-      if (full.is_null()) {
-        EXPECT_GE(c["value"].get<double>(), last) << "nothing left the cart before it was full";
-        last = c["value"];
+      double value = c["value"], before = cart[k - 1]["value"];
+      if (c["items"] > cart[k - 1]["items"]) {
+        EXPECT_GT(value, before);
+      } else if (c["items"] == cart[k - 1]["items"]) {
+        EXPECT_LE(value, before) << "only knocks";
       }
     }
     ASSERT_FALSE(full.is_null()) << "the cart never reached its target";
     EXPECT_GE(full["value"].get<double>(), 10000.0);
     EXPECT_EQ(full["items"], 7);
+    // The sale is worth what the sold pieces are worth now, knocks and all, and that reaches the target.
+    std::vector<json> sold = of("sale", m);
+    ASSERT_EQ(sold.size(), 1u);
+    EXPECT_NEAR(sold[0]["value"].get<double>(), worth, 0.05);
+    EXPECT_GE(sold[0]["value"].get<double>(), 10000.0);
     // Glass does not like being tossed: the vase's knocks show, the same on both members.
     bool vaseKnocked = false;
     for (auto& d : of("loot_damaged", m)) vaseKnocked = vaseKnocked || d["name"] == "Crystal vase";
     EXPECT_TRUE(vaseKnocked);
 
-    std::vector<json> sale = of("sale", m);
-    ASSERT_EQ(sale.size(), 1u);
-    std::vector<double> sold = received("SyncSellAllItems", m);
+    std::vector<double> sales = received("SyncSellAllItems", m);
     std::vector<double> ended = received("SyncEndGame", m);
-    ASSERT_EQ(sold.size(), 1u);
+    ASSERT_EQ(sales.size(), 1u);
     ASSERT_EQ(ended.size(), 1u) << "the mission ends once";
-    EXPECT_NEAR(ended[0] - sold[0], 2.0, 0.05);
+    EXPECT_NEAR(ended[0] - sales[0], 2.0, 0.05);
   }
   EXPECT_EQ(of("loot_damaged", 0).size(), of("loot_damaged", 1).size()) << "every knock reaches both";
 }

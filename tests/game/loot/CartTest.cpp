@@ -101,9 +101,9 @@ TEST(CartOverALaggingNetwork,
   for (int i = 0; i < team.size(); ++i) {
     SCOPED_TRACE("member " + std::to_string(i));
     EXPECT_EQ(team.cart(i).itemsInCart.size(), 1u);
-    // Counted once, at its price as it flew in; landing may have cost it a little since.
-    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, price);
+    // Counted once, at its present price: landing may have cost it a little.
     EXPECT_LE(team.Loot(i, item)->CurrentPrice(), price);
+    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, team.Loot(i, item)->CurrentPrice());
   }
 
   // Members whose physics saw it too report it again, some late; and reports that name no weighted
@@ -119,25 +119,44 @@ TEST(CartOverALaggingNetwork,
     // Every report reaches everyone, passed on by the master client.
     EXPECT_GE(team.Received(i, "AddItemToCart").size(), 4u);
     EXPECT_EQ(team.cart(i).itemsInCart.size(), 1u);
-    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, price);
+    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, team.Loot(i, item)->CurrentPrice());
   }
 }
 
-TEST_F(CartTest, AnItemDamagedInsideTheCartAndTakenOutLeavesTheDifferenceCounted) {
-  int32_t item = team.Carriable().front();
-  team.SetPrice(item, 1000);
-  team.PutInCart(item, 0);
+TEST_F(CartTest, TheCartIsWorthItsItemsPresentPricesThroughKnocksInsideItAndAfterOneIsTakenOut) {
+  std::vector<int32_t> loot = team.Carriable();
+  team.SetPrice(loot[0], 7000);
+  team.SetPrice(loot[1], 3000);
+  team.PutInCart(loot[0], -0.3f);
+  team.PutInCart(loot[1], 0.3f);
   team.Step(3);
-  ASSERT_TRUE(team.CountedEverywhere(item));
-  // A knock, as the owner of the loot's views (the master client) reports it.
-  team.Loot(0, item)->networkView->RPC("ApplyDamage", net::RemoteTarget::All, 300.0f);
+  ASSERT_TRUE(team.CountedEverywhere(loot[0]) && team.CountedEverywhere(loot[1]));
+  for (int i = 0; i < team.size(); ++i) ASSERT_TRUE(team.ButtonShown(i)) << "member " << i;
+  // A knock, as the owner of the loot's views (the master client) reports it: the cart is worth less on
+  // every member at once, and below the target its button hides and locks again.
+  team.Loot(0, loot[1])->networkView->RPC("ApplyDamage", net::RemoteTarget::All, 300.0f);
   team.Step(2);
-  team.Take(3, item);
   for (int i = 0; i < team.size(); ++i) {
-    EXPECT_FLOAT_EQ(team.Loot(i, item)->CurrentPrice(), 700) << "member " << i;
-    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, 300) << "member " << i;
-    EXPECT_TRUE(team.cart(i).itemsInCart.empty()) << "member " << i;
+    SCOPED_TRACE("member " + std::to_string(i));
+    EXPECT_FLOAT_EQ(team.Loot(i, loot[1])->CurrentPrice(), 2700);
+    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, 9700);
+    EXPECT_EQ(team.cart(i).cartValueText->text, "$9700/$10000");
+    EXPECT_FALSE(team.cart(i).targetReached);
+    EXPECT_FALSE(team.ButtonShown(i));
+    EXPECT_TRUE(team.button(i).isLocked());
   }
+  // Taken out, the knocked item takes its present price with it and leaves no value behind.
+  team.Take(3, loot[1]);
+  for (int i = 0; i < team.size(); ++i) {
+    SCOPED_TRACE("member " + std::to_string(i));
+    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, 7000);
+    EXPECT_EQ(team.cart(i).itemsInCart.size(), 1u);
+  }
+  // A knock on an item once it has left the cart changes the cart no more.
+  team.Loot(0, loot[1])->networkView->RPC("ApplyDamage", net::RemoteTarget::All, 100.0f);
+  team.Step(2);
+  for (int i = 0; i < team.size(); ++i)
+    EXPECT_FLOAT_EQ(team.cart(i).currentCartValue, 7000) << "member " << i;
 }
 
 TEST_F(CartTest, TheSaleDestroysTheLoadAndEndsTheMissionOnceTwoSecondsLaterOnEveryMember) {
