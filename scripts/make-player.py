@@ -63,6 +63,22 @@ def button(name, node_id, anchor, pos, size, text, active=True, color=(0.15, 0.1
     return node
 
 
+# The crosshair: a white dot on a dark square, seen on a white wall as on a black one (pixels a side).
+CROSSHAIR = 14
+# The phrase panel sits this far above the middle of the right edge, clear above the action button, so no
+# phrase ("Are you angry?") covers it.
+PHRASE_PANEL_LIFT = 200
+
+
+def crosshair(name, node_id, size, color):
+    rim = 4
+    return {"name": name, "id": node_id,
+            "components": [rect((0.5, 0.5), (0, 0), (size + 2 * rim, size + 2 * rim)),
+                           {"type": "Image", "color": [0.02, 0.02, 0.03, 0.85], "raycastTarget": False}],
+            "children": [{"name": "Dot", "components": [rect((0.5, 0.5), (0, 0), (size, size)),
+                                                        {"type": "Image", "color": color, "raycastTarget": False}]}]}
+
+
 def hud():
     bottom_left, bottom_right = (0, 0), (1, 0)
     top_left, top_right, centre = (0, 1), (1, 1), (0.5, 0.5)
@@ -81,25 +97,22 @@ def hud():
          "components": [rect(bottom_left, (560, 110), (200, 110)), {"type": "Image", "color": [0.15, 0.15, 0.18, 0.85]},
                         {"type": "TalkButton"}],
          "children": [label("Hold to talk", 28)]},
+        # The prompt for what the crosshair rests on ("F  Open door"), rimmed to read on any wall.
         {"name": "ObjectName", "id": "objectName",
-         "components": [rect(centre, (0, -80), (800, 60)), {"type": "Text", "text": "", "fontSize": 34,
-                                                            "raycastTarget": False}]},
-        {"name": "Cursor", "id": "cursor", "active": False,
-         "components": [rect(centre, (0, 0), (24, 24)), {"type": "Image", "color": [1, 1, 1, 0.9],
-                                                         "raycastTarget": False}]},
-        {"name": "CursorBlocked", "id": "cursorBlocked", "active": False,
-         "components": [rect(centre, (0, 0), (28, 28)), {"type": "Image", "color": [0.9, 0.15, 0.1, 0.9],
-                                                         "raycastTarget": False}]},
+         "components": [rect(centre, (0, -80), (1000, 60)), {"type": "Text", "text": "", "fontSize": 34,
+                                                             "raycastTarget": False, "outline": True}]},
+        crosshair("Cursor", "cursor", CROSSHAIR, [1, 1, 1, 1]),
+        crosshair("CursorBlocked", "cursorBlocked", CROSSHAIR + 6, [0.95, 0.15, 0.1, 1]),
         {"name": "TaskViewPosition", "id": "taskViewPosition", "components": [rect(top_left, (520, -60), (10, 10))]},
         {"name": "TaskView", "id": "taskView", "active": False,
          "components": [rect(top_left, (520, -60), (760, 70)), {"type": "Text", "text": "", "fontSize": 34,
-                                                                 "raycastTarget": False}]},
+                                                                 "raycastTarget": False, "outline": True}]},
         {"name": "ExtraPrompts", "id": "extraPrompts",
          "components": [rect(centre, (0, 220), (1100, 80)),
-                        {"type": "Text", "text": "", "fontSize": 38, "raycastTarget": False},
+                        {"type": "Text", "text": "", "fontSize": 38, "raycastTarget": False, "outline": True},
                         {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False}]},
         {"name": "PhrasePanel", "id": "phrasePanel",
-         "components": [rect((1, 0.5), (-200, 0), (360, 300)),
+         "components": [rect((1, 0.5), (-200, PHRASE_PANEL_LIFT), (360, 300)),
                         {"type": "PhraseContainer", "switchButton": "#phraseSwitch",
                          "phraseButtonTemplate": "Prefabs/PhraseButton", "buttonsParent": "#phraseButtons",
                          "cameraAudioSource": "#camera"},
@@ -155,7 +168,7 @@ def hud():
 
 # ---- the lights a player carries (intensity, range in metres, full cone angle in degrees) ----
 
-FLASHLIGHT = (1.4, 14, 50)
+FLASHLIGHT = (1.1, 14, 50)
 HEAD_LIGHT = (0.3, 6, 70)  # faint: enough to see a step ahead in a dark house, not to search it
 WARM_WHITE = [1, 0.95, 0.85]
 

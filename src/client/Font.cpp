@@ -10,6 +10,9 @@ namespace sv::client {
 namespace {
 
 constexpr int kFirst = 32, kCount = 224;
+// The arrows (U+2190 to U+2199) that captions point with, baked below the Latin-1 glyphs.
+constexpr uint32_t kArrowFirst = 0x2190;
+constexpr int kArrowCount = 10;
 
 // The next code point of UTF-8 text; malformed bytes come out as '?', so a damaged name never stops a
 // label from drawing.
@@ -43,16 +46,31 @@ bool Font::Load(const std::string& path, std::string& error) {
   }
   std::vector<uint8_t> atlas(static_cast<size_t>(kAtlas) * kAtlas);
   std::vector<stbtt_bakedchar> baked(kCount);
-  if (stbtt_BakeFontBitmap(ttf.data(), 0, kBakeSize, atlas.data(), kAtlas, kAtlas, kFirst, kCount,
-                           baked.data()) == 0) {
+  int used = stbtt_BakeFontBitmap(ttf.data(), 0, kBakeSize, atlas.data(), kAtlas, kAtlas, kFirst, kCount,
+                                  baked.data());
+  if (used == 0) {
     error = "the font " + path + " has no glyphs to draw";
     return false;
+  }
+  // The arrows go in the rows the Latin-1 bake left free (a font without them bakes blanks).
+  std::vector<stbtt_bakedchar> arrows(kArrowCount);
+  if (used > 0 && used + kBakeSize * 2 <= kAtlas) {
+    const int rows = kAtlas - used;
+    if (stbtt_BakeFontBitmap(ttf.data(), 0, kBakeSize, atlas.data() + static_cast<size_t>(used) * kAtlas,
+                             kAtlas, rows, static_cast<int>(kArrowFirst), kArrowCount, arrows.data()) != 0)
+      for (auto& a : arrows) {
+        a.y0 = static_cast<unsigned short>(a.y0 + used);
+        a.y1 = static_cast<unsigned short>(a.y1 + used);
+      }
+    else
+      arrows.assign(kArrowCount, stbtt_bakedchar{});
   }
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
   ascent_ = static_cast<float>(ascent) * stbtt_ScaleForPixelHeight(&info, kBakeSize);
   glyphs_.clear();
   for (auto& b : baked) glyphs_.push_back({b.x0, b.y0, b.x1, b.y1, b.xoff, b.yoff, b.xadvance});
+  for (auto& b : arrows) glyphs_.push_back({b.x0, b.y0, b.x1, b.y1, b.xoff, b.yoff, b.xadvance});
   atlas_ = std::move(atlas);
   return true;
 }
@@ -62,8 +80,12 @@ float Font::Layout(std::string_view text, float size, std::vector<Quad>* out) co
   float scale = size / kBakeSize, pen = 0;
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = NextCodePoint(text, i);
-    if (cp < kFirst || cp >= kFirst + kCount) cp = '?';
-    const Baked& g = glyphs_[cp - kFirst];
+    size_t index = cp - kFirst;
+    if (cp >= kArrowFirst && cp < kArrowFirst + kArrowCount)
+      index = kCount + (cp - kArrowFirst);
+    else if (cp < kFirst || cp >= kFirst + kCount)
+      index = '?' - kFirst;
+    const Baked& g = glyphs_[index];
     if (out && g.x1 > g.x0) {
       float x0 = pen + g.xoff * scale, y1 = -g.yoff * scale;
       out->push_back({x0, y1 - static_cast<float>(g.y1 - g.y0) * scale,

@@ -1,5 +1,5 @@
-// A TrueType font baked once into an alpha atlas (DejaVu Sans, Latin-1), laid out in pixels. Text in the
-// UI and on world-space labels is drawn from it at any size by scaling the baked glyphs.
+// A TrueType font baked once into an alpha atlas (DejaVu Sans, Latin-1 and the arrows), laid out in pixels.
+// Text in the UI and on world-space labels is drawn from it at any size by scaling the baked glyphs.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ class Font {
     float xoff, yoff, xadvance;
   };
   std::vector<uint8_t> atlas_;
-  std::vector<Baked> glyphs_;  // code points 32..255
+  std::vector<Baked> glyphs_;  // code points 32..255, then U+2190..U+2199
   float ascent_ = 0;
 };
 

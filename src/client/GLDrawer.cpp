@@ -50,6 +50,13 @@ uniform vec4 uLightColor[8];  // rgb x intensity, 1 for ultraviolet
 uniform vec4 uFog;            // enabled, mode, density, unused
 uniform vec2 uFogRange; uniform vec3 uFogColor;
 out vec4 outColor;
+// Light past what a surface reflects rolls off towards white instead of clipping: a wall in the
+// flashlight's hotspot at arm's length keeps its colour and pattern. Below the knee nothing changes.
+vec3 Expose(vec3 x) {
+  const float knee = 0.5;
+  vec3 over = knee + (1.0 - knee) * (1.0 - exp(-(x - knee) / (1.0 - knee)));
+  return mix(x, over, step(knee, x));
+}
 void main() {
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
   vec2 uv = vUv;
@@ -79,7 +86,7 @@ void main() {
     if (ultra < 0.02 || base.a < 0.05) discard;
     c = vec4(base.rgb * 1.6 + uEmission, base.a * clamp(ultra * 1.5, 0.0, 1.0));
   } else {
-    c = vec4(base.rgb * light + uEmission, base.a);
+    c = vec4(Expose(base.rgb * light) + uEmission, base.a);
   }
   if (uFog.x > 0.5) {
     float z = length(vWorld - uCamPos), f;
@@ -530,7 +537,7 @@ void GLDrawer::FlushUI(unsigned texture, bool alphaTexture) {
 }
 
 void GLDrawer::DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1,
-                        float scale, Color c, bool left) {
+                        float scale, Color c, bool left, bool outline) {
   if (!font_.loaded() || text.empty()) return;
   float size = static_cast<float>(fontSize) * scale;
   auto lines = font_.Wrap(text, size, std::max(x1 - x0, size));
@@ -543,6 +550,19 @@ void GLDrawer::DrawText(const std::string& text, int fontSize, float x0, float y
     float w = font_.Layout(lines[i], size, &quads);
     float ox = left ? x0 + 4 * scale : (x0 + x1 - w) * 0.5f;
     float baseline = top - static_cast<float>(i) * lh - font_.ascent(size);
+    if (outline) {
+      // Eight dark copies around the letters, drawn first: a rim about a twelfth of the size wide.
+      float d = std::max(1.5f, size / 12.f);
+      Color rim{0.02f, 0.02f, 0.03f, c.a * 0.9f};
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+          if (dx == 0 && dy == 0) continue;
+          float ex = static_cast<float>(dx) * d, ey = static_cast<float>(dy) * d;
+          for (auto& q : quads)
+            PushRect(ox + ex + q.x0, baseline + ey + q.y0, ox + ex + q.x1, baseline + ey + q.y1, q.s0, q.t0,
+                     q.s1, q.t1, rim);
+        }
+    }
     for (auto& q : quads)
       PushRect(ox + q.x0, baseline + q.y0, ox + q.x1, baseline + q.y1, q.s0, q.t0, q.s1, q.t1, c);
   }
@@ -573,7 +593,7 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
 
   if (auto* text = dynamic_cast<const Text*>(&g)) {
     bool left = g.gameObject().GetComponentInParent<InputField>() != nullptr;
-    DrawText(text->text, text->fontSize, x0, y0, x1, y1, sy, c, left);
+    DrawText(text->text, text->fontSize, x0, y0, x1, y1, sy, c, left, text->outline);
     return;
   }
   if (auto* image = dynamic_cast<const Image*>(&g)) {

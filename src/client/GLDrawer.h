@@ -73,7 +73,7 @@ class GLDrawer {
   void PushRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
   void FlushUI(unsigned texture, bool alphaTexture);
   void DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1, float scale,
-                Color c, bool left);
+                Color c, bool left, bool outline = false);
   void WarnOnce(const std::string& key, const std::string& text);
   void ForgetFreedTextures();
 

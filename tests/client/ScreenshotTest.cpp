@@ -14,7 +14,10 @@
 #include "client/Session.h"
 #include "engine/App.h"
 #include "engine/camera/Camera.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "game/Registration.h"
 #include "game/ghost/Ghost.h"
@@ -23,6 +26,7 @@
 #include "game/interactables/LightManager.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/PlayerUI.h"
 #include "game/tools/PhotoCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
@@ -267,6 +271,80 @@ TEST_F(ScreenshotTest, TheHudShowsThePhrasePanelsButtons) {
     if (b->gameObject().GetComponent<game::PhraseButton>()) ++phraseButtons;
   EXPECT_GE(phraseButtons, 2) << "the open panel shows its phrases";
   ExpectButtonsDrawn(*app, hud, 3);
+}
+
+// The crosshair and the prompt under it read on a white wall as on a black one: each shows both light
+// and dark pixels, the dot's white and its dark rim, the letters and their outline.
+TEST_F(ScreenshotTest, TheCrosshairAndThePromptReadOnWhiteAndOnBlack) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::PlayerBehaviour* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  game::PlayerUI* ui = player->playerUI();
+  ASSERT_NE(ui, nullptr);
+  Camera* cam = Camera::main(*app);
+  ASSERT_NE(cam, nullptr);
+  // A wall 1 m ahead, filling the view, that glows in its own colour whatever the light.
+  GameObject& wall = app->CreateObject("TestWall");
+  Transform& eye = cam->transform();
+  wall.transform().SetPosition(eye.position() + eye.forward() * 1.0f);
+  wall.transform().SetRotation(eye.rotation());
+  wall.transform().SetLocalScale({6, 6, 0.05f});
+  auto material = std::make_shared<Material>();
+  auto& renderer = wall.AddComponent<MeshRenderer>();
+  auto shoot = [&](Color c, const char* name) {
+    material->color = c;
+    material->emissionColor = c;
+    material->keywords = {"_EMISSION"};
+    renderer.material = Asset<Material>(material);
+    app->Step();
+    ui->objectNameText->text = game::PlayerUI::Prompt("Open door");
+    return Screen(name);
+  };
+  for (auto [colour, name] :
+       {std::pair{Color::White(), "hud-white-wall"}, std::pair{Color::Black(), "hud-black-wall"}}) {
+    SCOPED_TRACE(name);
+    Texture shot = shoot(colour, name);
+    ASSERT_TRUE(ui->cursor->activeInHierarchy()) << "the crosshair shows with nothing to act on";
+    auto count = [&](Region g, bool bright) {
+      int n = 0;
+      for (double l : Lumas(shot, g)) n += bright ? l > 200 : l < 50;
+      return n;
+    };
+    Region crosshair = ToImage(*app, shot, ui->cursor->GetComponent<RectTransform>()->ScreenRect());
+    EXPECT_GT(count(crosshair, true), 8);
+    EXPECT_GT(count(crosshair, false), 8);
+    Region prompt =
+        ToImage(*app, shot, ui->objectNameText->gameObject().GetComponent<RectTransform>()->ScreenRect());
+    EXPECT_GT(count(prompt, true), 60) << "the prompt's letters";
+    EXPECT_GT(count(prompt, false), 60) << "and their outline";
+  }
+}
+
+// The flashlight's hotspot on a wall 1 m ahead keeps the wall's pattern: light past what the surface
+// reflects rolls off instead of clipping every channel to white.
+TEST_F(ScreenshotTest, TheFlashlightsHotspotOnAWallAtOneMetreIsNotBlownOut) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  Camera* cam = Camera::main(*app);
+  ASSERT_NE(cam, nullptr);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(*app, Ray{cam->transform().position(), cam->transform().forward()}, hit, 40))
+      << "a wall ahead down the hall";
+  StandAt({10, 0, 2.0f + hit.distance - 1.0f});
+  game::PlayerBehaviour* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(player->flashLight && player->flashLight->activeSelf()) << "the flashlight starts on";
+  Texture view = View(320, 180, "flashlight-wall");
+  Region middle{120, 50, 200, 130};
+  int white = 0, n = 0;
+  for (int y = middle.y0; y < middle.y1; ++y)
+    for (int x = middle.x0; x < middle.x1; ++x, ++n) {
+      Color32 c = view.GetPixel(x, y);
+      white += std::max({c.r, c.g, c.b}) > 245;  // a channel at its end: no colour left
+    }
+  EXPECT_LT(white, n / 20) << "the hotspot is blown out";
+  EXPECT_GT(MeanLuma(view, middle), 90) << "but it is lit";
 }
 
 }  // namespace

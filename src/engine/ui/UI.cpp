@@ -137,6 +137,7 @@ void Text::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("text", text);
   r.Field("fontSize", fontSize);
+  r.Field("outline", outline);
 }
 
 void Image::Reflect(Reflector& r) {

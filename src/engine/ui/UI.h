@@ -150,6 +150,8 @@ class Text : public Graphic {
  public:
   std::string text;
   int fontSize = 32;
+  // Drawn with a dark rim, so that text over the 3D view reads on a white wall as on a black one.
+  bool outline = false;
   void Reflect(Reflector& r) override;
 };
 

@@ -26,8 +26,11 @@ void LeaveGame::Awake() {
 }
 
 std::string LeaveGame::objectName() const {
-  std::string name = useCount == 0 ? "Start game panel" : "End game panel";
-  return isLocked() ? name + " locked" : name;
+  // Says what a use does now: the slide and the wait after it keep the truck from leaving for 5 s.
+  if (useCount >= 2) return "Truck: driving away";
+  if (useCount == 0) return _isLocked ? "Truck: start the hunt (locked)" : "Truck: start the hunt";
+  if (cooldown) return "Truck: drive away (after 5 s)";
+  return _isLocked ? "Truck: drive away (locked)" : "Truck: drive away";
 }
 
 void LeaveGame::Action(bool ghost) {

@@ -20,6 +20,11 @@ void LightSwitcher::Init() {
   if (lightManager) SwitchTogle(lightManager->currentLightStatus());
 }
 
+std::string LightSwitcher::objectName() const {
+  if (locked) return "Light switcher locked";
+  return lightManager && !lightManager->currentLightStatus() ? "Lights: switch on" : "Lights: switch off";
+}
+
 void LightSwitcher::SwitchTogle(bool isVisible) {
   if (GameObject* on = lightOn.Get()) on->SetActive(isVisible);
   if (GameObject* off = lightOff.Get()) off->SetActive(!isVisible);

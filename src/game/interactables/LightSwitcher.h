@@ -28,7 +28,8 @@ class LightSwitcher : public InteractableObject, public Injectable {
   Ref<GameObject> lightOff;  // shown while they are off
 
   bool isLocked() const override { return locked; }
-  std::string objectName() const override { return locked ? "Light switcher locked" : "Light switcher"; }
+  // What a use does: the house's lights go the other way.
+  std::string objectName() const override;
   void Action(bool ghost) override;
 
   // Called by the light manager after wiring: takes the audio source and shows the current state.

@@ -20,6 +20,10 @@ bool IsNote(const ToolItem& tool) {
 }
 }  // namespace
 
+std::string PlayerUI::Prompt(const std::string& what) {
+  return std::string(kActKeyName) + "  " + what;
+}
+
 void PlayerUI::SetShown(const Ref<GameObject>& o, bool shown) {
   if (o) o->SetActive(shown);
 }
@@ -60,6 +64,7 @@ void PlayerUI::Init() {
 
   ShowToolButtons();
   SetShown(joystick, true);
+  SetShown(cursor, true);
   SetShown(cursorBlocked, false);
 }
 
@@ -132,17 +137,25 @@ void PlayerUI::Update() {
     SetAction(io, false);
   else
     SetAction(canTake ? tool : nullptr, true);
+  // What the crosshair rests on, with the key that acts on it when it can be acted on now.
+  std::string prompt;
   if (io) {
-    if (objectNameText) objectNameText->text = io->objectName();
+    std::string name = io->objectName();
+    prompt = io->isLocked() || name.empty() ? name : Prompt(name);
     if (input.GetKeyDown(KeyCode::F)) io->InformToAct();
   } else if (tool) {
-    if (objectNameText) objectNameText->text = tool->objectName();
+    if (canTake)
+      prompt = Prompt("Take " + tool->objectName());
+    else if (!tool->isLocked() && inventory && inventory->hasTool())
+      prompt = tool->objectName() + " (hands full)";
+    else
+      prompt = tool->objectName();
     if (canTake && input.GetKeyDown(KeyCode::F)) PickUpTool();
-  } else if (objectNameText) {
-    objectNameText->text.clear();
   }
+  if (objectNameText) objectNameText->text = prompt;
 
-  SetShown(cursor, io || tool);
+  // The crosshair is always there; over something locked it shows as blocked.
+  SetShown(cursor, true);
   SetShown(cursorBlocked, io ? io->isLocked() : (tool && tool->isLocked()));
 }
 

@@ -1,9 +1,11 @@
 // The local player's heads-up display: the joystick, the flash light, settings, journal, action, use and
-// drop buttons, the name of what the player looks at, the crosshair (blocked over locked things) and the
-// panic vignette with its heartbeat. Every frame a ray from the centre of the screen finds the thing in
-// front of the player and the action button is rebound to it: an interactable object is acted on, a
-// tool is picked up. Only the local copy of a player has it; avatars remove it.
+// drop buttons, the prompt for what the player looks at ("F  Open door"), the crosshair (always shown,
+// blocked over locked things) and the panic vignette with its heartbeat. Every frame a ray from the centre of
+// the screen finds the thing in front of the player and the action button is rebound to it: an interactable
+// object is acted on, a tool is picked up. Only the local copy of a player has it; avatars remove it.
 #pragma once
+
+#include <string>
 
 #include "engine/Object.h"
 #include "engine/Reflect.h"
@@ -34,6 +36,11 @@ class PlayerUI : public Component, public Injectable {
   static constexpr double kPanicPause = 0.1;  // seconds between pulses
   static constexpr int kPulseRateMin = 2;     // a pulse's fade speed, drawn per frame, per second
   static constexpr int kPulseRateMax = 5;
+  // The key that acts on what the crosshair rests on, as its prompt names it.
+  static constexpr const char* kActKeyName = "F";
+
+  // The prompt for acting on `what` ("Open door"): the key, two spaces, the action.
+  static std::string Prompt(const std::string& what);
 
   WindowsManager* windowsManager = nullptr;
 

@@ -124,6 +124,7 @@ void Captions::Tick() {
       rect.sizeDelta = Vector2(1200, 190);
       label = &o.AddComponent<Text>();
       label->fontSize = 28;
+      label->outline = true;
       label_ = label;
       break;
     }

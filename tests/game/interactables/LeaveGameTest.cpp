@@ -42,11 +42,11 @@ class LeaveGameTest : public HouseTest {
 };
 
 TEST_F(LeaveGameTest, StartThenEndWithCooldownsTextsAndTheGallery) {
-  EXPECT_EQ(panel->objectName(), "Start game panel");
+  EXPECT_EQ(panel->objectName(), "Truck: start the hunt");
   panel->Action(false);
   EXPECT_EQ(panel->useCount, 1);
   EXPECT_TRUE(panel->cooldown);
-  EXPECT_EQ(panel->objectName(), "End game panel locked");
+  EXPECT_EQ(panel->objectName(), "Truck: drive away (after 5 s)");
   EXPECT_EQ(Plays("Truck_door_panel").size(), 1u);
   EXPECT_EQ(Plays("Truck_Doors").size(), 1u);
   EXPECT_FALSE(engine->isPlaying());
@@ -65,7 +65,7 @@ TEST_F(LeaveGameTest, StartThenEndWithCooldownsTextsAndTheGallery) {
   EXPECT_TRUE(panel->cooldown);
   app.RunFrames(1);
   EXPECT_FALSE(panel->cooldown);
-  EXPECT_EQ(panel->objectName(), "End game panel");
+  EXPECT_EQ(panel->objectName(), "Truck: drive away");
   EXPECT_TRUE(windows->windows().empty());  // the start opens no gallery
 
   panel->Action(false);
@@ -83,7 +83,7 @@ TEST_F(LeaveGameTest, StartThenEndWithCooldownsTextsAndTheGallery) {
 
   // Over for good.
   EXPECT_TRUE(panel->isLocked());
-  EXPECT_EQ(panel->objectName(), "End game panel locked");
+  EXPECT_EQ(panel->objectName(), "Truck: driving away");
   panel->Action(false);
   app.RunFrames(400);
   EXPECT_EQ(panel->useCount, 2);
@@ -103,7 +103,7 @@ TEST_F(LeaveGameTest, TheWaitAfterTheSlideIsRealTime) {
 TEST_F(LeaveGameTest, TheBaseLockHoldsThePanel) {
   panel->SetLock(true);
   EXPECT_TRUE(panel->isLocked());
-  EXPECT_EQ(panel->objectName(), "Start game panel locked");
+  EXPECT_EQ(panel->objectName(), "Truck: start the hunt (locked)");
   panel->Action(false);
   EXPECT_EQ(panel->useCount, 0);
   EXPECT_TRUE(Plays("Truck_door_panel").empty());

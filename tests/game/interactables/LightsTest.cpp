@@ -148,9 +148,10 @@ TEST_F(LightsTest, BlockedSwitchesAreBlockedTogetherAndFreedTogether) {
   EXPECT_EQ(CurrentSet(), "on");
   EXPECT_TRUE(Plays("LightSwitch").empty());
   lights->SetBlockForAll(false);
-  EXPECT_EQ(all[1]->objectName(), "Light switcher");
+  EXPECT_EQ(all[1]->objectName(), "Lights: switch off");
   all[1]->Action(false);
   EXPECT_EQ(CurrentSet(), "off");
+  EXPECT_EQ(all[0]->objectName(), "Lights: switch on") << "every switch says what its use does now";
 }
 
 TEST_F(LightsTest, UnavailableLightsNeverChangeThoughSwitchesStillClick) {

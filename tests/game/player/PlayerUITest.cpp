@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/interactables/LeaveGame.h"
 #include "game/loot/WeightedItem.h"
 
 namespace sv::game::test {
@@ -53,8 +54,8 @@ TEST_P(PlayerUIRange, TheCentreRayFocusesWhatIsWithinReach) {
   ToolItem* emf = InSight(kEmf, GetParam().distance);
   bool f = GetParam().focused;
   EXPECT_EQ(Ui().focusedTool(), f ? emf : nullptr);
-  EXPECT_EQ(Ui().objectNameText->text, f ? "EMF detector" : "");
-  EXPECT_EQ(Shown(Ui().cursor), f);
+  EXPECT_EQ(Ui().objectNameText->text, f ? "F  Take EMF detector" : "");
+  EXPECT_TRUE(Shown(Ui().cursor)) << "the crosshair shows whether or not it rests on something";
   EXPECT_FALSE(Shown(Ui().cursorBlocked));
   EXPECT_EQ(Shown(Ui().actionButton), f);
 }
@@ -124,6 +125,32 @@ TEST_F(PlayerUITest, TheActionButtonFollowsTheFocusWhileItStaysAndWhenItChanges)
   EXPECT_TRUE(team.Received(0, 5).empty()) << "the panel looked at before was not acted on";
 }
 
+// The prompt names the key while a use would act, and only then; a thing without a name shows none.
+TEST_F(PlayerUITest, ThePromptGivesTheKeyOnlyWhileAUseWouldAct) {
+  Transform& cam = team.CameraOf(0)->transform();
+  GameObject& truck = team.app(0).CreateObject("TruckPanel");
+  auto& panel = truck.AddComponent<LeaveGame>();
+  truck.AddComponent<BoxCollider>().size = {0.6f, 0.6f, 0.1f};
+  truck.transform().SetPosition(cam.position() + cam.forward() * 1.5f);
+  team.Step();
+  ASSERT_EQ(Ui().focusedInteractable(), &panel);
+  EXPECT_EQ(Ui().objectNameText->text, "F  Truck: start the hunt");
+  EXPECT_FALSE(Shown(Ui().cursorBlocked));
+  panel.useCount = 1;
+  panel.cooldown = true;
+  team.Step();
+  EXPECT_EQ(Ui().objectNameText->text, "Truck: drive away (after 5 s)");
+  EXPECT_TRUE(Shown(Ui().cursorBlocked));
+  EXPECT_TRUE(Shown(Ui().cursor));
+
+  team.app(0).Destroy(truck);
+  GameObject* unnamed = team.app(0).FindObject("Panel");
+  unnamed->transform().SetPosition(cam.position() + cam.forward() * 1.5f);
+  team.Step(2);
+  ASSERT_NE(Ui().focusedInteractable(), nullptr);
+  EXPECT_EQ(Ui().objectNameText->text, "");
+}
+
 TEST_F(PlayerUITest, ALockedToolShowsTheBlockedCursorAndCannotBeTaken) {
   for (int i = 0; i < 2; ++i) team.ToolById(i, kEmf)->SetLock(true);
   InSight(kEmf, 1.5f);
@@ -142,7 +169,7 @@ TEST_F(PlayerUITest, LookingAtAnotherToolWhileHoldingOneOffersNothing) {
   ASSERT_EQ(team.LocalPlayer(0)->inventory->currentTool(), emf);
   InSight(kRadio, 1.5f);
   EXPECT_TRUE(Shown(Ui().actionButton));
-  EXPECT_EQ(Ui().objectNameText->text, "Radio");
+  EXPECT_EQ(Ui().objectNameText->text, "Radio (hands full)");
   Ui().actionButton->Press();
   Press(KeyCode::F);
   EXPECT_EQ(team.LocalPlayer(0)->inventory->currentTool(), emf);
