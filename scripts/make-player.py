@@ -168,7 +168,7 @@ def hud():
 
 # ---- the lights a player carries (intensity, range in metres, full cone angle in degrees) ----
 
-FLASHLIGHT = (1.1, 14, 50)
+FLASHLIGHT = (1.0, 14, 50)
 HEAD_LIGHT = (0.3, 6, 70)  # faint: enough to see a step ahead in a dark house, not to search it
 WARM_WHITE = [1, 0.95, 0.85]
 

@@ -50,11 +50,12 @@ uniform vec4 uLightColor[8];  // rgb x intensity, 1 for ultraviolet
 uniform vec4 uFog;            // enabled, mode, density, unused
 uniform vec2 uFogRange; uniform vec3 uFogColor;
 out vec4 outColor;
-// Light past what a surface reflects rolls off towards white instead of clipping: a wall in the
-// flashlight's hotspot at arm's length keeps its colour and pattern. Below the knee nothing changes.
+// Light past what a surface reflects rolls off below white instead of clipping: a wall in the
+// flashlight's hotspot at arm's length keeps its colour and pattern. Below the knee nothing changes;
+// above it the curve leaves at slope one and never passes `top` (emission, added after, still can).
 vec3 Expose(vec3 x) {
-  const float knee = 0.5;
-  vec3 over = knee + (1.0 - knee) * (1.0 - exp(-(x - knee) / (1.0 - knee)));
+  const float knee = 0.45, top = 0.9;
+  vec3 over = knee + (top - knee) * (1.0 - exp(-(x - knee) / (top - knee)));
   return mix(x, over, step(knee, x));
 }
 void main() {

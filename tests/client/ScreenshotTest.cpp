@@ -298,7 +298,7 @@ TEST_F(ScreenshotTest, TheCrosshairAndThePromptReadOnWhiteAndOnBlack) {
     material->keywords = {"_EMISSION"};
     renderer.material = Asset<Material>(material);
     app->Step();
-    ui->objectNameText->text = game::PlayerUI::Prompt("Open door");
+    ui->objectNameText->text = ui->Prompt("Open door");
     return Screen(name);
   };
   for (auto [colour, name] :

@@ -1,6 +1,7 @@
 #include "game/player/PlayerUI.h"
 
 #include "engine/App.h"
+#include "engine/KeyValueStore.h"
 #include "engine/physics/Physics.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/WindowsManager.h"
@@ -20,8 +21,8 @@ bool IsNote(const ToolItem& tool) {
 }
 }  // namespace
 
-std::string PlayerUI::Prompt(const std::string& what) {
-  return std::string(kActKeyName) + "  " + what;
+std::string PlayerUI::Prompt(const std::string& what) const {
+  return app().store().GetString(kActKeyBinding, kActKeyDefault) + "  " + what;
 }
 
 void PlayerUI::SetShown(const Ref<GameObject>& o, bool shown) {

@@ -36,11 +36,13 @@ class PlayerUI : public Component, public Injectable {
   static constexpr double kPanicPause = 0.1;  // seconds between pulses
   static constexpr int kPulseRateMin = 2;     // a pulse's fade speed, drawn per frame, per second
   static constexpr int kPulseRateMax = 5;
-  // The key that acts on what the crosshair rests on, as its prompt names it.
-  static constexpr const char* kActKeyName = "F";
+  // The key that acts on what the crosshair rests on: the desktop's binding in the store (an SDL key
+  // name), "F" where none is stored.
+  static constexpr const char* kActKeyBinding = "Key.Act";
+  static constexpr const char* kActKeyDefault = "F";
 
-  // The prompt for acting on `what` ("Open door"): the key, two spaces, the action.
-  static std::string Prompt(const std::string& what);
+  // The prompt for acting on `what` ("Open door"): the bound key, two spaces, the action.
+  std::string Prompt(const std::string& what) const;
 
   WindowsManager* windowsManager = nullptr;
 

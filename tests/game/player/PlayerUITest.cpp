@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "LocationFixture.h"
+#include "engine/KeyValueStore.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/interactables/InteractableObject.h"
@@ -142,7 +143,12 @@ TEST_F(PlayerUITest, ThePromptGivesTheKeyOnlyWhileAUseWouldAct) {
   EXPECT_EQ(Ui().objectNameText->text, "Truck: drive away (after 5 s)");
   EXPECT_TRUE(Shown(Ui().cursorBlocked));
   EXPECT_TRUE(Shown(Ui().cursor));
+  panel.useCount = 0;
+  panel.cooldown = false;
 
+  team.app(0).store().SetString("Key.Act", "E");  // rebound on the desktop
+  team.Step();
+  EXPECT_EQ(Ui().objectNameText->text, "E  Truck: start the hunt") << "the prompt names the bound key";
   team.app(0).Destroy(truck);
   GameObject* unnamed = team.app(0).FindObject("Panel");
   unnamed->transform().SetPosition(cam.position() + cam.forward() * 1.5f);
