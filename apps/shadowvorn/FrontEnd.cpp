@@ -311,7 +311,12 @@ int TakeScreenshot(const Options& o, std::ostream& err) {
     err << "shadowvorn: --size expects WxH (for example 1280x720), got \"" << o.size << "\"\n";
     return runner::kBadInput;
   }
-  App app(DeviceConfig(o, w, h));
+  AppConfig cfg = DeviceConfig(o, w, h);
+  App app(cfg);
+  if (std::string line; !runner::ProfileOpened(app, cfg.storePath, line)) {
+    err << "shadowvorn: " << line << "\n";
+    return runner::kBadInput;
+  }
   Register(app);
   OverrideRelay(app, o);
   if (!client::InstallOffscreenRendering(app)) {
@@ -366,6 +371,11 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
     if (!ec) cfg.storePath = dir / "profile.db";
   }
   App app(cfg);
+  // Before the window, so that a game without a display refuses it too.
+  if (std::string line; !runner::ProfileOpened(app, cfg.storePath, line)) {
+    err << "shadowvorn: " << line << "\n";
+    return runner::kBadInput;
+  }
   Register(app);
   client::PreparePlayersDevice(app);
   OverrideRelay(app, o);

@@ -117,6 +117,7 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
   AppConfig cfg;
   cfg.name = "member" + std::to_string(setup.index);
   cfg.contentRoot = setup.content;
+  cfg.storePath = setup.profile;
   cfg.cacheFolder = setup.cacheFolder;
   m->app = std::make_unique<App>(cfg);
   App& app = *m->app;
@@ -137,6 +138,11 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
       self->huntSeen = true;
     if (t.name == kSetupDoneCall) self->setupDone = true;
   });
+  // A profile that already holds a player plays as that player.
+  if (game::SaveManager save(app); !setup.profile.empty() && save.playerDataExists()) {
+    save.SetPlayerData(save.GetPlayerData(), false);
+    return m;
+  }
   game::PlayerData record;
   record.nickName = MemberNickName(setup.index);
   record.skinID = kMemberSkins[setup.index % 4];

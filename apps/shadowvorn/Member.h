@@ -90,6 +90,9 @@ struct MemberSetup {
   std::filesystem::path content;      // empty: the content folder the build was made from
   std::filesystem::path cacheFolder;  // built navigation meshes between runs; empty: none kept
   std::filesystem::path photos;       // where the member's photos are saved; empty: not saved
+  // The player's profile file the member plays with (its record, when it holds one, is kept); empty: a
+  // fresh profile in memory.
+  std::filesystem::path profile;
   game::Difficulty difficulty = game::Difficulty::Easy;
   std::function<void(App&)> prepareApp;  // runs on the App as it is made (real off-screen photos)
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/App.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Registry.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/navigation/NavMesh.h"
@@ -223,6 +224,14 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   }
 }
 
+bool ProfileOpened(App& app, const std::filesystem::path& profile, std::string& line) {
+  if (profile.empty() || !app.store().file().empty()) return true;
+  // The device's log says why; playing on would lose everything the player does.
+  line = "the profile " + Quoted(profile.string(), 200) +
+         " cannot be opened; stopping rather than playing unsaved";
+  return false;
+}
+
 // ---- the run ----
 
 struct Runner::Impl {
@@ -288,6 +297,7 @@ struct Runner::Impl {
   MemberSetup Setup(int index) const {
     MemberSetup s;
     s.index = index;
+    if (members.empty()) s.profile = options.profile;
     s.content = options.content;
     s.cacheFolder = options.cacheFolder;
     s.photos = options.photos;
@@ -296,9 +306,13 @@ struct Runner::Impl {
     return s;
   }
 
-  void AddMember(int index) {
-    members.push_back(MakeMember(Setup(index)));
+  int AddMember(int index) {
+    MemberSetup setup = Setup(index);
+    members.push_back(MakeMember(setup));
+    if (std::string line; !ProfileOpened(*members.back()->app, setup.profile, line))
+      return Fail(kBadInput, line);
     Attach(*members.back());
+    return kFinished;
   }
 
   // What the member does goes into the event log under its index.
@@ -797,6 +811,7 @@ struct Runner::Impl {
     // doings go into the event log under the spots they fill.
     CrewOptions bots;
     bots.device = Setup(0);
+    bots.device.profile.clear();  // the player's own profile is the first member's alone
     bots.made = [this](Member& bot) {
       Attach(bot);
       bot.lobby.Attach(*bot.app,
@@ -930,7 +945,8 @@ struct Runner::Impl {
                             {"team", options.teamName},
                             {"mode", relay() ? "relay" : "hub"}});
     int count = relay() ? 1 : options.members;
-    for (int i = 0; i < count; ++i) AddMember(relay() ? options.as : i);
+    for (int i = 0; i < count; ++i)
+      if (int r = AddMember(relay() ? options.as : i)) return r;
     for (auto& m : members) m->isBot = m->index >= options.members - options.bots;
     for (auto& a : script.actions)
       for (auto& m : members) {

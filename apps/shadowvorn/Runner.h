@@ -42,6 +42,9 @@ struct RunOptions {
   game::Difficulty difficulty = game::Difficulty::Easy;
   std::set<std::string> omitCalls;  // remote calls left out of the log, by name
   std::filesystem::path photos;     // where each member saves its own photos (member<N>/photoK.jpg)
+  // The player's profile the first member of this process plays with (member 0, or `as` on the relay),
+  // so that what it unlocks is kept; the others, and the hub's bots, get fresh ones. Empty: all fresh.
+  std::filesystem::path profile;
   // Pictures, where this build can draw them (the desktop front end supplies both): `prepareApp` runs on
   // each member's App as it is made (real off-screen photos); `takeScreenshot` writes what the member's
   // window would show to a PNG file, or says why not.
@@ -79,6 +82,10 @@ enum RunResult : int {
 // templates it places, the tools, the loot, "ghost", and the buttons of the player's HUD.
 bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
                         std::string& error);
+
+// Whether the device opened the profile file it was given (`profile` empty: none was asked for); false with
+// the line that stops the game rather than let it play unsaved.
+bool ProfileOpened(App& app, const std::filesystem::path& profile, std::string& line);
 
 class Runner {
  public:

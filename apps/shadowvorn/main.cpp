@@ -48,11 +48,8 @@ int RunScene(const std::string& scene, double seconds, const std::string& conten
     std::fflush(stdout);
     if (e.level == sv::LogLevel::Error) std::fprintf(stderr, "shadowvorn: %s\n", e.text.c_str());
   });
-  if (!profile.empty() && app.store().file().empty()) {
-    // The log above says why; playing on would lose everything the player does.
-    std::fprintf(stderr,
-                 "shadowvorn: the profile %s cannot be opened; stopping rather than playing unsaved\n",
-                 sv::runner::Quoted(profile, 200).c_str());
+  if (std::string line; !sv::runner::ProfileOpened(app, profile, line)) {
+    std::fprintf(stderr, "shadowvorn: %s\n", line.c_str());
     return sv::runner::kBadInput;
   }
   sv::net::RegisterNetComponents(app.registry());
@@ -166,6 +163,10 @@ int main(int argc, char** argv) {
   };
   if (!scene.empty() && !PlainName(scene, sv::net::kMaxPathBytes))
     return BadInput("--scene expects a scene name of plain UTF-8 text, got " + sv::runner::Quoted(scene));
+  // Checked in every mode, the window's too: a value only some modes use is still a mistake.
+  if (!Seconds(seconds, true))
+    return BadInput("--seconds expects a finite number of seconds from 0 to " +
+                    secondsText(kMaxOptionSeconds) + ", got " + secondsText(seconds));
 #ifdef SV_HAS_CLIENT
   bool windowAsked = window.windowed || window.fullscreen || !window.size.empty();
   if (scriptPath.empty() && (!window.screenshot.empty() || (!headless && (scene.empty() || windowAsked)))) {
@@ -181,22 +182,18 @@ int main(int argc, char** argv) {
 #endif
 
   if (scriptPath.empty()) {
-    if (!Seconds(seconds, true))
-      return BadInput("--seconds expects a finite number of seconds from 0 to " +
-                      secondsText(kMaxOptionSeconds) + ", got " + secondsText(seconds));
     std::string host;
     uint16_t port = 0;
     if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, host, port))
       return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
     return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, logFile, relay);
   }
-  if (!profile.empty())
-    return BadInput("--profile is not used with --script: every bot plays with a fresh profile of its own");
   if (!logFile.empty())
     return BadInput("--log-file is not used with --script: every member's log lines are in the event log");
 
   if (!scene.empty()) run.scene = scene;
   run.content = content;
+  run.profile = profile;
   run.omitCalls.insert(omit.begin(), omit.end());
   if (run.members < 1 || run.members > 4) {
     std::cerr << "shadowvorn: --members must be 1 to 4\n";

@@ -22,6 +22,8 @@
 
 #include "Runner.h"
 #include "Script.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 #include "support/ChildProcess.h"
 #include "support/TempContent.h"
 
@@ -414,9 +416,6 @@ TEST(Runner, BadCommandLinesStopWithAClearMessage) {
       {"difficulty echoed short", {"--difficulty", longText}, "unknown --difficulty \"LLLL"},
       {"omit not UTF-8", {"--omit", "\xC0"}, "--omit expects"},
       {"scene not UTF-8", {"--scene", "Shadow\xFF"}, "--scene expects"},
-      {"profile with a script",
-       {"--profile", (dir.dir() / "p.db").string()},
-       "--profile is not used with --script"},
       {"log file with a script", {"--log-file", (dir.dir() / "l.log").string()}, "--log-file is not used"},
       {"unknown option", {"--bogus"}, "--bogus"},
   };
@@ -430,14 +429,69 @@ TEST(Runner, BadCommandLinesStopWithAClearMessage) {
     EXPECT_LT(run.errors().size(), 2000u) << "a long value is not echoed whole";
     EXPECT_TRUE(run.output().empty()) << run.output().substr(0, 500);
   }
-  // The plain scene mode checks its own options.
-  for (const char* seconds : {"nan", "inf", "-1", "1e300"}) {
-    SCOPED_TRACE(seconds);
-    Child run(SV_SHADOWVORN_BIN, {"--scene", "StartScreen", "--seconds", seconds});
-    EXPECT_EQ(run.WaitExit(60), 1) << run.errors();
-    EXPECT_NE(run.errors().find("--seconds expects a finite number of seconds"), std::string::npos)
-        << run.errors();
-  }
+}
+
+// Every mode checks the options it is given before it plays, the window's too (where there is no display
+// it would otherwise play the example mission instead): a bad --seconds and a profile that cannot be
+// opened stop it with exit code 1 and a line saying why.
+TEST(Runner, EveryModeRefusesBadSecondsAndAProfileThatCannotBeOpened) {
+  sv::test::TempContent dir;
+  std::string script = dir.Write("s.txt", "0 0 wait 1\n").string();
+  std::string shot = (dir.dir() / "shot.png").string();
+  const std::vector<std::vector<std::string>> modes = {
+      {},  // the window
+      {"--windowed"},
+      {"--screenshot", shot},
+      {"--scene", "StartScreen"},
+      {"--headless"},
+      {"--headless", "--script", script},
+  };
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
+      {{"--seconds", "-1"}, "--seconds expects a finite number of seconds"},
+      {{"--seconds", "nan"}, "--seconds expects a finite number of seconds"},
+      {{"--seconds", "inf"}, "--seconds expects a finite number of seconds"},
+      {{"--profile", dir.dir().string()}, "cannot be opened; stopping rather than playing unsaved"},
+  };
+  for (auto& mode : modes)
+    for (auto& b : bad) {
+      std::vector<std::string> args = mode;
+      args.insert(args.end(), b.args.begin(), b.args.end());
+      std::string named;
+      for (auto& a : args) named += a + " ";
+      SCOPED_TRACE(named);
+      Child run(SV_SHADOWVORN_BIN, args);
+      EXPECT_EQ(run.WaitExit(120), 1) << run.errors();
+      EXPECT_NE(run.errors().find(b.says), std::string::npos) << run.errors().substr(0, 500);
+      EXPECT_FALSE(std::filesystem::exists(shot)) << "nothing was drawn";
+      EXPECT_EQ(run.output().find("example mission"), std::string::npos) << run.output().substr(0, 500);
+    }
+}
+
+// A scripted player with a profile keeps what the case unlocked in it: the case solved alone stores the
+// kind's photo and the next difficulty, and the next run plays as that stored player.
+TEST(Runner, AScriptedSolvedCaseIsKeptInTheProfileOfMemberZero) {
+  sv::test::TempContent dir;
+  std::string profile = (dir.dir() / "player.db").string();
+  Child run(SV_SHADOWVORN_BIN,
+            {"--headless", "--script", SV_SOURCE_DIR "/apps/shadowvorn/examples/solved-case.txt", "--members",
+             "1", "--omit", "SyncSetGhostVisibility", "--profile", profile});
+  ASSERT_EQ(run.WaitExit(600), 0) << run.errors();
+  auto ev = Events(run.output());
+  int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
+  ASSERT_GE(outcome, 0);
+  ASSERT_EQ(ev[static_cast<size_t>(outcome)]["outcome"], "solved");
+  sv::Log log;
+  auto store = sv::OpenKeyValueStore(profile, log);
+  ASSERT_EQ(store->file(), profile);
+  json record = json::parse(store->GetString("PlayerData"), nullptr, false);
+  ASSERT_TRUE(record.is_object()) << store->GetString("PlayerData");
+  EXPECT_EQ(record.value("difficulty", -1), 1) << "Normal is unlocked: " << record.dump();
+  json photos = json::parse(store->GetString("GhostSaves"), nullptr, false);
+  ASSERT_TRUE(photos.is_object() || photos.is_array()) << store->GetString("GhostSaves").substr(0, 200);
+  EXPECT_NE(photos.dump().find("Lantern Child"), std::string::npos) << photos.dump().substr(0, 300);
 }
 
 // A team name that reaches the event log without the command line's check (the runner used as a
