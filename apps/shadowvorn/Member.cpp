@@ -38,6 +38,10 @@ constexpr float kProgress = 0.05f;       // metres that count as progress
 constexpr double kWalkLimit = 90;        // seconds any one walk may take
 constexpr float kFinalStepReach = 2.0f;  // metres past the mesh's end a walk still goes straight
 constexpr float kStraightStep = 1.5f;    // walks shorter than this ignore the mesh
+// Metres from the asked point (across the floor) within which a walk has arrived: its last corner is
+// reached within kArrived, and that corner lies within kArrived of the point.
+constexpr float kArriveTolerance = 2 * kArrived;
+constexpr float kFarthestLook = 10000;  // metres from a point off the mesh that are searched for the mesh
 // Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
 // since every member throws from its own copy of the player.
 constexpr double kTossTurnSettle = 0.3;
@@ -132,7 +136,7 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
   m->client = &app.Service<net::NetworkClient>();
   Member* self = m.get();
   m->client->onRpcTraced.AddListener([self](const net::NetworkClient::RpcTrace& t) {
-    if (t.sent) return;
+    if (t.sent || t.dropped) return;  // a forged or refused call releases nobody
     if (t.name == "SetHuntConditions" && t.args && !t.args->empty() && std::get_if<bool>(&(*t.args)[0]) &&
         std::get<bool>((*t.args)[0]))
       self->huntSeen = true;
@@ -184,11 +188,28 @@ void MemberPlayer::Start(Member& m, const Action& a) {
       Vector3 from = p->transform().position();
       NavMesh& mesh = m.app->scene().Service<NavMesh>();
       m.path.Clear();
+      m.walkGoal = to;
+      m.walkNearest.reset();
       // A short step goes straight, as into a wardrobe, where the mesh (kept a body's width from every
       // wall) does not reach.
       Vector3 flat{to.x - from.x, 0, to.z - from.z};
-      if (flat.Magnitude() < kStraightStep || !mesh.CalculatePath(from, to, m.path) || m.path.corners.empty())
-        m.path.corners = {from};
+      bool straight = flat.Magnitude() < kStraightStep;
+      bool found = !straight && mesh.CalculatePath(from, to, m.path) && !m.path.corners.empty();
+      if (!straight && !found) {
+        // A point off the mesh (above the floor, beyond the house): the walk goes as near as anyone can.
+        float reach = std::min(Vector3::Distance(from, to) + kFinalStepReach, kFarthestLook);
+        if (Vector3 nearest; mesh.SamplePosition(to, reach, nearest))
+          found = mesh.CalculatePath(from, nearest, m.path) && !m.path.corners.empty();
+        if (found) m.path.status = NavMeshPathStatus::Partial;
+      }
+      if (!found) m.path.corners = {from};
+      if (found && m.path.status == NavMeshPathStatus::Partial) m.walkNearest = m.path.corners.back();
+      // A short step is not looked up; should it end short of the point, the floor under it is the
+      // nearest anyone gets.
+      if (Vector3 under;
+          straight &&
+          mesh.SamplePosition(to, std::min(std::abs(to.y - from.y) + kFinalStepReach, kFarthestLook), under))
+        m.walkNearest = under;
       Vector3 end = m.path.corners.back();
       Vector3 flatGap{to.x - end.x, 0, to.z - end.z};
       if (flatGap.Magnitude() > kArrived && flatGap.Magnitude() < kFinalStepReach)
@@ -333,9 +354,14 @@ bool MemberPlayer::Continue(Member& m) {
         ++m.corner;
       }
       std::string outcome;
-      if (m.corner >= m.path.corners.size())
-        outcome = "arrived";
-      else if (PlayTime(m) > m.walkDeadline)
+      if (m.corner >= m.path.corners.size()) {
+        // The end of the path is not the point unless the hunter stands there: a point nobody can reach
+        // says so, with the nearest one that can be.
+        Vector3 gap = m.walkGoal - here;
+        bool there = Vector3(gap.x, 0, gap.z).Magnitude() <= kArriveTolerance &&
+                     std::abs(gap.y) <= NavMesh::kSearchHalfHeight;
+        outcome = there ? "arrived" : "unreachable";
+      } else if (PlayTime(m) > m.walkDeadline)
         outcome = "gave up";
       if (Vector3::Distance(here, m.lastPosition) > kProgress) {
         m.lastPosition = here;
@@ -345,7 +371,10 @@ bool MemberPlayer::Continue(Member& m) {
       }
       if (!outcome.empty()) {
         m.app->input().SetJoystick({0, 0});
-        Emit(m, "walk_done", {{"line", a->line}, {"outcome", outcome}, {"position", PointJson(here)}});
+        json done = {{"line", a->line}, {"outcome", outcome}, {"position", PointJson(here)}};
+        if (outcome == "unreachable")
+          done["nearest"] = m.walkNearest ? PointJson(*m.walkNearest) : json(nullptr);
+        Emit(m, "walk_done", std::move(done));
         break;
       }
       // Face the next corner and push the stick forward, as a player would, opening the shut doors

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct Member {
   double busyUntil = 0;
   NavMeshPath path;
   size_t corner = 0;
+  Vector3 walkGoal;                    // the point the walk was asked for
+  std::optional<Vector3> walkNearest;  // a point off the mesh or cut off: the reachable point nearest it
   Vector3 lastPosition;
   double lastProgress = 0;
   double walkDeadline = 0;

@@ -401,7 +401,7 @@ struct Runner::Impl {
 
   void OnCall(Member& m, const net::NetworkClient::RpcTrace& t) {
     std::string name(t.name);
-    if (!t.sent) {
+    if (!t.sent && !t.dropped) {
       if (m.index == first().index && name == "SyncKillGhost") mission.ghostDied = true;
       if (m.index == first().index && name == "SyncSellAllItems") mission.sold = true;
     }
@@ -411,7 +411,8 @@ struct Runner::Impl {
       f["target"] = TargetName(t.target);
     else
       f["sender"] = t.senderActor;
-    Emit(m, t.sent ? "rpc_sent" : "rpc_received", std::move(f));
+    if (t.dropped) f["why"] = std::string(t.why);
+    Emit(m, t.sent ? "rpc_sent" : t.dropped ? "rpc_dropped" : "rpc_received", std::move(f));
   }
 
   void StepAll() {

@@ -1004,27 +1004,32 @@ bool NetworkClient::Allowed(const NetworkView& view, Sender allowed, int32_t sen
 }
 
 template <class Where>
-bool NetworkClient::Admit(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
-                          const RpcInfo& info, const Where& where) {
-  auto from = [&] {
-    return std::string(kPrefix) + "call " + where() + " from actor " + std::to_string(info.senderActor);
-  };
+std::string NetworkClient::Refusal(const RpcTable::Entry& e, const NetworkView& view,
+                                   const std::vector<RpcArg>& args, const RpcInfo& info, const Where& where) {
+  std::string why;
   if (!Allowed(view, e.allowed, info.senderActor)) {
-    app_.log().Warning(from() + " dropped: only " + ToString(e.allowed) + " may send it");
-    return false;
+    why = "only " + std::string(ToString(e.allowed)) + " may send it";
+  } else {
+    bool match = args.size() == e.signature.size();
+    for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e.signature[i];
+    if (!match)
+      why = "expected " + DescribeSignature(e.signature) + ", got " + DescribeArgs(args);
+    else if (std::string range = RpcTable::CheckRanges(e, args); !range.empty())
+      why = "argument " + range;
   }
-  bool match = args.size() == e.signature.size();
-  for (size_t i = 0; match && i < args.size(); ++i) match = TypeOf(args[i]) == e.signature[i];
-  if (!match) {
-    app_.log().Warning(from() + " dropped: expected " + DescribeSignature(e.signature) + ", got " +
-                       DescribeArgs(args));
-    return false;
-  }
-  if (std::string why = RpcTable::CheckRanges(e, args); !why.empty()) {
-    app_.log().Warning(from() + " dropped: argument " + why);
-    return false;
-  }
-  return true;
+  if (!why.empty())
+    app_.log().Warning(std::string(kPrefix) + "call " + where() + " from actor " +
+                       std::to_string(info.senderActor) + " dropped: " + why);
+  return why;
+}
+
+void NetworkClient::TraceDropped(const NetworkView& view, std::string_view name,
+                                 const std::vector<RpcArg>& args, const RpcInfo& info, std::string_view why) {
+  if (!onRpcTraced.ListenerCount()) return;
+  RpcTrace t{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args};
+  t.dropped = true;
+  t.why = why;
+  onRpcTraced.Invoke(t);
 }
 
 const RpcTable::Entry* NetworkClient::FindVetted(NetworkView& view, std::string_view name,
@@ -1047,17 +1052,18 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
   std::string where;
   if (info.senderActor != masterActor_)
     if (const RpcTable::Entry* v = FindVetted(view, name, where)) {
-      if (!Admit(*v, view, args, info, [&] { return where; })) return;
+      if (std::string why = Refusal(*v, view, args, info, [&] { return where; }); !why.empty())
+        return TraceDropped(view, name, args, info, why);
       if (!IsMasterClient()) {
+        const char* why = "the master client vets it and passes it on";
         app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
-                           std::to_string(info.senderActor) +
-                           " dropped: the master client vets it and passes it on");
-        return;
+                           std::to_string(info.senderActor) + " dropped: " + why);
+        return TraceDropped(view, name, args, info, why);
       }
       if (std::string why = v->vet(args, info); !why.empty()) {
         app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +
                            std::to_string(info.senderActor) + " refused: " + why);
-        return;
+        return TraceDropped(view, name, args, info, "refused: " + why);
       }
       passingOn_ = true;
       SendRpc(view, name, RemoteTarget::All, args);
@@ -1068,49 +1074,64 @@ void NetworkClient::Dispatch(NetworkView& view, std::string_view name, std::vect
   if (dropIncoming && info.senderActor != localActor_ && dropIncoming(name, info.senderActor)) {
     app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
                        std::to_string(view.viewId) + " dropped by the fault hook");
-    return;
+    return TraceDropped(view, name, args, info, "lost on the way (the fault hook)");
   }
-  if (onRpcTraced.ListenerCount())
-    onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
-  bool declared = false;
   // Through handles: a handler may add or remove components. An object has a few receivers, so the
   // handles sit on the stack; a call builds no text unless it is logged.
   constexpr size_t kInline = 8;
-  Ref<Component> inlineTargets[kInline];
-  std::vector<Ref<Component>> moreTargets;
+  struct Target {
+    Ref<Component> component;
+    const RpcTable::Entry* entry = nullptr;
+  };
+  Target inlineTargets[kInline];
+  std::vector<Target> moreTargets;
   size_t count = 0;
+  bool declared = false;
+  std::string refused;  // why the first receiver that declares the call refused it
+  // Admitted before any handler runs, so that the call is traced as received only when something here
+  // takes it.
   for (auto& c : obj.components())
-    if (dynamic_cast<RpcReceiver*>(c.get())) {
+    if (auto* receiver = dynamic_cast<RpcReceiver*>(c.get())) {
+      const RpcTable::Entry* e = receiver->Rpcs().Find(name);
+      if (!e) continue;
+      declared = true;
+      auto where = [&] {
+        return std::string(c->TypeName()) + "." + std::string(name) + " on view " +
+               std::to_string(view.viewId);
+      };
+      if (std::string why = Refusal(*e, view, args, info, where); !why.empty()) {
+        if (refused.empty()) refused = std::move(why);
+        continue;
+      }
+      Target t{Ref<Component>(c.get()), e};
       if (count < kInline)
-        inlineTargets[count] = c.get();
+        inlineTargets[count] = std::move(t);
       else
-        moreTargets.emplace_back(c.get());
+        moreTargets.push_back(std::move(t));
       ++count;
     }
-  for (size_t k = 0; k < count; ++k) {
-    Component* c = (k < kInline ? inlineTargets[k] : moreTargets[k - kInline]).Get();
-    if (!c) continue;
-    auto* receiver = dynamic_cast<RpcReceiver*>(c);
-    const RpcTable::Entry* e = receiver->Rpcs().Find(name);
-    if (!e) continue;
-    declared = true;
-    auto where = [&] {
-      return std::string(c->TypeName()) + "." + std::string(name) + " on view " + std::to_string(view.viewId);
-    };
-    if (!Admit(*e, view, args, info, where)) continue;
-    // Each receiver gets its own copy when several declare the call, since handlers may move from it.
-    // A handler that throws ends that handler alone; the other receivers and the frame go on.
-    if (count > 1) {
-      std::vector<RpcArg> copy = args;
-      app_.Guarded(*c, name, [&] { e->invoke(copy, info); });
-    } else {
-      app_.Guarded(*c, name, [&] { e->invoke(args, info); });
-    }
-  }
-  if (!declared)
+  if (!declared) {
     app_.log().Warning(std::string(kPrefix) + "call \"" + std::string(name) + "\" on view " +
                        std::to_string(view.viewId) + " (" + obj.name() +
                        ") dropped: no component there declares it");
+    return TraceDropped(view, name, args, info, "no component there declares it");
+  }
+  if (count == 0) return TraceDropped(view, name, args, info, refused);
+  if (onRpcTraced.ListenerCount())
+    onRpcTraced.Invoke(RpcTrace{false, view.viewId, name, RemoteTarget::All, info.senderActor, &args});
+  for (size_t k = 0; k < count; ++k) {
+    Target& t = k < kInline ? inlineTargets[k] : moreTargets[k - kInline];
+    Component* c = t.component.Get();
+    if (!c) continue;
+    // Each receiver gets its own copy when several take the call, since handlers may move from it.
+    // A handler that throws ends that handler alone; the other receivers and the frame go on.
+    if (count > 1) {
+      std::vector<RpcArg> copy = args;
+      app_.Guarded(*c, name, [&] { t.entry->invoke(copy, info); });
+    } else {
+      app_.Guarded(*c, name, [&] { t.entry->invoke(args, info); });
+    }
+  }
   if (onRpcHandled.ListenerCount()) onRpcHandled.Invoke(name);
 }
 
@@ -1139,7 +1160,7 @@ void NetworkClient::SendRpc(NetworkView& view, std::string_view name, RemoteTarg
       if (!IsMasterClient()) {
         target = RemoteTarget::MasterClient;  // the master vets it and passes it on to everyone
         toBeVetted = true;
-      } else if (!Admit(*v, view, args, self, [&] { return where; })) {
+      } else if (!Refusal(*v, view, args, self, [&] { return where; }).empty()) {
         return;
       } else if (std::string why = v->vet(args, self); !why.empty()) {
         app_.log().Warning(std::string(kPrefix) + "call " + where + " from actor " +

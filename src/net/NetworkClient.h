@@ -213,14 +213,18 @@ class NetworkClient : public AppService, private TransportSink {
   // ---- tracing ----
   // One remote call as this device handles it: `sent` once this device has sent it (before it runs here),
   // otherwise when it is handed to the components of its view (a call to All runs here too, so it is
-  // traced as sent and then as received). Raised now; the record is transient.
+  // traced as sent and then as received). Only a call that passed the sender's right, its argument checks
+  // and the master client's vetting is traced as received; one that failed them is traced as `dropped`,
+  // with why, and nothing here ran it. Raised now; the record is transient.
   struct RpcTrace {
     bool sent = false;
     int32_t viewId = 0;
     std::string_view name;
     RemoteTarget target = RemoteTarget::All;  // meaningful when sent
-    int32_t senderActor = 0;                  // meaningful when received
+    int32_t senderActor = 0;                  // meaningful when received or dropped
     const std::vector<RpcArg>* args = nullptr;
+    bool dropped = false;
+    std::string_view why;  // meaningful when dropped
   };
   Event<const RpcTrace&> onRpcTraced;
   // Raised once the components of a call traced as received have run it (and whatever it sent in turn):
@@ -275,12 +279,14 @@ class NetworkClient : public AppService, private TransportSink {
   void Process(const RelayMessage& m);
   void Dispatch(NetworkView& view, std::string_view name, std::vector<RpcArg>& args, const RpcInfo& info);
   bool Allowed(const NetworkView& view, Sender allowed, int32_t sender) const;
-  // The sender's right, the argument types and the bounds; false after a log line saying which failed.
-  // `where()` names the call for that line; it is made only when a line is written, so an admitted call
-  // builds no text.
+  // The sender's right, the argument types and the bounds; empty when the call is admitted, otherwise
+  // why not, after a log line saying which failed. `where()` names the call for that line; it is made
+  // only when a line is written, so an admitted call builds no text.
   template <class Where>
-  bool Admit(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
-             const RpcInfo& info, const Where& where);
+  std::string Refusal(const RpcTable::Entry& e, const NetworkView& view, const std::vector<RpcArg>& args,
+                      const RpcInfo& info, const Where& where);
+  void TraceDropped(const NetworkView& view, std::string_view name, const std::vector<RpcArg>& args,
+                    const RpcInfo& info, std::string_view why);
   // The first declaration of `name` on the view's components that the master client vets, or null;
   // `where` names it for log lines.
   const RpcTable::Entry* FindVetted(NetworkView& view, std::string_view name, std::string& where);

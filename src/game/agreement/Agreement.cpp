@@ -285,7 +285,8 @@ void AgreementLog::Attach() {
 }
 
 void AgreementLog::OnCall(const net::NetworkClient::RpcTrace& t) {
-  if (t.sent) return;  // a call to All is traced again as it runs here
+  // A call to All is traced again as it runs here; a dropped call changed nothing here.
+  if (t.sent || t.dropped) return;
   // A call that the point's handler makes in turn reaches the other members as a call of its own, after
   // the point: the point is what the handler did before it.
   TakePending();

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -22,8 +24,12 @@
 
 #include "Runner.h"
 #include "Script.h"
+#include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
+#include "game/ghost/GhostSync.h"
+#include "game/player/PlayerBehaviour.h"
+#include "net/NetworkView.h"
 #include "support/ChildProcess.h"
 #include "support/TempContent.h"
 
@@ -251,6 +257,117 @@ TEST(Runner, FourBotsSolveACaseAndTheUnlockIsStored) {
     ASSERT_GE(agreed, 0);
     EXPECT_EQ(ev[static_cast<size_t>(agreed)]["agreed"], true) << ev[static_cast<size_t>(agreed)].dump();
     EXPECT_GE(ev[static_cast<size_t>(agreed)]["points"], 4);
+  }
+}
+
+// A member that is not the master client forges the master's calls: a hunt, a death, the end of the game.
+// The game drops them, and so does the event log: each member traces them as dropped with why, takes no
+// agreement point for them, and the leader's script waiting for a hunt is not released by them.
+TEST(Runner, ForgedMasterCallsAreTracedAsDroppedAndReleaseNobody) {
+  sv::runner::RunOptions options;
+  options.members = 2;
+  options.maxSeconds = 8;
+  int made = 0;
+  options.prepareApp = [&made](sv::App& app) {
+    if (made++ != 1) return;  // the second member forges
+    app.AddPhaseHook(sv::FramePhase::Input, [&app, frames = std::make_shared<int>(0)] {
+      sv::game::PlayerBehaviour* other = nullptr;
+      for (auto* p : app.FindObjectsOfType<sv::game::PlayerBehaviour>(true))
+        if (!p->isLocal() && p->networkView) other = p;
+      auto* sync = app.FindObjectOfType<sv::game::GhostSync>(true);
+      sv::net::NetworkView* view = sync ? sync->networkView.Get() : nullptr;
+      // A second of play after both players stand in the house, once.
+      if (!other || !view || ++*frames != 60) return;
+      view->RPC("SetHuntConditions", sv::net::RemoteTarget::All, true);
+      view->RPC("SyncKill", sv::net::RemoteTarget::All, other->networkView->viewId);
+      view->RPC("SyncEndGame", sv::net::RemoteTarget::All);
+    });
+  };
+  sv::runner::ScriptNames names;
+  std::string error;
+  ASSERT_TRUE(sv::runner::CollectScriptNames({}, options.scene, names, error)) << error;
+  sv::runner::Script script;
+  sv::runner::ScriptError scriptError;
+  ASSERT_TRUE(sv::runner::ParseScript("0 0 wait hunt\n0 1 wait 3\n", names, 2, script, scriptError))
+      << scriptError.ToString();
+  std::ostringstream log, errors;
+  sv::runner::Runner runner(options, log, errors);
+  EXPECT_EQ(runner.Run(script), sv::runner::kTimedOut) << "the wait for a hunt holds: " << errors.str();
+  auto ev = Events(log.str());
+  const std::vector<std::string> forged = {"SetHuntConditions", "SyncKill", "SyncEndGame"};
+  for (int member : {0, 1}) {
+    SCOPED_TRACE("member " + std::to_string(member));
+    std::vector<std::string> dropped;
+    for (auto& e : ev)
+      if (e["event"] == "rpc_dropped" && e["member"] == member && e["sender"] == 2) {
+        dropped.push_back(e["name"]);
+        EXPECT_NE(e.value("why", "").find("only the master client may send it"), std::string::npos)
+            << e.dump();
+      }
+    EXPECT_EQ(dropped, forged);
+    for (auto& e : ev)
+      if (e["event"] == "rpc_received" && e["member"] == member && e["sender"] == 2) {
+        for (auto& n : forged) EXPECT_NE(e["name"], n) << e.dump();
+      }
+  }
+  for (auto& e : ev) {
+    EXPECT_NE(e["event"], "death") << e.dump();
+    if (e["event"] == "agreement") {
+      for (const char* point : {"hunt 1", "death 1", "end"}) EXPECT_NE(e["name"], point) << e.dump();
+    }
+  }
+  const json* leader = Summary(ev, 0);
+  ASSERT_NE(leader, nullptr);
+  EXPECT_EQ((*leader)["huntSeen"], false);
+}
+
+// A walk has arrived only where it was asked to go. A point beyond the house, high above the floor or
+// far under it ends "unreachable", with the reachable point nearest it; a point on the floor is reached.
+TEST(Runner, AWalkToAPointNobodyCanReachSaysSoAndWhereItGotTo) {
+  sv::runner::ScriptNames names;
+  std::string error;
+  sv::runner::RunOptions options;
+  ASSERT_TRUE(sv::runner::CollectScriptNames({}, options.scene, names, error)) << error;
+  const struct {
+    const char* walk;
+    const char* outcome;
+  } cases[] = {
+      {"1000 0 1000", "unreachable"},   // beyond the house
+      {"9.6 8 -1.5", "unreachable"},    // high above the hall's floor
+      {"9.6 -30 -1.5", "unreachable"},  // far below it
+      {"9.6 0 -1.5", "arrived"},        // the hall
+      {"10.6 0 -11.6", "arrived"},      // back at the truck
+  };
+  std::string text = "0 0 look TruckPanel\n0.1 0 key F\n0.1 0 wait 3\n";  // out of the truck first
+  for (auto& c : cases) text += "3 0 walk " + std::string(c.walk) + "\n";
+  sv::runner::Script script;
+  sv::runner::ScriptError scriptError;
+  ASSERT_TRUE(sv::runner::ParseScript(text, names, 1, script, scriptError)) << scriptError.ToString();
+  std::ostringstream log, errors;
+  sv::runner::Runner runner(options, log, errors);
+  ASSERT_EQ(runner.Run(script), sv::runner::kFinished) << errors.str();
+  auto ev = Events(log.str());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].walk);
+    int done = Find(ev, [&](const json& e) { return e["event"] == "walk_done" && e["line"] == i + 4; });
+    ASSERT_GE(done, 0);
+    const json& d = ev[static_cast<size_t>(done)];
+    EXPECT_EQ(d["outcome"], cases[i].outcome) << d.dump();
+    std::istringstream in(cases[i].walk);
+    float x = 0, y = 0, z = 0;
+    in >> x >> y >> z;
+    float flat = std::hypot(d["position"][0].get<float>() - x, d["position"][2].get<float>() - z);
+    if (std::string(cases[i].outcome) == "arrived") {
+      EXPECT_LT(flat, 0.5f) << d.dump();
+      EXPECT_FALSE(d.contains("nearest")) << d.dump();
+    } else {
+      ASSERT_TRUE(d.contains("nearest") && d["nearest"].is_array()) << d.dump();
+      // The hunter went to the nearest point it could reach, on the floor.
+      float toNearest = std::hypot(d["position"][0].get<float>() - d["nearest"][0].get<float>(),
+                                   d["position"][2].get<float>() - d["nearest"][2].get<float>());
+      EXPECT_LT(toNearest, 0.5f) << d.dump();
+      EXPECT_LT(std::abs(d["nearest"][1].get<float>()), 0.5f) << d.dump();
+    }
   }
 }
 

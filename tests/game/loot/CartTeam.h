@@ -50,7 +50,7 @@ class CartTeam {
     for (int i = 0; i < size(); ++i) {
       auto* received = &calls_[i];
       team_->client(i).onRpcTraced.AddListener([received, this](const net::NetworkClient::RpcTrace& t) {
-        if (!t.sent) received->push_back({std::string(t.name), t.senderActor, t.viewId, now_});
+        if (!t.sent && !t.dropped) received->push_back({std::string(t.name), t.senderActor, t.viewId, now_});
       });
     }
     Start();

@@ -282,7 +282,8 @@ class LocationFixture {
     if (static_cast<size_t>(i) >= calls_.size()) calls_.resize(static_cast<size_t>(i) + 1);
     auto* list = &calls_[static_cast<size_t>(i)];
     client(i).onRpcTraced.AddListener([list](const net::NetworkClient::RpcTrace& t) {
-      if (!t.sent) list->push_back({t.viewId, std::string(t.name), t.senderActor, ArgValues(*t.args)});
+      if (!t.sent && !t.dropped)
+        list->push_back({t.viewId, std::string(t.name), t.senderActor, ArgValues(*t.args)});
     });
   }
 

@@ -64,7 +64,7 @@ class ToolMission {
     for (int i = 0; i < size(); ++i)
       app(i).Service<net::NetworkClient>().onRpcTraced.AddListener(
           [this, i](const net::NetworkClient::RpcTrace& c) {
-            if (!c.sent) received_[static_cast<size_t>(i)].push_back(std::string(c.name));
+            if (!c.sent && !c.dropped) received_[static_cast<size_t>(i)].push_back(std::string(c.name));
           });
     // The ghost's own walks would move it away from where the tests put it.
     if (Ghost* g = m.ghost(0)) g->SetState(std::make_shared<HoldStill>());
