@@ -85,7 +85,7 @@ def hud():
     root_children = [
         {"name": "Joystick", "id": "joystick",
          "components": [rect(bottom_left, (260, 260), (320, 320)), {"type": "Image", "color": [1, 1, 1, 0.15]},
-                        {"type": "Joystick"}]},
+                        {"type": "Joystick"}, {"type": "CanvasGroup"}, {"type": "TouchOnly"}]},
         button("FlashLightButton", "flashLightButton", top_right, (-300, -90), (160, 110), "Light"),
         button("SettingsButton", "settingsButton", top_right, (-110, -90), (160, 110), "Settings"),
         button("DashboardButton", "dashBoardButton", top_left, (110, -90), (180, 110), "Journal"),
@@ -95,7 +95,7 @@ def hud():
         # Held to talk on a touch screen (the desktop holds V).
         {"name": "TalkButton", "id": "talkButton",
          "components": [rect(bottom_left, (560, 110), (200, 110)), {"type": "Image", "color": [0.15, 0.15, 0.18, 0.85]},
-                        {"type": "TalkButton"}],
+                        {"type": "TalkButton"}, {"type": "CanvasGroup"}, {"type": "TouchOnly"}],
          "children": [label("Hold to talk", 28)]},
         # The prompt for what the crosshair rests on ("F  Open door"), rimmed to read on any wall.
         {"name": "ObjectName", "id": "objectName",
@@ -103,6 +103,11 @@ def hud():
                                                              "raycastTarget": False, "outline": True}]},
         crosshair("Cursor", "cursor", CROSSHAIR, [1, 1, 1, 1]),
         crosshair("CursorBlocked", "cursorBlocked", CROSSHAIR + 6, [0.95, 0.15, 0.1, 1]),
+        # Shown by the desktop front end while the player has freed the cursor (Tab) to click the HUD.
+        {"name": "CursorFreeNote", "active": False,
+         "components": [rect((0.5, 1), (0, -170), (1100, 56)),
+                        {"type": "Text", "text": "Cursor free", "fontSize": 34, "color": [1, 0.85, 0.3, 1],
+                         "raycastTarget": False, "outline": True}]},
         {"name": "TaskViewPosition", "id": "taskViewPosition", "components": [rect(top_left, (520, -60), (10, 10))]},
         {"name": "TaskView", "id": "taskView", "active": False,
          "components": [rect(top_left, (520, -60), (760, 70)), {"type": "Text", "text": "", "fontSize": 34,

@@ -25,9 +25,7 @@ namespace {
 constexpr int kLayoutHeight = 1080;
 constexpr int kDefaultWidth = 1280, kDefaultHeight = 720;
 constexpr int kMouseFinger = 0;
-constexpr int kLookFinger = 1;
 constexpr int kTouchFingerBase = 10;
-constexpr float kMouseLookScale = 1.0f;  // App pixels of look drag per window pixel of mouse motion
 
 const char* kStoreWidth = "Window.Width";
 const char* kStoreHeight = "Window.Height";
@@ -35,9 +33,13 @@ const char* kStoreFullscreen = "Window.Fullscreen";
 
 }  // namespace
 
-GameWindow::GameWindow(App& app) : app_(app) {}
+GameWindow::GameWindow(App& app) : app_(app), clock_(app.time().fixedStep) {
+  // Every scene, every mission with it, starts with the cursor captured, whatever Tab left before.
+  sceneHook_ = app_.sceneLoaded().AddListener([this](Scene&) { cursorFreed_ = false; });
+}
 
 GameWindow::~GameWindow() {
+  app_.sceneLoaded().RemoveListener(sceneHook_);
   if (backend_) Renderer::Of(app_).SetBackend(nullptr);  // back to headless, while the context lives
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
@@ -101,6 +103,8 @@ bool GameWindow::Open(const WindowOptions& options, std::string& error) {
   Renderer::Of(app_).SetBackend(std::move(backend));
   InstallAudioOutput(app_);
   InstallMicrophone(app_);
+  // A desk's mouse and keyboard until a finger touches the screen.
+  app_.input().SetTouchScreen(false);
   UpdateScreenSize();
   return true;
 }
@@ -119,8 +123,26 @@ std::string GameWindow::KeyFor(const std::string& action) const {
   return {};
 }
 
+namespace {
+const char* MouseButtonName(int button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return "Mouse Left";
+    case SDL_BUTTON_RIGHT:
+      return "Mouse Right";
+    case SDL_BUTTON_MIDDLE:
+      return "Mouse Middle";
+    default:
+      return nullptr;
+  }
+}
+bool IsMouseButtonName(const std::string& name) {
+  return name == "Mouse Left" || name == "Mouse Right" || name == "Mouse Middle";
+}
+}  // namespace
+
 void GameWindow::Rebind(const std::string& action, const std::string& keyName) {
-  if (SDL_GetKeyFromName(keyName.c_str()) == SDLK_UNKNOWN) {
+  if (SDL_GetKeyFromName(keyName.c_str()) == SDLK_UNKNOWN && !IsMouseButtonName(keyName)) {
     app_.log().Warning("No key is called \"" + keyName + "\"; " + action + " keeps " + KeyFor(action));
     return;
   }
@@ -155,10 +177,22 @@ void GameWindow::UpdateCapture() {
   if (want == captured_) return;
   captured_ = want;
   SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
-  if (!want && lookDown_) {
-    app_.input().TouchUp(kLookFinger);
-    lookDown_ = false;
+}
+
+void GameWindow::ShowCursorNote() {
+  // Said on the HUD while the player freed the cursor, so that a look that does nothing is explained.
+  if (!cursorNote_ || noteLookup_ != app_.structureVersion()) {
+    cursorNote_ = Ref<GameObject>(app_.FindObject(kCursorNoteName, true));
+    noteLookup_ = app_.structureVersion();
   }
+  GameObject* note = cursorNote_.Get();
+  if (!note) return;
+  bool shown = cursorFreed_ && Playing();
+  if (shown) {
+    if (auto* t = note->GetComponent<Text>())
+      t->text = "Cursor free: " + KeyFor("FreeCursor") + " to look around again";
+  }
+  if (note->activeSelf() != shown) note->SetActive(shown);
 }
 
 void GameWindow::UpdateMovement() {
@@ -203,7 +237,10 @@ void GameWindow::OnKey(int keycode, bool down, bool repeat, uint16_t mod) {
     ToggleFullscreen();
     return;
   }
-  std::string name = SDL_GetKeyName(key);
+  OnBound(SDL_GetKeyName(key), down, repeat);
+}
+
+void GameWindow::OnBound(const std::string& name, bool down, bool repeat) {
   for (const KeyBinding& b : kKeyBindings) {
     if (KeyFor(b.action) != name) continue;
     std::string action = b.action;
@@ -211,6 +248,7 @@ void GameWindow::OnKey(int keycode, bool down, bool repeat, uint16_t mod) {
     if (action == "Talk" && !repeat) app_.Service<game::VoiceInput>().SetTalkHeld(down);
     if (!down || repeat) continue;
     if (action == "Act") app_.input().PressKey(KeyCode::F);
+    if (action == "Use") app_.input().PressKey(KeyCode::Mouse0);
     if (action == "Drop") app_.input().PressKey(KeyCode::Q);
     if (action == "Settings") {
       app_.input().PressKey(KeyCode::Escape);
@@ -274,29 +312,30 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
       if (InputField* f = typing_.Get()) f->SetText(f->text() + e.text.text);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || captured_) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      app_.input().SetTouchScreen(false);
+      if (captured_) {
+        if (const char* name = MouseButtonName(e.button.button)) OnBound(name, true, false);
+        break;
+      }
+      if (e.button.button != SDL_BUTTON_LEFT) break;
       mouseDown_ = true;
       OnPointerDown(kMouseFinger, ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (const char* name = MouseButtonName(e.button.button); name && !mouseDown_)
+        OnBound(name, false, false);
+      if (e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
       mouseDown_ = false;
       OnPointerUp(kMouseFinger);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       if (captured_) {
-        // Mouse look is a drag on the look half of the screen, the same input a finger gives.
-        Vector2 centre{static_cast<float>(app_.screenWidth()) * 0.75f,
-                       static_cast<float>(app_.screenHeight()) * 0.5f};
-        if (!lookDown_) {
-          lookAt_ = centre;
-          app_.input().TouchDown(kLookFinger, lookAt_);
-          lookDown_ = true;
-        }
-        lookAt_.x += static_cast<float>(e.motion.xrel) * kMouseLookScale;
-        lookAt_.y -= static_cast<float>(e.motion.yrel) * kMouseLookScale;
-        app_.input().TouchMove(kLookFinger, lookAt_);
+        // Mouse look takes the raw relative motion, whole: window pixels are mouse counts here, and the
+        // player's turn per count is the look control's business.
+        app_.input().AddLookMotion({static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
       } else if (mouseDown_) {
         OnPointerMove(kMouseFinger, ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       }
@@ -307,7 +346,10 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
       int finger = kTouchFingerBase + static_cast<int>(e.tfinger.fingerId % 1000);
       Vector2 p{e.tfinger.x * static_cast<float>(app_.screenWidth()),
                 (1 - e.tfinger.y) * static_cast<float>(app_.screenHeight())};
-      if (e.type == SDL_FINGERDOWN) OnPointerDown(finger, p);
+      if (e.type == SDL_FINGERDOWN) {
+        app_.input().SetTouchScreen(true);  // a finger on the screen: the on-screen controls show
+        OnPointerDown(finger, p);
+      }
       if (e.type == SDL_FINGERMOTION) OnPointerMove(finger, p);
       if (e.type == SDL_FINGERUP) OnPointerUp(finger);
       break;
@@ -339,20 +381,20 @@ void GameWindow::Frame(double realSeconds) {
   if (!typing_ && SDL_IsTextInputActive()) SDL_StopTextInput();
   UpdateCapture();
   UpdateMovement();
-  // Keep the look finger inside the screen: lift it and put it down again at the middle of its half.
-  if (lookDown_ && (lookAt_.x < static_cast<float>(app_.screenWidth()) * 0.5f ||
-                    lookAt_.x > static_cast<float>(app_.screenWidth()) || lookAt_.y < 0 ||
-                    lookAt_.y > static_cast<float>(app_.screenHeight()))) {
-    app_.input().TouchUp(kLookFinger);
-    lookDown_ = false;
+  ShowCursorNote();
+  // The wall clock decides how many fixed steps this frame runs: none in a frame shorter than what is
+  // left of a step (a fast display), several after a long one; the last of them is drawn. A frame that
+  // runs none shows the same state again, so that the display keeps its pace.
+  int steps = clock_.Advance(realSeconds);
+  if (steps == 0) {
+    App::Scope scope(app_);
+    backend_->SetPresenting(true);
+    Renderer::Of(app_).RenderNow();
+    return;
   }
-  const double step = app_.time().fixedStep;
-  pending_ = std::min(pending_ + realSeconds, step * 4);
-  int steps = std::max(1, static_cast<int>(pending_ / step));
-  pending_ = std::max(0.0, pending_ - steps * step);
   for (int i = 0; i < steps; ++i) {
     backend_->SetPresenting(i == steps - 1);
-    app_.Step(step);
+    app_.Step(clock_.step());
   }
 }
 

@@ -6,9 +6,11 @@
 //   - a mouse click or a finger on the screen is a touch for the UI (and for the HUD's joystick);
 //   - W A S D move (the joystick's axes), the on-screen joystick too;
 //   - while playing, the cursor is captured and the mouse looks around (a finger on the screen's right
-//     half does the same); Tab frees the cursor to click the HUD, and it is free whenever a window is open;
-//   - F acts, Q drops (as the HUD reads them), Escape opens the settings, F11 or Alt+Enter toggles
-//     fullscreen;
+//     half does the same); Tab frees the cursor to click the HUD (a line on the HUD says so), it is free
+//     whenever a window is open, and a scene loaded (every mission) starts with it captured;
+//   - F acts, a left click uses the held tool, Q drops it (as the HUD reads them), Escape opens the
+//     settings, F11 or Alt+Enter toggles fullscreen;
+//   - the on-screen joystick and talk button show only once a finger has touched the screen;
 //   - typing goes into the input field last tapped.
 // Keys are rebindable: the key-value store maps each action ("Key.Forward", "Key.Act", ...) to an SDL key
 // name; the defaults apply where nothing is stored.
@@ -44,15 +46,18 @@ struct KeyBinding {
   const char* action;
   const char* defaultKey;
 };
+// Besides SDL's key names, the mouse's buttons are "Mouse Left", "Mouse Right" and "Mouse Middle"; they
+// act while the cursor is captured (a free cursor's click taps the UI).
 inline constexpr KeyBinding kKeyBindings[] = {
-    {"Forward", "W"},      {"Back", "S"}, {"Left", "A"},          {"Right", "D"},
-    {"Act", "F"},          {"Drop", "Q"}, {"Settings", "Escape"}, {"FreeCursor", "Tab"},
-    {"Fullscreen", "F11"}, {"Talk", "V"},  // held: push-to-talk
+    {"Forward", "W"},      {"Back", "S"},         {"Left", "A"}, {"Right", "D"},
+    {"Act", "F"},          {"Use", "Mouse Left"}, {"Drop", "Q"}, {"Settings", "Escape"},
+    {"FreeCursor", "Tab"}, {"Fullscreen", "F11"}, {"Talk", "V"},  // held: push-to-talk
 };
 
 class GameWindow {
  public:
   explicit GameWindow(App& app);
+  static constexpr const char* kCursorNoteName = "CursorFreeNote";  // the HUD's line for a freed cursor
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
@@ -62,8 +67,9 @@ class GameWindow {
   bool Open(const WindowOptions& options, std::string& error);
   // Handles every waiting SDL event; false once the window was asked to close.
   bool PumpEvents();
-  // Steps the App through `realSeconds` of fixed frames (at most a few, so a stall never snowballs) and
-  // draws the last of them.
+  // One presented frame after `realSeconds` of wall clock: the App runs the fixed steps that time is worth
+  // (zero or more; a stall is given up past a quarter of a second rather than caught up) and the screen
+  // shows where they left it.
   void Frame(double realSeconds);
   // Frames until the window closes; returns the exit code.
   int Run();
@@ -88,6 +94,9 @@ class GameWindow {
   void UpdateCapture();
   bool Playing() const;
   void OnKey(int keycode, bool down, bool repeat, uint16_t mod);
+  // A key or mouse button by its binding name went down or up.
+  void OnBound(const std::string& name, bool down, bool repeat);
+  void ShowCursorNote();
   void OnPointerDown(int finger, Vector2 p);
   void OnPointerMove(int finger, Vector2 p);
   void OnPointerUp(int finger);
@@ -100,13 +109,14 @@ class GameWindow {
   bool quit_ = false;
   bool captured_ = false;
   bool cursorFreed_ = false;  // Tab
-  bool lookDown_ = false;     // the mouse's look finger is on the screen
-  Vector2 lookAt_;
+  ListenerHandle sceneHook_;
+  Ref<GameObject> cursorNote_;  // the HUD's line, looked up again when the scene's objects change
+  uint64_t noteLookup_ = 0;
   std::map<std::string, bool> held_;  // actions held
   Ref<InputField> typing_;
   Ref<Slider> dragging_;
   bool mouseDown_ = false;
-  double pending_ = 0;
+  StepClock clock_;
 };
 
 }  // namespace sv::client

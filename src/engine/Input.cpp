@@ -26,6 +26,10 @@ void Input::SetJoystick(Vector2 axes) {
   joystick_ = {std::clamp(axes.x, -1.0f, 1.0f), std::clamp(axes.y, -1.0f, 1.0f)};
 }
 
+void Input::AddLookMotion(Vector2 counts) {
+  pendingLook_ = pendingLook_ + counts;
+}
+
 const Touch* Input::FindTouch(int fingerId) const {
   for (auto& t : touches_)
     if (t.fingerId == fingerId) return &t;
@@ -85,6 +89,8 @@ void Input::BeginFrame() {
     }
   }
   pending_.swap(deferred_);
+  lookMotion_ = pendingLook_;
+  pendingLook_ = {};
   for (int i = 0; i < static_cast<int>(KeyCode::Count); ++i) {
     keysDown_[i] = pendingKeys_[i];
     pendingKeys_[i] = false;

@@ -1,4 +1,5 @@
-// Per-device input: touches, keys pressed this frame and the on-screen joystick's axes.
+// Per-device input: touches, keys pressed this frame, the on-screen joystick's axes and a mouse's relative
+// motion.
 //
 // Tests, bots and the desktop front end all feed it through the injection calls below; what was injected
 // becomes the current frame's input in the frame's input phase. A touch injected with Began moves to
@@ -42,6 +43,7 @@ enum class KeyCode : uint16_t {
   Alpha2,
   Alpha3,
   Alpha4,
+  Mouse0,  // the primary pointer button, where a captured mouse clicks
   Count
 };
 
@@ -55,6 +57,14 @@ class Input {
   void PressKey(KeyCode key);  // counts as pressed during the next frame only
   void SetKeyHeld(KeyCode key, bool held);
   void SetJoystick(Vector2 axes);  // each axis clamped to [-1, 1]; stays until changed
+  // A pointing device's raw relative motion (the desktop's captured mouse), in its own counts: right and
+  // up are positive. What arrives between two frames is summed, none of it dropped, and read in the next.
+  void AddLookMotion(Vector2 counts);
+
+  // Whether the screen takes fingers (a phone, a desktop on which a finger was seen): the on-screen
+  // controls show. True until the desktop front end says it is a mouse and keyboard.
+  void SetTouchScreen(bool touch) { touchScreen_ = touch; }
+  bool touchScreen() const { return touchScreen_; }
 
   // ---- reading (current frame) ----
   const std::vector<Touch>& touches() const { return touches_; }
@@ -65,6 +75,7 @@ class Input {
     return keysHeld_[static_cast<int>(key)] || keysDown_[static_cast<int>(key)];
   }
   Vector2 joystick() const { return joystick_; }
+  Vector2 lookMotion() const { return lookMotion_; }  // this frame's summed relative motion
 
   // Called by the App at the input phase of each frame.
   void BeginFrame();
@@ -82,6 +93,9 @@ class Input {
   bool keysDown_[static_cast<int>(KeyCode::Count)] = {};
   bool keysHeld_[static_cast<int>(KeyCode::Count)] = {};
   Vector2 joystick_;
+  Vector2 pendingLook_;
+  bool touchScreen_ = true;
+  Vector2 lookMotion_;
 };
 
 }  // namespace sv

@@ -28,6 +28,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
@@ -36,8 +37,10 @@
 #include "game/interactables/Door.h"
 #include "game/journal/SettingsWindow.h"
 #include "game/persistence/SaveManager.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
+#include "game/tools/ToolItem.h"
 #include "net/Registration.h"
 
 namespace sv::client {
@@ -83,10 +86,10 @@ class FrontEndTest : public ::testing::Test {
   }
   std::unique_ptr<LeakCheckPause> pause_;
 
-  // One displayed frame at 60 Hz: the SDL events waiting, then the App.
-  void Frame() {
+  // One displayed frame at 60 Hz (or `seconds` after the last): the SDL events waiting, then the App.
+  void Frame(double seconds = 1.0 / 60) {
     ASSERT_TRUE(window->PumpEvents());
-    window->Frame(1.0 / 60);
+    window->Frame(seconds);
   }
   bool FramesUntil(const std::function<bool()>& done, double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
@@ -197,9 +200,123 @@ class FrontEndTest : public ::testing::Test {
     ASSERT_TRUE(ok) << "walking stopped at " << at.x << ", " << at.z;
   }
 
+  // Single play from a fresh start, in the window, until the local player stands in the truck.
+  void EnterMission() {
+    std::string error;
+    ASSERT_TRUE(GoToScene(*app, "ShadowVORN", error)) << error;
+    ASSERT_TRUE(FramesUntil([&] { return Player() && window->cursorCaptured(); }, 10));
+    Frames(5);
+  }
+  void MoveMouse(int xrel, int yrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    Push(e);
+  }
+  void MouseButton(bool down, Vector2 at = {}) {
+    SDL_Point p = ToWindow(at);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = p.x;
+    e.button.y = p.y;
+    Push(e);
+  }
+  // Turns the view onto the middle of the object's collider, as a player aims the crosshair.
+  void AimAt(const GameObject& o) {
+    auto* c = o.GetComponentInChildren<Collider>();
+    ASSERT_NE(c, nullptr) << o.name();
+    Vector3 d = c->bounds().center - Head()->transform().position();
+    constexpr float kDeg = 57.29578f;
+    LookTowards(std::atan2(d.x, d.z) * kDeg, -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDeg);
+  }
+  float Yaw() { return Player()->transform().eulerAngles().y; }
+  float Pitch() { return Wrap(Head()->transform().localEulerAngles().x); }
+
   std::unique_ptr<App> app;
   std::unique_ptr<GameWindow> window;
 };
+
+// A display at 144 Hz or at 30 Hz plays two seconds of game in two seconds of frames, each frame drawn:
+// the fast one runs frames with no step at all, the slow one two steps a frame.
+class FrontEndRates : public FrontEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrontEndRates, GameTimeFollowsTheWallClock) {
+  const int hz = GetParam();
+  StartGame(*app);
+  Frames(3);
+  double start = app->time().time, realStart = app->time().realtimeSinceStartup;
+  int64_t drawn = window->framesDrawn();
+  int stepless = 0;
+  for (int i = 0; i < 2 * hz; ++i) {
+    int64_t before = app->time().frameCount;
+    Frame(1.0 / hz);
+    stepless += app->time().frameCount == before;
+  }
+  EXPECT_NEAR(app->time().time - start, 2.0, 1.0 / 60 + 1e-6);
+  EXPECT_NEAR(app->time().realtimeSinceStartup - realStart, 2.0, 1.0 / 60 + 1e-6);
+  EXPECT_EQ(window->framesDrawn() - drawn, 2 * hz) << "every frame is presented";
+  if (hz > 60) {
+    EXPECT_GT(stepless, 0);
+  } else {
+    EXPECT_EQ(stepless, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, FrontEndRates, ::testing::Values(144, 30),
+                         [](const auto& info) { return "Hz" + std::to_string(info.param); });
+
+// The mouse turns the view by its raw motion, at once and whole: equal motion left and right turns equal
+// angles, 2,000 counts are a full circle at the default sensitivity, motion that arrives in many events
+// within one frame is all taken, and a sensitivity set in the settings window holds from its next motion.
+TEST_F(FrontEndTest, MouseLookTurnsByItsMotionAtOnce) {
+  EnterMission();
+  float yaw = Yaw();
+  for (int i = 0; i < 5; ++i) MoveMouse(-100, 0);
+  Frame();
+  EXPECT_NEAR(Wrap(Yaw() - yaw), -90, 0.01) << "500 counts left are a quarter turn, in the same frame";
+  for (int i = 0; i < 5; ++i) {
+    MoveMouse(100, 0);
+    Frame();
+  }
+  EXPECT_NEAR(Wrap(Yaw() - yaw), 0, 0.01) << "500 counts right turn back exactly";
+  for (int i = 0; i < 20; ++i) {
+    MoveMouse(100, 0);
+    Frame(1.0 / 144);  // frames with no step keep their motion for the next
+  }
+  Frames(2);
+  EXPECT_NEAR(Wrap(Yaw() - yaw), 0, 0.01) << "2,000 counts are a full circle";
+
+  float pitch = Pitch();
+  MoveMouse(0, 50);
+  Frame();
+  EXPECT_NEAR(Pitch() - pitch, 9, 0.01) << "the mouse moved toward the player looks down";
+  MoveMouse(0, -50);
+  Frame();
+  EXPECT_NEAR(Pitch(), pitch, 0.01);
+
+  // The settings' slider at its top (10) doubles the turn, from the next motion on.
+  Tap(SDLK_ESCAPE);
+  Frames(3);
+  auto* settings = app->FindObjectOfType<game::SettingsWindow>();
+  ASSERT_NE(settings, nullptr);
+  Slider* slider = settings->sensitivitySlider.Get();
+  ASSERT_NE(slider, nullptr);
+  Rect r = slider->gameObject().GetComponent<RectTransform>()->ScreenRect();
+  MouseButton(true, {r.x + r.width - 1, r.y + r.height / 2});
+  Frame();
+  MouseButton(false, {r.x + r.width - 1, r.y + r.height / 2});
+  Frame();
+  EXPECT_EQ(app->store().GetInt("Sensitivity", 0), 10);
+  Transform* close = settings->transform().Find("Panel/CloseButton");
+  Click(close ? &close->gameObject() : nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return window->cursorCaptured(); }, 2));
+  yaw = Yaw();
+  MoveMouse(250, 0);
+  Frame();
+  EXPECT_NEAR(Wrap(Yaw() - yaw), 90, 0.01);
+}
 
 TEST_F(FrontEndTest, FromTheCharacterMenuIntoTheHouse) {
   StartGame(*app);
@@ -350,6 +467,78 @@ TEST_F(FrontEndTest, KeysAreRebindableAndTheWindowSizeIsKept) {
   // The UI keeps its 1080-pixel-high layout in the window's shape.
   EXPECT_EQ(app->screenHeight(), 1080);
   EXPECT_EQ(app->screenWidth(), 1920);
+}
+
+// The desk's controls in a mission: no on-screen stick or talk button until a finger touches the screen; a
+// left click uses the held tool and Q drops it; Tab frees the cursor with a line on the HUD that says so,
+// and the next mission starts with it captured again.
+TEST_F(FrontEndTest, DeskControlsInAMission) {
+  EnterMission();
+  auto alphaOf = [&](const char* name) {
+    GameObject* o = app->FindObject(name);
+    auto* g = o ? o->GetComponent<Graphic>() : nullptr;
+    return g ? g->EffectiveAlpha() : -1.f;
+  };
+  EXPECT_EQ(alphaOf("Joystick"), 0) << "no on-screen stick at a desk";
+  EXPECT_EQ(alphaOf("TalkButton"), 0) << "V talks at a desk";
+
+  GameObject* emf = app->FindObject("EMFReader");
+  ASSERT_NE(emf, nullptr);
+  auto* reader = emf->GetComponent<game::ToolItem>();
+  ASSERT_NE(reader, nullptr);
+  // Up to the truck's table, and the crosshair on the reader.
+  Vector3 d = emf->transform().position() - Player()->transform().position();
+  LookTowards(std::atan2(d.x, d.z) * 57.29578f, 0);
+  WalkUntil(
+      [&] {
+        Vector3 e = emf->transform().position() - Player()->transform().position();
+        return std::sqrt(e.x * e.x + e.z * e.z) < 1.3f;
+      },
+      5);
+  AimAt(*emf);
+  Tap(SDLK_f);
+  auto* inventory = Player()->GetComponent<game::Inventory>();
+  ASSERT_TRUE(FramesUntil([&] { return inventory->currentTool() == reader; }, 2)) << "F takes the reader";
+  ASSERT_FALSE(reader->isUsed);
+  MouseButton(true);
+  Frame();
+  MouseButton(false);
+  ASSERT_TRUE(FramesUntil([&] { return reader->isUsed; }, 2)) << "a click switches the held reader on";
+  ASSERT_TRUE(window->cursorCaptured()) << "the click was the tool's, not the UI's";
+  Tap(SDLK_q);
+  EXPECT_TRUE(FramesUntil([&] { return !inventory->hasTool(); }, 2)) << "Q drops it";
+
+  GameObject* note = app->FindObject(GameWindow::kCursorNoteName, true);
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->activeInHierarchy());
+  Tap(SDLK_TAB);
+  EXPECT_FALSE(window->cursorCaptured());
+  ASSERT_TRUE(note->activeInHierarchy()) << "a freed cursor is said on the HUD";
+  EXPECT_NE(note->GetComponent<Text>()->text.find("Tab"), std::string::npos);
+
+  // A finger on the screen brings the on-screen controls.
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.fingerId = 3;
+  f.tfinger.x = 0.5f;
+  f.tfinger.y = 0.3f;
+  Push(f);
+  Frame();
+  f.type = SDL_FINGERUP;
+  Push(f);
+  Frames(2);
+  EXPECT_EQ(alphaOf("Joystick"), 1 * app->FindObject("Joystick")->GetComponent<Graphic>()->color.a);
+  EXPECT_GT(alphaOf("TalkButton"), 0);
+
+  // The next mission starts captured, though Tab had freed the cursor in this one.
+  std::string error;
+  ASSERT_TRUE(GoToScene(*app, "ShadowVORN", error)) << error;
+  ASSERT_TRUE(FramesUntil([&] { return Player() && window->cursorCaptured(); }, 10))
+      << "a new mission captures the cursor";
+  Frames(2);
+  note = app->FindObject(GameWindow::kCursorNoteName, true);
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->activeInHierarchy());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/App.h"
 #include "engine/Registry.h"
 
 namespace sv {
@@ -396,11 +397,27 @@ void UIEventSystem::Process() {
   }
 }
 
+void TouchOnly::Awake() {
+  group_ = Ref<CanvasGroup>(GetComponent<CanvasGroup>());
+  if (!group_) app().log().Error("TouchOnly on " + gameObject().name() + " needs a CanvasGroup beside it");
+  Update();
+}
+
+void TouchOnly::Update() {
+  CanvasGroup* g = group_.Get();
+  if (!g) return;
+  bool shown = app().input().touchScreen();
+  g->alpha = shown ? 1.0f : 0.0f;
+  g->interactable = shown;
+  g->blocksRaycasts = shown;
+}
+
 void RegisterUIComponents(ComponentRegistry& r) {
   r.Add<RectTransform>();
   r.Add<Canvas>();
   r.Add<GridLayout>();
   r.Add<CanvasGroup>();
+  r.Add<TouchOnly>();
   r.Add<Graphic>();
   r.Add<Text>();
   r.Add<Image>();

@@ -134,6 +134,20 @@ class CanvasGroup : public Component {
   void Reflect(Reflector& r) override;
 };
 
+// Shows its subtree only on a device whose screen takes fingers (Input::touchScreen): controls a finger
+// needs and a mouse and keyboard do not, such as an on-screen stick. Elsewhere the subtree stays active
+// (what its components compute still counts) but is neither drawn nor hit. Drives the CanvasGroup beside
+// it on its object.
+class TouchOnly : public Component {
+  SV_COMPONENT(TouchOnly, Component)
+ public:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  Ref<CanvasGroup> group_;
+};
+
 // Something drawn: its colour, and whether it catches touches (and so shields what lies beneath).
 class Graphic : public Component {
   SV_COMPONENT(Graphic, Component)

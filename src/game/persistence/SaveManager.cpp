@@ -132,6 +132,14 @@ void SaveManager::SaveSensitivity(int value) {
   app_.store().SetInt(sensitivityKey, value);
 }
 
+bool SaveManager::GetInvertLook() const {
+  return app_.store().GetInt(invertLookKey, 0) != 0;
+}
+
+void SaveManager::SaveInvertLook(bool invert) {
+  app_.store().SetInt(invertLookKey, invert ? 1 : 0);
+}
+
 void SaveManager::LoadGhosts() {
   KeyValueStore& store = app_.store();
   if (!store.HasKey(GhostSaveKey)) return;

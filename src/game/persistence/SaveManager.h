@@ -38,6 +38,7 @@ class SaveManager {
   static constexpr const char* difficultyKey = "Difficulty";
   static constexpr const char* playerSexKey = "PlayerSex";
   static constexpr const char* sensitivityKey = "Sensitivity";
+  static constexpr const char* invertLookKey = "InvertLook";  // 1: mouse motion up looks down
   static constexpr const char* isInGameKey = "IsInGame";
   static constexpr const char* GhostSaveKey = "GhostSaves";
   static constexpr const char* nullPhoto = "NULL";
@@ -64,6 +65,8 @@ class SaveManager {
 
   int GetSensitivity() const;
   void SaveSensitivity(int value);
+  bool GetInvertLook() const;
+  void SaveInvertLook(bool invert);
 
   // Replaces the photo map with the stored one, when "GhostSaves" exists.
   void LoadGhosts();

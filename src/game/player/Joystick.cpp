@@ -23,7 +23,7 @@ void Joystick::Update() {
       touchAxes_ = {};
       return;
     }
-  } else if (rect) {
+  } else if (rect && input.touchScreen()) {  // a mouse's clicks are for the buttons
     for (const Touch& t : input.touches())
       if (t.phase == TouchPhase::Began && rect->ScreenRect().Contains(t.position)) {
         finger_ = t.fingerId;

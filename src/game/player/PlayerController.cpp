@@ -19,6 +19,7 @@ float SignedAngle(float degrees) {
 
 void PlayerController::Init() {
   sensitivity = saveManager ? saveManager->GetSensitivity() : SaveManager::defaultSensitivity;
+  invertLook = saveManager && saveManager->GetInvertLook();
   mover_ = GetComponent<CharacterController>();
   Vector3 angles = head ? head->transform().eulerAngles() : transform().eulerAngles();
   // Euler angles come in [0, 360); a head tilted 10 degrees up reads 350 and must stay a small pitch,
@@ -46,6 +47,15 @@ void PlayerController::Update() {
 }
 
 void PlayerController::Look(float dt) {
+  // The mouse turns the view by exactly its motion, in the frame it arrives: no easing, nothing lost.
+  Vector2 motion = app().input().lookMotion();
+  if (motion.x != 0 || motion.y != 0) {
+    float perCount = kMouseDegreesPerCount * static_cast<float>(sensitivity);
+    float up = invertLook ? -motion.y : motion.y;
+    Xrotation = targetXrotation = Xrotation + motion.x * perCount;
+    Yrotation = targetYrotation = Mathf::Clamp(Yrotation - up * perCount, -kPitchLimit, kPitchLimit);
+    Face();
+  }
   const auto& touches = app().input().touches();
   for (const Touch& touch : touches) {
     if (touch.position.x < kLookAreaStartX) continue;
@@ -74,6 +84,10 @@ void PlayerController::Look(float dt) {
   float share = Mathf::Clamp01(dt * kTurnSmoothing);
   Yrotation += (targetYrotation - Yrotation) * share;
   Xrotation += (targetXrotation - Xrotation) * share;
+  Face();
+}
+
+void PlayerController::Face() {
   transform().SetEulerAngles({0, Xrotation, 0});
   if (head) head->transform().SetLocalEulerAngles({Yrotation, 0, 0});
 }

@@ -1,5 +1,6 @@
 // The local player's movement and look: the on-screen joystick walks the character mover along the
-// body's axes, and dragging on the right part of the screen turns the body (yaw) and the head (pitch).
+// body's axes; dragging on the right part of the screen turns the body (yaw) and the head (pitch), eased
+// toward where the finger went, and a captured mouse turns them at once by its raw motion.
 // Only the local copy has this component; avatars remove it and move by position sync.
 #pragma once
 
@@ -27,7 +28,10 @@ class PlayerController : public Component, public Injectable {
 
   static constexpr float kLookAreaStartX = 800;  // pixels: touches left of this steer the joystick
   static constexpr float kPitchLimit = 85;       // degrees up and down
-  static constexpr float kTurnSmoothing = 20;    // per second: the share of the remaining turn taken
+  static constexpr float kTurnSmoothing = 20;    // per second: the share of a finger's remaining turn taken
+  // Degrees of turn per count of mouse motion per unit of sensitivity: the default sensitivity (5) turns
+  // a full circle in 2,000 counts, about a sweep and a half across a desk pad.
+  static constexpr float kMouseDegreesPerCount = 0.036f;
 
   // ---- injected ----
   WindowsManager* windowsManager = nullptr;  // without one the player neither walks nor looks
@@ -36,8 +40,9 @@ class PlayerController : public Component, public Injectable {
   // ---- designer fields ----
   Ref<GameObject> head;  // carries the camera; pitches
   Ref<Joystick> joystick;
-  float speed = 2.5f;   // units per second at full stick
-  int sensitivity = 5;  // look degrees per pixel per second of drag
+  float speed = 2.5f;       // units per second at full stick
+  int sensitivity = 5;      // look degrees per pixel per second of drag; a mouse's turn per count, see above
+  bool invertLook = false;  // mouse motion up looks down
 
   // ---- state (degrees) ----
   float Yrotation = 0;  // the head's pitch now
@@ -47,10 +52,11 @@ class PlayerController : public Component, public Injectable {
   Touch currentTouch{};  // the last touch sample used for looking; all zeros after a lift
   bool isInitted = false;
 
-  // Reads the saved sensitivity and starts from the head's present pitch and yaw.
+  // Reads the saved sensitivity and inversion and starts from the head's present pitch and yaw.
   void Init();
-  // The settings window writes `sensitivity` directly as its slider moves; this is the same.
+  // The settings window writes these as its controls change, so the look follows at once.
   void SetSensitivity(int value) { sensitivity = value; }
+  void SetInvertLook(bool invert) { invertLook = invert; }
   CharacterController* mover() const { return mover_.Get(); }
 
   void Reflect(Reflector& r) override;
@@ -58,6 +64,7 @@ class PlayerController : public Component, public Injectable {
 
  private:
   void Look(float deltaTime);
+  void Face();
   Ref<CharacterController> mover_;
 };
 
