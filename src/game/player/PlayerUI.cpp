@@ -133,7 +133,8 @@ void PlayerUI::Update() {
   const Input& input = app().input();
   if (inventory && inventory->hasTool() && input.GetKeyDown(KeyCode::Q)) DropTool();
   // The desktop's click does what the use button does, where the button is there to press.
-  if (inventory && input.GetKeyDown(KeyCode::Mouse0) && useButton && useButton->gameObject().activeInHierarchy())
+  if (inventory && input.GetKeyDown(KeyCode::Mouse0) && useButton &&
+      useButton->gameObject().activeInHierarchy())
     inventory->UseTool();
 
   bool canTake = !io && tool && !(inventory && inventory->hasTool()) && !tool->isLocked();
