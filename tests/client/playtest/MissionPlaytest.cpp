@@ -24,13 +24,13 @@ TEST_P(MissionPlaytest, FromTheStartScreenToTheResults) {
   // In the truck: a person waits for the view, then looks round for the panel that starts the hunt.
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Journal"); }, 30)) << p.Screen();
   p.Wait(1);
-  ASSERT_TRUE(p.SweepUntil([&] { return p.Sees("Start game panel"); }, 20)) << p.Screen();
+  ASSERT_TRUE(p.SweepUntil([&] { return p.Sees("start the hunt"); }, 20)) << p.Screen();
   p.Snap("panel-found");
   p.Press(SDLK_f);
   const double pressed = p.clock();
   // The panel is locked while the door slides and a while after; the person reads when it frees up.
-  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("panel locked"); }, 1)) << p.Screen();
-  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("End game panel") && !p.Sees("locked"); }, 10)) << p.Screen();
+  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("after 5 s"); }, 1)) << p.Screen();
+  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("drive away") && !p.Sees("after 5 s"); }, 10)) << p.Screen();
   EXPECT_NEAR(p.clock() - pressed, 5.0, 0.15) << "the truck's panel unlocks 5 s after its first use";
   p.Press(SDLK_f);
   // The truck drives off: the gallery of the mission's photos, then the results.
