@@ -74,6 +74,11 @@ void WeightedItem::ApplyDamage(float damage) {
     return;
   }
   ApplyWeightedItemDamage(damage);
+  // Every member hears the knock, where the item is.
+  if (AudioSource* source = audioSource.Get(); source && !source->isPlaying()) {
+    source->pitch = app().random().Range(kImpactPitchMin, kImpactPitchMax);
+    source->Play();
+  }
 }
 
 void WeightedItem::WriteState(net::Writer& w) const {
@@ -107,10 +112,6 @@ void WeightedItem::OnCollisionEnter(const Collision& collision) {
   float speed = collision.relativeVelocity.Magnitude();
   if (!(speed > _damageThreshold)) return;
   networkView->RPC("ApplyDamage", net::RemoteTarget::All, (speed - _damageThreshold) * _damageMultiplier);
-  if (AudioSource* source = audioSource.Get(); source && !source->isPlaying()) {
-    source->pitch = app().random().Range(kImpactPitchMin, kImpactPitchMax);
-    source->Play();
-  }
   if (isBeingHeld && speed > _dropThreshold) networkView->RPC("ForceDrop", net::RemoteTarget::All);
 }
 

@@ -4,7 +4,8 @@
 //
 // Hard knocks cost money. The impact test runs only on the machine that owns the item's view (the master
 // client, for the fixed loot views), so each hit is counted once; the damage then travels to every member
-// as `ApplyDamage`, and a held item hit hard enough is knocked out of the hand with `ForceDrop`.
+// as `ApplyDamage`, which each plays as the knock's sound, and a held item hit hard enough is knocked out of
+// the hand with `ForceDrop`.
 //
 // One use flag: the base's `isUsed`. A plain weighted item has no use of its own, so for loot that flag
 // means "held by this machine's player": set by OnTaken on the picker's machine, cleared by the drop on
@@ -59,7 +60,7 @@ class WeightedItem : public ToolItem {
   void Use() override;
 
   // ---- remote-call handlers ----
-  // Every member: the price falls by `damage` (price units), never below 0.
+  // Every member: the price falls by `damage` (price units), never below 0, and the knock is heard.
   void ApplyDamage(float damage);
   // Every member: the picker's machine, where the item is still held, drops it for everyone.
   void ForceDrop() override;

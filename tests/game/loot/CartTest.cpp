@@ -259,6 +259,11 @@ TEST_F(CartTest, OnlyTheOwnerOfTheLootsViewCountsAKnockAndAHardOneKnocksTheItemO
     EXPECT_NEAR(team.Loot(i, item)->CurrentPrice(), std::max(0.0f, price - damage), 1e-3f);
     EXPECT_EQ(team.Received(i, "ForceDrop").size(), 1u);
     EXPECT_FALSE(team.player(i, 0).inventory->hasTool()) << "dropped for everyone";
+    // Heard by every member, from the item.
+    auto knocks = team.app(i).Service<AudioSystem>().headless()->PlaysOf("LootSounds/Knock");
+    ASSERT_EQ(knocks.size(), 1u);
+    EXPECT_EQ(knocks[0].sourceObject, team.Loot(i, item)->gameObject().instanceId());
+    EXPECT_FLOAT_EQ(knocks[0].params.spatialBlend, 1);
   }
   EXPECT_FALSE(team.Loot(0, item)->isBeingHeld);
   // A late knock on the item now lying free leaves the next thing in the hand alone.
