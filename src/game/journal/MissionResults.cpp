@@ -85,11 +85,13 @@ void MissionResults::GenerateResults() {
 }
 
 void MissionResults::Close() {
-  if (gameDataCollector && saveManager && ghostSync && ghostSync->currentProfile &&
+  // A tutorial kind teaches the case and unlocks nothing, whatever difficulty it is filed under.
+  const GhostProfile* solved = ghostSync ? ghostSync->currentProfile.get() : nullptr;
+  if (gameDataCollector && saveManager && solved && !solved->isTutorial &&
       gameDataCollector->IsGhostComplete()) {
     PlayerData data = saveManager->GetPlayerData();
     if (data.difficulty <= Difficulty::Hard) {
-      data.difficulty = UnlockedAfterSolving(data.difficulty, ghostSync->currentProfile->difficulty);
+      data.difficulty = UnlockedAfterSolving(data.difficulty, solved->difficulty);
       saveManager->SetPlayerData(data, true);
     }
   }

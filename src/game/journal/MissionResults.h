@@ -53,7 +53,7 @@ class MissionResults : public Window {
 };
 
 // The stored difficulty after a solved case on a kind of `solved` difficulty: one step up when it is the
-// player's own, never past Professional.
+// player's own, never past Professional. A tutorial kind's case unlocks nothing.
 Difficulty UnlockedAfterSolving(Difficulty stored, Difficulty solved);
 
 }  // namespace sv::game

@@ -48,6 +48,8 @@ TEST(TutorialFlow, TheStartScreensTutorialButtonLeadsThroughTheTutorialAndBackTo
   }
   d.Press(CloseButtonIn(*r));
   EXPECT_EQ(d.scene(), "StartScreen");
+  // Its kind is filed under Easy, but a tutorial unlocks nothing: the player stays on Easy.
+  EXPECT_EQ(d.save().GetPlayerData().difficulty, Difficulty::Easy);
 }
 
 }  // namespace
