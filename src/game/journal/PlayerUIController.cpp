@@ -77,8 +77,9 @@ Routine PlayerUIController::IUpdateTask(std::string task) {
     if (taskView_) taskView_->transform().SetLocalScale(s);
   };
   co_await NextFrame{};
-  // From full opacity whatever the line shows now: a task cut off mid-growth restarts cleanly.
-  for (float i = 1; i >= 0; i -= dt()) {
+  // From what the line shows now: a task cut off mid-fade fades on from there, and a hidden line, which
+  // shows nothing, has nothing to fade.
+  for (float i = taskFader_ ? taskFader_->alpha : 0; i > 0; i -= dt()) {
     alpha(i);
     co_await NextFrame{};
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../player/LocationFixture.h"
 
 namespace sv::game::test {
@@ -87,19 +89,37 @@ TEST_F(PlayerUIControllerTest, ATaskGrowsInTheMiddleShrinksAndSlidesHome) {
   EXPECT_NEAR(home, 1.5, 0.1) << "the rest of the shrink phase, then the slide";
 }
 
-TEST_F(PlayerUIControllerTest, ATaskArrivingMidGrowthStartsOverFromFullOpacity) {
+TEST_F(PlayerUIControllerTest, ATaskArrivingMidGrowthFadesTheOldOneOutFromWhatTheLineShows) {
   prompts->UpdateTask("One");
   SecondsUntil([&] { return prompts->taskView()->text == "One"; });
   team.RunFor(0.4);
   ASSERT_GT(TaskScale(), 1.05f);
-  ASSERT_LT(TaskAlpha(), 0.6f);
+  float shown = TaskAlpha();
+  ASSERT_LT(shown, 0.6f);
   prompts->UpdateTask("Two");
-  team.Step(2);
-  EXPECT_GT(TaskAlpha(), 0.95f) << "the fade-out starts from full opacity";
-  EXPECT_EQ(prompts->taskView()->text, "One");
-  SecondsUntil([&] { return prompts->taskView()->text == "Two"; });
+  float highest = 0;
+  for (int f = 0; f < 300 && prompts->taskView()->text == "One"; ++f) {
+    team.Step();
+    highest = std::max(highest, TaskAlpha());
+  }
+  EXPECT_LE(highest, shown + 0.05f) << "the old task never comes back brighter than it was";
+  EXPECT_EQ(prompts->taskView()->text, "Two");
   EXPECT_EQ(TaskPosition(), Vector2(0, 0));
   EXPECT_LT(TaskAlpha(), 0.05f);
+}
+
+TEST_F(PlayerUIControllerTest, AfterAHiddenLineTheNextTaskFadesInWithNothingFadingOutFirst) {
+  prompts->UpdateTask("One");
+  SecondsUntil([&] { return prompts->taskView()->text == "One"; });
+  team.RunFor(3);
+  prompts->HideTask();
+  team.Step();
+  prompts->UpdateTask("Two");
+  for (int f = 0; f < 3 && prompts->taskView()->text == "One"; ++f) {
+    EXPECT_EQ(TaskAlpha(), 0) << "frame " << f;
+    team.Step();
+  }
+  EXPECT_EQ(prompts->taskView()->text, "Two") << "at once, with nothing to fade";
 }
 
 }  // namespace

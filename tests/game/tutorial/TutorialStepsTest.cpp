@@ -71,6 +71,25 @@ TEST(TutorialQueue, WaitsRunOnRealTimeWhilePausedAndNeverStopAtAStep) {
   EXPECT_TRUE(m.WindowOpen("Hide"));
 }
 
+// The line hidden when the house shuts stays hidden through the closet: the next task's fade-out starts
+// from what the line shows, which is nothing.
+TEST(TutorialTask, TheLineHiddenAtTheJournalNeverShowsAgainOnTheWayThroughTheCloset) {
+  TutorialMission m;
+  std::string hidden;
+  int staleFrames = 0;
+  ListenerHandle h = m.app().AddPhaseHook(FramePhase::Input, [&] {
+    PlayerUIController* c = m.controller().playerUIController.Get();
+    if (!c || m.stage() < 9) return;
+    if (hidden.empty()) hidden = m.taskText();
+    if (c->taskFader()->alpha > 0 && m.taskText() == hidden) ++staleFrames;
+  });
+  m.PlayTo(13);
+  m.app().RemovePhaseHook(FramePhase::Input, h);
+  ASSERT_FALSE(hidden.empty());
+  EXPECT_EQ(staleFrames, 0) << "\"" << hidden << "\" came back";
+  EXPECT_NE(m.taskText(), hidden);
+}
+
 TEST(TutorialStages, TheJournalStagePausesTheGameUntilTheWalkThroughEnds) {
   TutorialMission m;
   m.PlayTo(8);
