@@ -27,6 +27,20 @@ class MeshRendererBase : public Component {
     r.Field("material", material);
     r.Field("overlayMaterials", overlayMaterials);
   }
+  // Adds `overlay` over the others unless it is there already; removes it and only it. Whoever adds a
+  // further material (a highlight) takes away its own and leaves the rest drawn.
+  void AddOverlayMaterial(const Asset<Material>& overlay) {
+    if (!overlay || HasOverlayMaterial(overlay)) return;
+    overlayMaterials.push_back(overlay);
+  }
+  void RemoveOverlayMaterial(const Asset<Material>& overlay) {
+    std::erase_if(overlayMaterials, [&](const Asset<Material>& m) { return m.get() == overlay.get(); });
+  }
+  bool HasOverlayMaterial(const Asset<Material>& overlay) const {
+    for (const Asset<Material>& m : overlayMaterials)
+      if (m.get() == overlay.get()) return true;
+    return false;
+  }
   // Seen when enabled on an active object.
   bool isVisible() const { return isActiveAndEnabled(); }
 };

@@ -238,8 +238,10 @@ void TutorialController::SetObjectBlinding(GameObject* targetObject, bool isMesh
     app().log().Warning("TutorialController: \"" + targetObject->name() + "\" has no renderer to highlight");
     return;
   }
-  renderer->overlayMaterials.clear();
-  if (isBlinding) renderer->overlayMaterials.push_back(highlightedMaterial);
+  if (isBlinding)
+    renderer->AddOverlayMaterial(highlightedMaterial);
+  else
+    renderer->RemoveOverlayMaterial(highlightedMaterial);
 }
 
 // ---- journal and phrases ----

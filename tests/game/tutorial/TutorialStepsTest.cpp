@@ -227,19 +227,26 @@ TEST(TutorialStages, ThePointerMarksTheReaderWhereTheViewShowsIt) {
   }
 }
 
-TEST(TutorialHighlight, OnGivesTheFirstMaterialAndTheHighlightOffOnlyTheFirst) {
+TEST(TutorialHighlight, AddsAndRemovesOnlyItsOwnMaterialOverTheOthers) {
   TutorialMission m;
   GameObject& camera = m.Tool<PhotoCamera>().gameObject();
   auto* r = camera.GetComponent<MeshRendererBase>();
   ASSERT_NE(r, nullptr);
   Asset<Material> own = r->material;
-  r->overlayMaterials = {own, own};
+  const Material* glow = m.controller().highlightedMaterial.get();
+  // Another further material drawn over the camera (its own look, standing in for any other).
+  r->overlayMaterials = {own};
   m.controller().SetObjectBlinding(&camera, false, true);
-  ASSERT_EQ(r->overlayMaterials.size(), 1u);
-  EXPECT_EQ(r->overlayMaterials[0].get(), m.controller().highlightedMaterial.get());
+  m.controller().SetObjectBlinding(&camera, false, true);
+  ASSERT_EQ(r->overlayMaterials.size(), 2u) << "the highlight once, over the other";
+  EXPECT_EQ(r->overlayMaterials[0].get(), own.get());
+  EXPECT_EQ(r->overlayMaterials[1].get(), glow);
   EXPECT_EQ(r->material.get(), own.get());
   m.controller().SetObjectBlinding(&camera, false, false);
-  EXPECT_TRUE(r->overlayMaterials.empty());
+  ASSERT_EQ(r->overlayMaterials.size(), 1u);
+  EXPECT_EQ(r->overlayMaterials[0].get(), own.get()) << "the other stays";
+  m.controller().SetObjectBlinding(&camera, false, false);
+  EXPECT_EQ(r->overlayMaterials.size(), 1u);
   EXPECT_EQ(r->material.get(), own.get());
 }
 
