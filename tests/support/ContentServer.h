@@ -1,15 +1,20 @@
 // A static HTTP server on 127.0.0.1 for the tests of downloads and adverts: it serves a folder on a free
-// port, can answer chosen paths with a fault instead, and stops when it goes out of scope.
+// port, can answer chosen paths with a fault instead, can hold a file back part-way until the test lets
+// the rest go, and stops when it goes out of scope.
 #pragma once
 
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,6 +30,10 @@ class ContentServer {
       {
         std::lock_guard lock(mutex_);
         ++hits_[req.path];
+      }
+      if (auto held = HeldFor(req.path)) {
+        ServeHeld(req.path, *held, res);
+        return httplib::Server::HandlerResponse::Handled;
       }
       Fault fault = FaultFor(req.path);
       switch (fault) {
@@ -54,6 +63,7 @@ class ContentServer {
       }
       return httplib::Server::HandlerResponse::Handled;
     });
+    root_ = root;
     server_.set_mount_point("/", root.string());
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -62,6 +72,11 @@ class ContentServer {
     while (!server_.is_running() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
   }
   ~ContentServer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    released_.notify_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -77,6 +92,21 @@ class ContentServer {
     std::lock_guard lock(mutex_);
     faults_[prefix] = fault;
   }
+  // Sends only the first `bytes` of the file at `path` (under the folder) until Release; the answer
+  // states the file's whole size.
+  void Hold(const std::string& path, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    held_[path] = bytes;
+  }
+  void Release(const std::string& path) {
+    {
+      std::lock_guard lock(mutex_);
+      held_.erase(path);
+    }
+    released_.notify_all();
+  }
+  // Bytes of held files handed to the connection so far.
+  size_t heldBytesSent() const { return heldSent_.load(); }
   int requests() const { return requests_.load(); }
   int hits(const std::string& path) const {
     std::lock_guard lock(mutex_);
@@ -92,7 +122,38 @@ class ContentServer {
     return Fault::None;
   }
 
+  std::optional<size_t> HeldFor(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = held_.find(path);
+    return it == held_.end() ? std::nullopt : std::optional<size_t>(it->second);
+  }
+  void ServeHeld(const std::string& path, size_t heldAt, httplib::Response& res) {
+    std::ifstream in(root_ / path.substr(1), std::ios::binary);
+    auto body =
+        std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    res.status = 200;
+    res.set_content_provider(
+        body->size(), "application/octet-stream",
+        [this, body, path, heldAt](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (offset >= heldAt) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [&] { return stopping_ || !held_.count(path); });
+            if (stopping_) return false;
+          }
+          size_t end = offset < heldAt ? std::min(heldAt, offset + length) : offset + length;
+          end = std::min(end, body->size());
+          sink.write(body->data() + offset, end - offset);
+          heldSent_ += end - offset;
+          return true;
+        });
+  }
+
   httplib::Server server_;
+  std::filesystem::path root_;
+  std::condition_variable released_;
+  bool stopping_ = false;
+  std::map<std::string, size_t> held_;
+  std::atomic<size_t> heldSent_{0};
   int port_ = -1;
   std::thread thread_;
   std::atomic<int> requests_{0};

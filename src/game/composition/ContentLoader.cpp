@@ -77,10 +77,6 @@ Routine ContentLoader::IContent() {
   auto setFill = [](Ref<Image>& image, float value) {
     if (Image* i = image.Get()) i->fillAmount = value > 1 ? 1 : value;
   };
-  auto fill = [](Ref<Image>& image) {
-    Image* i = image.Get();
-    return i ? i->fillAmount : 0.0f;
-  };
   setFill(localProgress, 0);
   setFill(globalProgress, 0);
   co_await NextFrame{};
@@ -122,6 +118,17 @@ Routine ContentLoader::IContent() {
                     "; the game goes on without them and tries again on the next start");
   }
 
+  // The bars show bytes received of bytes expected, as the manifest states them: the one for the file
+  // on its way, the other over every file this loader fetches.
+  uint64_t totalExpected = 0, totalDone = 0;
+  if (haveManifest)
+    for (const std::string& f : missing)
+      if (auto entry = manifest.files.find(f); entry != manifest.files.end())
+        totalExpected += std::min(entry->second.size, settings.maxBundleBytes);
+  auto share = [](uint64_t part, uint64_t whole) {
+    return whole > 0 ? static_cast<float>(static_cast<double>(part) / static_cast<double>(whole)) : 0.0f;
+  };
+
   const int count = static_cast<int>(settings.files.size());
   for (int i = 0; i < count; ++i) {
     const std::string& name = settings.files[static_cast<size_t>(i)];
@@ -133,13 +140,19 @@ Routine ContentLoader::IContent() {
         a.log().Error("Content: " + name +
                       " is not in the server's manifest; it is tried again on the next start");
       } else {
-        WebDownloadDef def{url, local, std::min(entry->second.size, settings.maxBundleBytes)};
+        uint64_t expected = std::min(entry->second.size, settings.maxBundleBytes);
+        WebDownloadDef def{url, local, expected};
         auto dl = std::make_unique<WebDownload>(def);
+        auto show = [&] {
+          setFill(localProgress, share(dl->bytes(), expected));
+          setFill(globalProgress, share(totalDone + std::min(dl->bytes(), expected), totalExpected));
+        };
         while (!dl->done()) {
-          setFill(localProgress, fill(localProgress) + dl->progress());
+          show();
           co_await NextFrame{};
         }
-        setFill(localProgress, fill(localProgress) + dl->progress());
+        show();
+        totalDone += expected;
         std::string why;
         bool kept = false;
         if (!dl->ok())
@@ -156,8 +169,8 @@ Routine ContentLoader::IContent() {
         co_await NextFrame{};
       }
     }
-    setFill(globalProgress, count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 1.0f);
   }
+  setFill(globalProgress, 1);
 
   RefreshCatalog(a);
   if (auto done = std::move(onDone)) done();

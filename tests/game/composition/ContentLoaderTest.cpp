@@ -321,6 +321,61 @@ TEST_F(ContentDownloads, ALocationNotYetDownloadedIsFetchedWithProgressAndThenLo
 namespace sv::game {
 namespace {
 
+// The start screen's bars over the shipped bundles, with the server holding the scenes bundle back at its
+// half: the bars stay at the bytes that came, whatever the frames that pass, and fill once the rest comes.
+TEST(ShippedContent, TheDownloadBarsShowTheBytesReceivedOfTheBytesExpected) {
+  sv::test::TempContent local;
+  FlowContent content;
+  FlowDevice d(content);
+  // Stopped before the device goes, so that a failing check never leaves the download waiting on it.
+  ContentServer server{SV_CONTENT_SERVER_DIR};
+  const fs::path bundles = fs::path(SV_CONTENT_SERVER_DIR) / "bundles";
+  const auto shaders = static_cast<double>(fs::file_size(bundles / "shaders.tar"));
+  const size_t scenes = fs::file_size(bundles / "scenes.tar");
+  server.Hold("/bundles/scenes.tar", scenes / 2);
+  auto& settings = d.app->Service<ContentSettings>();
+  settings.serverUrl = server.url();
+  settings.folder = local.dir() / "Content";
+  d.StorePlayer();
+  GameIniter::InitGame(*d.app);
+  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  ContentLoader* loader = nullptr;
+  while (!(loader = d.app->FindObjectOfType<ContentLoader>(true)) && std::chrono::steady_clock::now() < bound)
+    d.app->Step();
+  ASSERT_NE(loader, nullptr);
+  Ref<Image> localBar = loader->localProgress, globalBar = loader->globalProgress;
+  ASSERT_TRUE(localBar && globalBar) << "the start screen's loader has its two bars";
+  while (server.heldBytesSent() < scenes / 2 && std::chrono::steady_clock::now() < bound) d.app->Step();
+  ASSERT_GE(server.heldBytesSent(), scenes / 2) << "the first half of the scenes bundle never went out";
+  // The half is on its way or in: the bars reach it and stay there, frame after frame, while the rest is
+  // held back.
+  const float halfOfAll =
+      static_cast<float>((shaders + static_cast<double>(scenes / 2)) / (shaders + scenes));
+  int frames = 0, atHalf = 0;
+  while (localBar && atHalf < 120 && std::chrono::steady_clock::now() < bound) {
+    d.app->Step();
+    ++frames;
+    ASSERT_LE(localBar->fillAmount, 0.5f + 1e-3f) << "frame " << frames << ": more than the half that came";
+    ASSERT_LE(globalBar->fillAmount, halfOfAll + 1e-3f) << "frame " << frames;
+    if (localBar->fillAmount > 0.5f - 1e-3f) ++atHalf;
+  }
+  EXPECT_EQ(atHalf, 120) << "the half that came never showed";
+  EXPECT_NEAR(globalBar->fillAmount, halfOfAll, 1e-3f);
+  server.Release("/bundles/scenes.tar");
+  float lastLocal = 0, lastGlobal = 0;
+  while (localBar && d.app->FindObjectOfType<ContentLoader>(true) &&
+         std::chrono::steady_clock::now() < bound) {
+    lastLocal = localBar->fillAmount;
+    lastGlobal = globalBar->fillAmount;
+    d.app->Step();
+  }
+  EXPECT_EQ(d.app->FindObjectOfType<ContentLoader>(true), nullptr) << "the loader did not finish";
+  EXPECT_EQ(lastLocal, 1.0f);
+  EXPECT_EQ(lastGlobal, 1.0f);
+  EXPECT_EQ(d.app->log().Count("", LogLevel::Error), 0);
+  EXPECT_EQ(settings.downloadedLocations, std::vector<std::string>{"Blackmere"});
+}
+
 // The shipped bundles, served as the project builds them and checked against the built-in content key:
 // the start screen fetches them, single play may pick the second location, and it sets up like the house.
 TEST(ShippedContent, TheStartScreenFetchesBlackmereAndItPlaysLikeTheHouse) {
