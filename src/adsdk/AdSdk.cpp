@@ -358,20 +358,20 @@ bool FullScreenAd::isShowing() const {
 
 void FullScreenAd::Show(std::function<void(const Reward&)> onReward) {
   std::shared_ptr<FullScreenAd> self = shared_from_this();
-  bool ok = false;
+  bool ok = false, refused = false;
   {
     std::lock_guard lock(mutex_);
     if (state_ == State::Loaded && !destroyed_) {
-      state_ = State::Showing;
+      refused = sdk_->settings().failShows;
+      state_ = refused ? State::Closed : State::Showing;
       onReward_ = std::move(onReward);
-      ok = true;
+      ok = !refused;
     }
   }
   if (!ok) {
-    sdk_->Post([self] {
-      self->OnAdFullScreenContentFailed.Raise(
-          AdError{ErrorCode::NotReady, "the advert was already shown or destroyed"});
-    });
+    AdError error = refused ? AdError{ErrorCode::Internal, "the advert could not take the screen"}
+                            : AdError{ErrorCode::NotReady, "the advert was already shown or destroyed"};
+    sdk_->Post([self, error] { self->OnAdFullScreenContentFailed.Raise(error); });
     return;
   }
   sdk_->SetShowing(self);

@@ -83,6 +83,9 @@ struct SdkSettings {
   int extraLatencyMs = 0;
   double failureRate = 0;
   uint64_t seed = 1;
+  // For tests: every show of a loaded full-screen advert fails with Internal, as a real SDK's does when
+  // it cannot take the screen; the advert is used up.
+  bool failShows = false;
 };
 
 class BannerView;

@@ -334,16 +334,52 @@ void AdManager::HideBanner() {
   if (bannerAd) bannerAd->Hide();
 }
 
+void AdManager::ContinueOnce(const std::shared_ptr<ads::FullScreenAd>& ad, const std::string& what,
+                             std::function<void()> then) {
+  // Both answers come through the main thread's queue, so whichever is first takes the continuation and
+  // takes both listeners off; the other finds nothing left to run.
+  struct Pending {
+    std::function<void()> then;
+    ads::Signal<>::Id closed = 0;
+    ads::Signal<const ads::AdError&>::Id failed = 0;
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->then = std::move(then);
+  std::weak_ptr<ads::FullScreenAd> weak = ad;
+  auto finish = [pending, weak](AdManager& m) {
+    if (auto a = weak.lock()) {
+      a->OnAdFullScreenContentClosed.Remove(pending->closed);
+      a->OnAdFullScreenContentFailed.Remove(pending->failed);
+    }
+    m.RunOnMainThread(std::exchange(pending->then, nullptr));
+  };
+  bool interstitial = ad->kind() == ads::FullScreenAd::Kind::Interstitial;
+  pending->closed = ad->OnAdFullScreenContentClosed.Add(OnMain([finish, what, interstitial](AdManager& m) {
+    m.app().log().Info(what + " closed, invoking callback on main thread");
+    finish(m);
+    if (interstitial)
+      m.LoadInterstitial();
+    else
+      m.LoadRewarded();
+  }));
+  // The advert's own failure listener (made at its load) logs why and loads the next one.
+  std::weak_ptr<ads::ActionQueue> queue = mainThreadActions;
+  Ref<AdManager> self(this);
+  pending->failed = ad->OnAdFullScreenContentFailed.Add([queue, self, finish, what](const ads::AdError&) {
+    if (auto q = queue.lock())
+      q->Push([self, finish, what] {
+        if (AdManager* m = self.Get()) {
+          m->app().log().Info(what + " failed to show, invoking callback on main thread");
+          finish(*m);
+        }
+      });
+  });
+}
+
 void AdManager::ShowInterstitial(std::function<void()> onAdClosed) {
   if (interstitialAd && interstitialAd->CanShowAd()) {
     std::shared_ptr<ads::FullScreenAd> ad = interstitialAd;
-    auto id = std::make_shared<ads::Signal<>::Id>(0);
-    *id = ad->OnAdFullScreenContentClosed.Add(OnMain([id, ad, kept = std::move(onAdClosed)](AdManager& m) {
-      m.app().log().Info("Interstitial closed, invoking callback on main thread");
-      ad->OnAdFullScreenContentClosed.Remove(*id);
-      m.RunOnMainThread(kept);
-      m.LoadInterstitial();
-    }));
+    ContinueOnce(ad, "Interstitial", std::move(onAdClosed));
     app().log().Info("Showing interstitial ad");
     ad->Show();
     return;
@@ -356,14 +392,7 @@ void AdManager::ShowInterstitial(std::function<void()> onAdClosed) {
 void AdManager::ShowRewardedVideo(std::function<void()> onUserEarnedReward) {
   if (rewardedAd && rewardedAd->CanShowAd()) {
     std::shared_ptr<ads::FullScreenAd> ad = rewardedAd;
-    auto id = std::make_shared<ads::Signal<>::Id>(0);
-    *id = ad->OnAdFullScreenContentClosed.Add(
-        OnMain([id, ad, kept = std::move(onUserEarnedReward)](AdManager& m) {
-          m.app().log().Info("Rewarded ad closed, invoking callback on main thread");
-          ad->OnAdFullScreenContentClosed.Remove(*id);
-          m.RunOnMainThread(kept);
-          m.LoadRewarded();
-        }));
+    ContinueOnce(ad, "Rewarded ad", std::move(onUserEarnedReward));
     app().log().Info("Showing rewarded ad");
     std::weak_ptr<ads::ActionQueue> queue = mainThreadActions;
     Ref<AdManager> self(this);

@@ -68,11 +68,11 @@ class AdManager : public Component {
 
   void ShowBanner();
   void HideBanner();
-  // `onAdClosed` (may be empty) runs on the main thread when the advert closes, or on the next frame when
-  // none is ready.
+  // `onAdClosed` (may be empty) runs once on the main thread when the advert closes or fails to show, or
+  // on the next frame when none is ready.
   void ShowInterstitial(std::function<void()> onAdClosed);
-  // `onUserEarnedReward` (may be empty) runs on the main thread when the advert closes, whether or not the
-  // reward was earned, or on the next frame when none is ready.
+  // `onUserEarnedReward` (may be empty) runs once on the main thread when the advert closes, whether or
+  // not the reward was earned, or fails to show, or on the next frame when none is ready.
   void ShowRewardedVideo(std::function<void()> onUserEarnedReward);
   // Queues a non-empty action for the next drain.
   void RunOnMainThread(std::function<void()> action);
@@ -88,6 +88,10 @@ class AdManager : public Component {
   Routine IRetryLoads();
   // Wraps main-thread work on this manager for an SDK handler: the handler only queues it.
   std::function<void()> OnMain(std::function<void(AdManager&)> work);
+  // Runs `then` once, on the main thread, when `ad` closes or fails to show, whichever comes first.
+  // `what` names the kind in the log ("Interstitial", "Rewarded ad").
+  void ContinueOnce(const std::shared_ptr<ads::FullScreenAd>& ad, const std::string& what,
+                    std::function<void()> then);
   void Drain();
 
   void OnInitialized();

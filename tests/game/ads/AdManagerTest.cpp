@@ -23,11 +23,13 @@ using test::FlowDevice;
 // the manager's drain takes the answers in, as a real frame would.
 class Adverts : public ::testing::Test {
  protected:
-  std::unique_ptr<FlowDevice> Device(bool autoViewer = true) {
+  // `failShows`: the SDK cannot put any full-screen advert on the screen.
+  std::unique_ptr<FlowDevice> Device(bool autoViewer = true, bool failShows = false) {
     auto d = std::make_unique<FlowDevice>(content);
     auto& ads = d->app->Service<AdSdkService>();
     ads.settings.serverUrl = server.url("/ads");
     ads.settings.autoViewer = autoViewer;
+    ads.settings.failShows = failShows;
     d->StorePlayer();
     GameIniter::InitGame(*d->app);
     return d;
@@ -152,6 +154,39 @@ TEST_F(Adverts, ARewardedAdvertClosedBeforeItsRewardStillLetsThePlayerIntoMultip
     EXPECT_EQ(d->app->log().Count("User earned reward: 1 Sedative"), watched ? 1 : 0);
     EXPECT_TRUE(LoadingWindowSays(*d, "Connecting"));
   }
+}
+
+// The SDK has a loaded advert but cannot show it: the game goes on all the same, once, and the next
+// advert loads.
+TEST_F(Adverts, AnAdvertThatFailsToShowStillRunsItsContinuationOnce) {
+  auto d = Device(/*autoViewer=*/true, /*failShows=*/true);
+  ToStartScreen(*d);
+  AdManager* m = Manager(*d);
+  ASSERT_NE(m->rewardedAd, nullptr);
+  ASSERT_NE(m->interstitialAd, nullptr);
+  struct Case {
+    const char* what;
+    bool rewarded;
+  };
+  for (const Case& c : {Case{"Interstitial", false}, Case{"Rewarded ad", true}}) {
+    SCOPED_TRACE(c.what);
+    int runs = 0;
+    if (c.rewarded)
+      m->ShowRewardedVideo([&] { ++runs; });
+    else
+      m->ShowInterstitial([&] { ++runs; });
+    Run(*d, 0.5);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(d->app->log().Count(std::string(c.what) + " failed to show, invoking callback on main thread"),
+              1);
+    EXPECT_NE(c.rewarded ? m->rewardedAd : m->interstitialAd, nullptr) << "the next advert is loaded";
+    Run(*d, 2);
+    EXPECT_EQ(runs, 1) << "and never again";
+  }
+  // As the player meets it: the multiplayer button's advert fails to show, and the game connects.
+  d->Press(d->FindButton("MultiplayerButton"));
+  Run(*d, 0.5);
+  EXPECT_TRUE(LoadingWindowSays(*d, "Connecting"));
 }
 
 TEST_F(Adverts, AContinuationThatRaisesIsLoggedAndTheNextStillRuns) {
