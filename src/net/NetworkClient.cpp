@@ -211,13 +211,13 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
     rejoinDeadline_ = Now() + settings_.rejoinSeconds;
     nextRejoinTry_ = Now();
     // What the others do for this member's drop happens here too: what it held falls where it stands,
-    // and the others' objects go (the relay sends them again on the rejoin).
-    if (const Member* self = LocalMember()) {
-      Member me = *self;
-      onMemberLeaving.Invoke(me);
-    }
-    for (auto& m : std::vector<Member>(members_))
+    // and the others' objects go (the relay sends them again on the rejoin). Theirs go as a departure's
+    // do, each one's leaving raised first: what their hands hold is not theirs (the set-up's tools and
+    // loot) and must stay here, put down, for the master's block to hand back to the respawned players.
+    for (auto& m : std::vector<Member>(members_)) {
+      onMemberLeaving.Invoke(m);
       if (!m.isLocal) DestroySpawnsOf(m.actorNumber);
+    }
     onConnectionLost.Invoke(reason);
     if (wasMaster) {
       // The relay names the lowest member whose link is up; until the rejoin says who it is, that is the

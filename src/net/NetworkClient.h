@@ -171,6 +171,8 @@ class NetworkClient : public AppService, private TransportSink {
   Event<const Member&> onMemberEntered;
   // A member has left (or dropped off) and its spawned objects are about to go: the last moment to take
   // back what they hold that is not theirs (a tool in a player's hand). onMemberLeft follows, after them.
+  // Raised too for every member when this client's own link drops in a team: the others' objects go here
+  // then as well, until the rejoin brings them back.
   Event<const Member&> onMemberLeaving;
   Event<const Member&> onMemberLeft;
   // A member's link dropped ("<name> lost connection"): its spawns are gone (onMemberLeaving came first),

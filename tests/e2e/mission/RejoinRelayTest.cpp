@@ -208,6 +208,115 @@ TEST_F(RejoinOverRelay, AMemberCutOffForTenSecondsRejoinsAndSeesTheHouseAsTheOth
   ExpectEveryoneDroveOff(away);
 }
 
+// Every member takes something (member 0 the EMF reader, member 1 a piece of loot, member 2 the radio) and
+// one of them is then stopped for 20 s while the other two hold theirs. Back, everyone lets go and takes
+// its thing up again from where it lies; member 1 drives the truck away at the end.
+constexpr const char* kHeldMission = R"(0     0 walk TruckPanel
+0     0 look TruckPanel
+0     1 walk Loot100
+0     1 take Loot100
+0.1   0 key F
+0.5   2 walk Radio
+0.5   2 take Radio
+4     0 walk 9.6 0 -11.6
+4     0 look EMFReader
+4     0 key F
+70    all drop
+71    0 walk EMFReader
+71    0 take EMFReader
+71    1 walk Loot100
+71    1 take Loot100
+71    2 walk Radio
+71    2 take Radio
+80    1 walk TruckPanel
+80    1 look TruckPanel
+80.1  1 key F
+90    all gallery close
+91    all results close
+)";
+
+class HeldOverAStall : public RejoinOverRelay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeldOverAStall, TheMemberBackSeesTheOthersHandsAndHearsTheirLaterPickUps) {
+  const int stopped = GetParam();
+  StartAll(kHeldMission, "HLD22");  // one layout: Loot100 within reach
+  ASSERT_TRUE(Until([&] { return AllPlaying(); }, 120)) << member(0).Tail(15);
+  Member& away = member(stopped);
+  auto pickUps = [](const Member& m) {
+    return m.All("rpc_received", [](const Json& e) { return e.value("name", "") == "SyncPickUp"; }).size();
+  };
+  ASSERT_TRUE(Until([&] { return pickUps(away) >= 3; }, 60)) << away.Tail(15);
+  away.process->Signal(SIGSTOP);
+  auto cut = Clock::now();
+  ASSERT_TRUE(Until(
+      [&] {
+        for (int i = 0; i < 3; ++i)
+          if (i != stopped && member(i).All("member_away").empty()) return false;
+        return true;
+      },
+      30))
+      << member(stopped == 0 ? 1 : 0).Tail(15);
+  std::this_thread::sleep_until(cut + std::chrono::seconds(20));  // the stall lasts 20 s at least
+  away.process->Signal(SIGCONT);
+
+  ASSERT_TRUE(Until([&] { return !away.All("shared_state_read").empty(); }, 60)) << away.Tail(20);
+  auto unmatched = away.All("log", [](const Json& e) {
+    return e.value("text", "").find("matches nothing here") != std::string::npos;
+  });
+  EXPECT_TRUE(unmatched.empty()) << unmatched.front().dump();
+  // Back, its house holds the others' things in their hands, as theirs do.
+  ASSERT_TRUE(Until(
+      [&] {
+        for (auto& m : members)
+          if (!Point(*m, "back 1")) return false;
+        return true;
+      },
+      30));
+  // The thermometer's shown reading may lag (the master sends it anew every second): the rest must match.
+  auto places = [](const Json& lines) {
+    std::vector<std::string> out;
+    for (auto& l : lines) {
+      std::string line = l.get<std::string>();
+      out.push_back(line.substr(0, line.find(" reads ")));
+    }
+    return out;
+  };
+  const Json& there = *Point(away, "back 1");
+  for (int i = 0; i < 3; ++i) {
+    if (i == stopped) continue;
+    const Json& here = *Point(member(i), "back 1");
+    EXPECT_EQ(places(there["digest"]["tools"]), places(here["digest"]["tools"])) << "member " << i;
+    EXPECT_EQ(there["digest"]["loot"], here["digest"]["loot"]) << "member " << i;
+    EXPECT_EQ(there["digest"]["cart"], here["digest"]["cart"]) << "member " << i;
+  }
+  ExpectEveryoneDroveOff(member(1));
+  // The drops and pick-ups after it reach it as they reach the others: the same calls, each applied.
+  auto handsAfter = [](const Member& m, const std::string& event) {
+    double from = m.All(event).front().value("t", 0.0);
+    std::multiset<std::string> calls;
+    for (auto& e : m.All("rpc_received", [&](const Json& c) {
+           return c.value("t", 0.0) > from &&
+                  (c.value("name", "") == "SyncPickUp" || c.value("name", "") == "SyncTryDrop");
+         }))
+      calls.insert(e.value("name", "") + " " + e["args"].dump() + " on " +
+                   std::to_string(e.value("view", 0)));
+    return calls;
+  };
+  auto mine = handsAfter(away, "shared_state_read");
+  EXPECT_GE(mine.size(), 4u) << "the hands' calls after the stall";
+  for (int i = 0; i < 3; ++i) {
+    if (i == stopped) continue;
+    EXPECT_EQ(mine, handsAfter(member(i), "member_back")) << "member " << i;
+  }
+  auto ignored = away.All(
+      "log", [](const Json& e) { return e.value("text", "").find("unknown item") != std::string::npos; });
+  EXPECT_TRUE(ignored.empty()) << ignored.front().dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stopped, HeldOverAStall, ::testing::Values(0, 2), [](const auto& info) {
+  return info.param == 0 ? std::string("TheMaster") : std::string("AnotherMember");
+});
+
 // The master client is stopped for 8 s once the ghost runs; the relay names member 1 or 2 master, which
 // takes the ghost over. Back, the old master is an ordinary member and never runs the ghost again;
 // member 1 drives the truck away at the end.

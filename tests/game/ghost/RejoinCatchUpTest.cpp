@@ -144,6 +144,57 @@ TEST(RejoinCatchUp, AMemberAwayWhileTheOthersPlayedSeesTheirHouseOnceBack) {
             1);
 }
 
+// While a member is away the others hold things: a tool and a piece of loot. On its own drop its copies of
+// their players go, and what their hands held must not go with them: once back, the member sees the same
+// things in the same hands as they do, and the next drop and pick-up of those things reach it too. The
+// master client away (the new master sends the block) and another member away.
+class HeldWhileAway : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeldWhileAway, TheMemberBackSeesTheSameHandsAndHearsTheirNextPickUps) {
+  ToolMission t(TestKind(), 3);
+  HouseMission& m = t.m;
+  const int away = GetParam();
+  const int a = away == 0 ? 1 : 0, b = away == 2 ? 1 : 2;  // the two who stay
+  WeightedItem* loot = m.app(b).FindObjectOfType<WeightedItem>();
+  ASSERT_NE(loot, nullptr);
+  const int32_t lootId = loot->viewId();
+  t.Hold(a, kRadio);
+  t.Hold(b, lootId);
+  bool caughtUp = false;
+  m.team().client(away).onSharedStateRead.AddListener([&](int32_t, size_t, bool) { caughtUp = true; });
+
+  ASSERT_TRUE(m.team().CutOff(away));
+  int32_t awayActor = m.team().client(away).LocalActorNumber();
+  for (int f = 0; f < 60 * 5; ++f) {
+    StepAllBut(m, away, 1);
+    const net::Member* gone = m.team().client(a).FindMember(awayActor);
+    if (gone && gone->isAway) break;
+  }
+  StepAllBut(m, away, 60);
+  ASSERT_TRUE(m.StepUntil([&] { return caughtUp && !m.team().client(away).IsRejoining(); }, 60 * 15))
+      << "the member did not come back and catch up";
+  m.RunFor(1.0);
+  EXPECT_FALSE(m.app(away).log().Contains("matches nothing here"));
+  EXPECT_EQ(t.hand(away, a).currentTool(), &t.tool(away, kRadio)) << "the radio is back in its holder's hand";
+  EXPECT_EQ(t.hand(away, b).currentTool(), &t.tool(away, lootId)) << "so is the loot";
+
+  // The holders let go and the radio changes hands: the member back sees both.
+  t.Drop(b);
+  t.Drop(a);
+  t.Hold(b, kRadio);
+  m.RunFor(2.0);
+  SharedStateDigest there = DigestSharedState(m.app(a));
+  for (int i : {b, away}) {
+    SCOPED_TRACE("member " + std::to_string(i));
+    EXPECT_EQ(DigestSharedState(m.app(i)).Hash(), there.Hash())
+        << Lines(DigestDifferences(there, DigestSharedState(m.app(i))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldWhileAway, ::testing::Values(0, 2), [](const auto& info) {
+  return info.param == 0 ? std::string("TheMasterAway") : std::string("AnotherMemberAway");
+});
+
 // The shared state of a mission at its largest, four photos as big as a photo may travel, still fits the
 // one message the relay passes on, and reads back whole.
 TEST(RejoinCatchUp, AFullAlbumOfTheLargestPhotosAndTheHouseFitOneMessage) {
