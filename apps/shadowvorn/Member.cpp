@@ -2,6 +2,7 @@
 
 #include "Aim.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioSystem.h"
@@ -48,6 +49,8 @@ constexpr double kTossTurnSettle = 0.3;
 // Seconds at most that a walker stands before a door it has pressed F on: the door moves only once the
 // master client passes the interaction back, and walking on meanwhile would carry it into the swing.
 constexpr double kDoorAnswerWait = 1.0;
+// Metres a walker keeps from an open door's leaf as it goes round it: a body's half width and a little.
+constexpr float kLeafClearance = 0.4f;
 
 double Round(double v) {
   return std::round(v * 1000) / 1000;
@@ -79,6 +82,39 @@ Button* HudButton(game::PlayerBehaviour& p, const std::string& name) {
   for (Button* b : p.gameObject().GetComponentsInChildren<Button>(true))
     if (b->gameObject().name() == name) return b;
   return nullptr;
+}
+
+// Puts two corners round the free end of an open door's leaf before the walk's next corner, which lies
+// past the leaf, and drops the corners that lie against it; false when the walk is not held up by it.
+bool RoundTheLeaf(Member& m, game::Door& door, Vector3 here) {
+  if (m.corner >= m.path.corners.size()) return false;
+  auto* box = door.gameObject().GetComponent<BoxCollider>();
+  float length = box ? std::abs(box->center.x) * 2 : 0;
+  if (length < 0.2f) return false;
+  Vector3 hinge = door.transform().position();
+  Vector3 end = door.transform().TransformPoint({box->center.x * 2, 0, 0});
+  Vector3 along{end.x - hinge.x, 0, end.z - hinge.z};
+  along = along * (1.0f / along.Magnitude());
+  Vector3 normal{-along.z, 0, along.x};
+  auto side = [&](Vector3 v) { return (v.x - hinge.x) * normal.x + (v.z - hinge.z) * normal.z; };
+  auto fromLeaf = [&](Vector3 v) {
+    float t = std::clamp((v.x - hinge.x) * along.x + (v.z - hinge.z) * along.z, 0.0f, length);
+    return Vector3(v.x - (hinge.x + along.x * t), 0, v.z - (hinge.z + along.z * t)).Magnitude();
+  };
+  Vector3 next = m.path.corners[m.corner];
+  float mine = side(here) >= 0 ? 1.0f : -1.0f;
+  if (side(next) * mine > 0 && fromLeaf(next) > kLeafClearance) return false;  // the leaf is not between
+  std::vector<Vector3> rest;
+  for (size_t k = m.corner; k < m.path.corners.size(); ++k)
+    if (k + 1 == m.path.corners.size() || fromLeaf(m.path.corners[k]) > kLeafClearance)
+      rest.push_back(m.path.corners[k]);
+  Vector3 beyond{end.x + along.x * kLeafClearance * 2, here.y, end.z + along.z * kLeafClearance * 2};
+  std::vector<Vector3> corners = {beyond + normal * (mine * kLeafClearance),
+                                  beyond - normal * (mine * kLeafClearance * 1.5f)};
+  corners.insert(corners.end(), rest.begin(), rest.end());
+  m.path.corners = std::move(corners);
+  m.corner = 0;
+  return true;
 }
 
 }  // namespace
@@ -216,6 +252,7 @@ void MemberPlayer::Start(Member& m, const Action& a) {
         m.path.corners.push_back({to.x, end.y, to.z});
       m.corner = 0;
       m.doorsOpened.clear();
+      m.doorsRounded.clear();
       m.doorAsked.Reset();
       m.busy = Member::Busy::Walk;
       m.lastPosition = from;
@@ -368,6 +405,17 @@ bool MemberPlayer::Continue(Member& m) {
         m.lastProgress = PlayTime(m);
       } else if (outcome.empty() && PlayTime(m) - m.lastProgress > kStuckAfter) {
         outcome = "stuck";
+        // Held up by an open door's leaf (the mesh runs through the leaves of open doors as through
+        // doorways): a person goes round the leaf's free end.
+        if (game::PlayerUI* ui = p->playerUI())
+          if (auto* door = dynamic_cast<game::Door*>(ui->focusedInteractable());
+              door && door->isOpened && m.doorsRounded.insert(door->gameObject().instanceId()).second &&
+              RoundTheLeaf(m, *door, here)) {
+            Emit(m, "action",
+                 {{"line", a->line}, {"action", "round_door"}, {"target", door->gameObject().name()}});
+            m.lastProgress = PlayTime(m);
+            outcome.clear();
+          }
       }
       if (!outcome.empty()) {
         m.app->input().SetJoystick({0, 0});

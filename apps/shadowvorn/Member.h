@@ -60,8 +60,9 @@ struct Member {
   bool setupDone = false;
   uint64_t lastVoice = 0;
   std::set<uint64_t> windowsSeen;
-  std::set<uint64_t> doorsOpened;  // by this walk
-  int keyLine = 0;                 // a key pressed before the last frame, whose effect is reported
+  std::set<uint64_t> doorsOpened;   // by this walk
+  std::set<uint64_t> doorsRounded;  // open doors whose leaves this walk went round
+  int keyLine = 0;                  // a key pressed before the last frame, whose effect is reported
   // The door this walk last pressed F on, until it opens or the wait runs out.
   Ref<game::Door> doorAsked;
   double doorAskedUntil = 0;

@@ -80,6 +80,25 @@ BotHunter::BotHunter(const std::string& teamName, int32_t actor, int seat, std::
     : talk_(std::move(talk)), seat_(seat % 4) {
   random_.Seed((static_cast<uint64_t>(StableHash(teamName)) << 8) ^ static_cast<uint64_t>(actor));
   tool_ = kSeatTools[seat_];
+  talk_->seats.insert(seat_);
+}
+
+int BotHunter::Rank() const {
+  return static_cast<int>(std::distance(talk_->seats.begin(), talk_->seats.find(seat_)));
+}
+
+void BotHunter::ChooseLoneTool(App& app, PlayerBehaviour& me) {
+  auto free = [&](const std::string& name) {
+    GameObject* o = app.FindObject(name, true);
+    ToolItem* t = o ? o->GetComponent<ToolItem>() : nullptr;
+    return t && (!t->holder() || t->holder() == &me);
+  };
+  for (const char* reader : {"EMFReader", "Termometr"})
+    if (free(reader)) {
+      tool_ = reader;
+      return;
+    }
+  if (!free(tool_)) tool_ = kSeatTools[seat_];
 }
 
 std::string BotHunter::HeldName(PlayerBehaviour& me) const {
@@ -88,8 +107,8 @@ std::string BotHunter::HeldName(PlayerBehaviour& me) const {
 }
 
 bool BotHunter::KeepsJournal() const {
-  for (int s = 0; s < seat_; ++s)
-    if (!talk_->deadSeats.count(s)) return false;
+  for (int s : talk_->seats)
+    if (s < seat_ && !talk_->deadSeats.count(s)) return false;
   return true;
 }
 
@@ -431,7 +450,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
   switch (phase_) {
     case Phase::Truck:
       if (truck && truck->useCount == 0) {
-        if (seat_ != 0) {
+        if (Rank() != 0) {
           // Out of the way of the one at the panel: players standing between it and the panel would take
           // its crosshair.
           task_ = "wait for the truck";
@@ -444,10 +463,12 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       }
       phase_ = Phase::Equip;
       phaseSince_ = time;
+      // A bot alone waits by its seat too: bots of other processes queue at the truck with it.
       return {"wait " + Fmt(static_cast<float>(seat_) * 3.0f)};
     case Phase::Equip:
+      if (Alone()) ChooseLoneTool(app, me);
       if (held == tool_) {
-        phase_ = seat_ <= 1 ? Phase::Search : Phase::Work;
+        phase_ = tool_ == "EMFReader" || tool_ == "Termometr" ? Phase::Search : Phase::Work;
         phaseSince_ = time;
         return {};
       }
@@ -480,7 +501,11 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       return {RoomPoint(app, room), "wait 2"};
     }
     case Phase::Work: {
-      if (talk_->ghostRoom.empty()) return {"wait 1"};
+      if (talk_->ghostRoom.empty()) {
+        // Nobody here searches for it: a bot alone without a reader gathers loot meanwhile.
+        if (Alone()) phase_ = Phase::Loot;
+        return {"wait 1"};
+      }
       Room* room = RoomManager::GetRoom(app, here);
       bool inGhostRoom = room && room->gameObject().name() == talk_->ghostRoom;
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;

@@ -43,6 +43,9 @@ struct BotTeamTalk {
   std::string photographed;        // the kind the camera was tuned to when it caught the ghost this hunt
   double judgeAt = -1;             // when a photographed ghost still about counts as outliving it
   std::set<int> deadSeats;         // the journal passes to the living hunter with the lowest seat
+  // The seats of the bots that share this talk. Team-mates in other processes (or people) share nothing
+  // with them: a bot alone here opens the truck, searches and decides by itself.
+  std::set<int> seats;
 };
 
 class BotHunter {
@@ -72,6 +75,11 @@ class BotHunter {
   std::string RoomPoint(App& app, const std::string& room);
   std::string HeldName(PlayerBehaviour& me) const;
   bool KeepsJournal() const;
+  // The bot's place among the bots it talks with: the first opens the truck.
+  int Rank() const;
+  bool Alone() const { return talk_->seats.size() <= 1; }
+  // A bot alone carries a reader the team has not taken yet, so that it can search by itself.
+  void ChooseLoneTool(App& app, PlayerBehaviour& me);
 
   std::shared_ptr<BotTeamTalk> talk_;
   Random random_;

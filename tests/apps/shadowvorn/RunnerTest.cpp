@@ -371,6 +371,58 @@ TEST(Runner, AWalkToAPointNobodyCanReachSaysSoAndWhereItGotTo) {
   }
 }
 
+// The front door opens into the hall, its leaf standing out from the wall: a hunter in the corner behind
+// the open leaf is not shut in, as a person is not, but goes round its free end on the way out.
+TEST(Runner, AHunterBehindAnOpenDoorsLeafGoesRoundItToTheTruck) {
+  sv::runner::ScriptNames names;
+  std::string error;
+  sv::runner::RunOptions options;
+  ASSERT_TRUE(sv::runner::CollectScriptNames({}, options.scene, names, error)) << error;
+  sv::runner::Script script;
+  sv::runner::ScriptError scriptError;
+  ASSERT_TRUE(
+      sv::runner::ParseScript("0 0 look TruckPanel\n"
+                              "0.1 0 key F\n"
+                              "0.1 0 wait 3\n"
+                              "3 0 walk 9.6 0 -1.5\n"  // up to the front door, which it opens
+                              "3 0 walk 10.2 0 2.4\n"  // into the hall
+                              "3 0 walk 8.7 0 2.4\n"
+                              "3 0 walk 8.7 0 0.6\n"     // the corner behind the open leaf
+                              "3 0 walk 9.6 0 -11.6\n",  // back to the truck
+                              names, 1, script, scriptError))
+      << scriptError.ToString();
+  std::ostringstream log, errors;
+  sv::runner::Runner runner(options, log, errors);
+  ASSERT_EQ(runner.Run(script), sv::runner::kFinished) << errors.str();
+  auto ev = Events(log.str());
+  int behind = Find(ev, [](const json& e) { return e["event"] == "walk_done" && e["line"] == 7; });
+  ASSERT_GE(behind, 0);
+  ASSERT_EQ(ev[static_cast<size_t>(behind)]["outcome"], "arrived") << ev[static_cast<size_t>(behind)].dump();
+  int home = Find(ev, [](const json& e) { return e["event"] == "walk_done" && e["line"] == 8; });
+  ASSERT_GE(home, 0);
+  EXPECT_EQ(ev[static_cast<size_t>(home)]["outcome"], "arrived") << ev[static_cast<size_t>(home)].dump();
+}
+
+// A bot whose team-mates share nothing with it (the others here play no lines) opens the truck itself,
+// takes a reader, searches the house and decides the kind alone.
+TEST(Runner, ABotAloneInItsTeamOpensTheTruckAndSearchesByItself) {
+  sv::test::TempContent dir;
+  std::string idle = dir.Write("idle.txt", "0 0 wait 1\n").string();
+  Child run(SV_SHADOWVORN_BIN,
+            {"--headless", "--script", idle, "--members", "4", "--bots", "1", "--team", "S002",
+             "--max-seconds", "600", "--omit", "SyncSetGhostVisibility", "--omit", "SyncSetTempValue"});
+  run.WaitExit(600);
+  auto ev = Events(run.output());
+  std::vector<std::string> tasks;
+  for (auto& e : ev)
+    if (e["event"] == "bot" && e["member"] == 3) tasks.push_back(e["task"]);
+  auto did = [&](const std::string& task) {
+    return std::any_of(tasks.begin(), tasks.end(), [&](const std::string& t) { return t.starts_with(task); });
+  };
+  for (const char* t : {"open the truck", "take EMFReader", "search ", "take PhotoCamera"})
+    EXPECT_TRUE(did(t)) << "no \"" << t << "\" among the lone bot's tasks";
+}
+
 TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {
   sv::test::TempContent dir;
   auto script = dir.Write("bad.txt", "0 0 look TruckPanel\n1 0 jump\n");
