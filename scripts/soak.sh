@@ -6,7 +6,8 @@
 # Each hub mission runs the four members in one process over the in-process hub with a delay of 0-150 ms,
 # a jitter of 0-50 ms and a loss of 0-5% drawn for the run; M further missions (default: one in ten) run
 # over a shadowvorn-relay on 127.0.0.1 with four processes, one member each, for at most T seconds of
-# play (default 600; frames there follow the wall clock). One line per mission, then a table: outcome
+# play (default 900, as a hub mission's, so that a team that has not solved its case by the give-up time
+# can drive off; frames there follow the wall clock). One line per mission, then a table: outcome
 # (solved, sold, driven off, all dead, unfinished), duration, divergences, and for the relay missions
 # the relay's and the team's memory and open files. Logs stay in the work folder it names.
 # Exit code 1 when any mission diverged or failed to run.
@@ -18,7 +19,7 @@ shift || true
 relayRuns=-1
 jobs=4
 seed=$RANDOM
-relaySeconds=600
+relaySeconds=900
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --relay) relayRuns=$2; shift 2 ;;

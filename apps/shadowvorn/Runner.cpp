@@ -590,6 +590,14 @@ struct Runner::Impl {
     return kFinished;
   }
 
+  // Why the set-up cannot finish, as the member that draws the ghost found; empty while it can.
+  std::string SetupProblem() {
+    for (auto& m : members)
+      if (auto* ghost = m->app->FindObjectOfType<game::Ghost>(true); ghost && !ghost->setupProblem.empty())
+        return ghost->setupProblem;
+    return {};
+  }
+
   // ---- observing ----
 
   // Where the set-up put each tool and each loot item, once: members compare by view id, and the same
@@ -895,8 +903,17 @@ struct Runner::Impl {
         if (std::string why = TapButton(app, "StartButton", "start button"); !why.empty())
           return Fail(kSetupFailed, why);
       }
-      if (!StepUntil([&] { return All([](Member& m) { return m.setupDone; }); },
-                     options.gatherTimeout + options.setupTimeout))
+      std::string problem;
+      bool ready = StepUntil(
+          [&] {
+            problem = SetupProblem();
+            return !problem.empty() || All([](Member& m) { return m.setupDone; });
+          },
+          options.gatherTimeout + options.setupTimeout);
+      if (!problem.empty())
+        return Fail(kSetupFailed, "mission " + std::to_string(mission) +
+                                      ": the location's set-up cannot finish: " + problem);
+      if (!ready)
         return Fail(kSetupFailed,
                     "mission " + std::to_string(mission) + ": the location's set-up did not finish");
       if (int r = Play()) return r;
@@ -970,13 +987,16 @@ struct Runner::Impl {
     if (int r = Connect()) return r;
     if (int r = JoinTeam()) return r;
     if (int r = LoadLocation()) return r;
+    std::string problem;
     bool ready = StepUntil(
         [&] {
+          if (problem = SetupProblem(); !problem.empty()) return true;
           for (auto& m : members)
             if (!m->setupDone) return false;
           return true;
         },
         options.setupTimeout);
+    if (!problem.empty()) return Fail(kSetupFailed, "the location's set-up cannot finish: " + problem);
     if (!ready)
       return Fail(kSetupFailed, "the location's set-up did not finish within " +
                                     std::to_string(static_cast<int>(options.setupTimeout)) + " s");

@@ -146,6 +146,13 @@ void Ghost::Init() {
   for (Room* room : app().FindObjectsOfType<Room>())
     if (room->allowGhostSpawn && !room->navigationPoints.empty()) spawnRooms.push_back(room);
   GhostProfileList available = GetAvailableGhosts(false);
+  if (!allSkins.empty() && !spawnRooms.empty() && available.empty()) {
+    // The team's lowest level of play is below every kind on offer: nothing can be drawn.
+    setupProblem = "no ghost kind fits the team's difficulty (" +
+                   std::string(EnumName(TeamDifficulty(app().Service<net::NetworkClient>()))) + ")";
+    app().log().Error("Ghost: cannot set up the ghost: " + setupProblem);
+    return;
+  }
   if (allSkins.empty() || spawnRooms.empty() || available.empty()) {
     app().log().Error(
         "Ghost: cannot set up the ghost: it needs a skin in \"GhostSkins\", a "

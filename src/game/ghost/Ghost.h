@@ -111,6 +111,8 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver, publ
   void SyncFinalInit();
   // The kinds a mission may draw from, by the team's lowest difficulty, sorted by name.
   GhostProfileList GetAvailableGhosts(bool isTutorial) const;
+  // Why the master client could not set the ghost up (the set-up cannot finish); empty while it could.
+  std::string setupProblem;
 
   // ---- state machine ----
   template <class T>

@@ -423,6 +423,30 @@ TEST(Runner, ABotAloneInItsTeamOpensTheTruckAndSearchesByItself) {
     EXPECT_TRUE(did(t)) << "no \"" << t << "\" among the lone bot's tasks";
 }
 
+// A team below every kind on offer (here a content folder whose Easy kinds are all raised to Normal) is
+// told so at once, instead of waiting out the set-up's time-out.
+TEST(Runner, ATeamBelowEveryKindOnOfferIsToldNoKindFitsItsDifficulty) {
+  sv::test::TempContent dir;
+  std::filesystem::copy(SV_CONTENT_DIR, dir.dir() / "content", std::filesystem::copy_options::recursive);
+  int raised = 0;
+  for (auto& f : std::filesystem::directory_iterator(dir.dir() / "content" / "GhostProfiles")) {
+    std::ifstream in(f.path());
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    for (size_t at; (at = text.find("\"difficulty\": \"Easy\"")) != std::string::npos; ++raised)
+      text.replace(at, 20, "\"difficulty\": \"Normal\"");
+    std::ofstream(f.path()) << text;
+  }
+  ASSERT_GT(raised, 0);
+  std::string script = dir.Write("s.txt", "0 0 wait 1\n").string();
+  Child run(SV_SHADOWVORN_BIN, {"--headless", "--script", script, "--members", "1", "--difficulty", "Easy",
+                                "--content", (dir.dir() / "content").string()});
+  EXPECT_EQ(run.WaitExit(300), 4) << run.errors();
+  EXPECT_NE(run.errors().find("no ghost kind fits the team's difficulty (Easy)"), std::string::npos)
+      << run.errors();
+  EXPECT_EQ(run.errors().find("did not finish within"), std::string::npos) << run.errors();
+}
+
 TEST(Runner, AScriptWithAMistakeStopsBeforeTheRunAndNamesTheLine) {
   sv::test::TempContent dir;
   auto script = dir.Write("bad.txt", "0 0 look TruckPanel\n1 0 jump\n");
