@@ -4,6 +4,9 @@
 //
 //   BM_HouseFrame   one whole frame as the window runs it: events, the fixed step, drawing, presenting.
 //                   Reports fps (target 60).
+//   BM_HeldToolFrame the same in the window path with the EMF reader in the hand, switched on, drawn in
+//                   view. Reports fps (target 60 at the lowest graphics preset on 2 cores);
+//                   scripts/bench-window.sh runs it under a virtual display on 2 cores and on all.
 //   BM_GameLogic    the fixed step alone (no drawing), as in a headless run. Reports logic_ms (target 1).
 #include <benchmark/benchmark.h>
 
@@ -16,7 +19,9 @@
 #include "client/Session.h"
 #include "engine/App.h"
 #include "game/Registration.h"
+#include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/tools/EMFReader.h"
 #include "net/Registration.h"
 
 namespace {
@@ -63,6 +68,36 @@ void BM_HouseFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HouseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_HeldToolFrame(benchmark::State& state) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto app = HouseDevice();
+  client::GameWindow window(*app);
+  std::string error;
+  if (!window.Open({.width = 1280, .height = 720, .windowed = true}, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (!IntoTheHall(*app, state)) return;
+  game::Inventory* hand = nullptr;
+  for (auto* p : app->FindObjectsOfType<game::PlayerBehaviour>())
+    if (p->isLocal()) hand = p->inventory.Get();
+  auto* reader = app->FindObjectOfType<game::EMFReader>();
+  if (!hand || !reader || !hand->TryPickUp(reader)) {
+    state.SkipWithError("the EMF reader could not be taken");
+    return;
+  }
+  app->RunFor(0.5);
+  hand->UseTool();
+  app->RunFor(0.5);
+  for (auto _ : state) {
+    window.PumpEvents();
+    window.Frame(app->time().fixedStep);
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeldToolFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_GameLogic(benchmark::State& state) {
   auto app = HouseDevice();
