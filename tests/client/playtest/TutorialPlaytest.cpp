@@ -103,7 +103,9 @@ TEST(TutorialPlaytest, FromTheWelcomeWindowToTheOpenTruck) {
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Take the EMF detector."); }, 5)) << p.Screen();
   ASSERT_TRUE(p.WaitFor([&] { return p.Picture("Pointer").has_value(); }, 5)) << p.Screen();
   p.Snap("tutorial-pointer");
-  ASSERT_TRUE(GoToThePointer(p, [&] { return Names(p, "EMF detector"); }, 20)) << p.Screen();
+  ASSERT_TRUE(GoToThePointer(
+      p, [&] { return Names(p, "EMF detector"); }, 20))
+      << p.Screen();
   p.Snap("tutorial-reader");
   p.Press(SDLK_f);
 
@@ -113,7 +115,9 @@ TEST(TutorialPlaytest, FromTheWelcomeWindowToTheOpenTruck) {
 
   // 2: the truck's panel opens its doors.
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Open truck doors."); }, 5)) << p.Screen();
-  ASSERT_TRUE(GoToThePointer(p, [&] { return Names(p, "panel") || Names(p, "Truck"); }, 20)) << p.Screen();
+  ASSERT_TRUE(GoToThePointer(
+      p, [&] { return Names(p, "panel") || Names(p, "Truck"); }, 20))
+      << p.Screen();
   p.Snap("tutorial-panel");
   p.Press(SDLK_f);
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Find the ghost room."); }, 5)) << p.Screen();
