@@ -1,5 +1,5 @@
-// A single-play mission from the start screen to the results, played as a person plays it at 30 and 60
-// frames a second: "Play alone", a sweep of the view to find the truck's panel, F to start, the
+// A single-play mission from the start screen to the results, played as a person plays it at 30, 60 and
+// 144 frames a second: "Play alone", a sweep of the view to find the truck's panel, F to start, the
 // panel's wait timed by the frames the person watched, F again to drive away, and the windows after.
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST_P(MissionPlaytest, FromTheStartScreenToTheResults) {
       << p.Screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesASecond, MissionPlaytest, ::testing::Values(30.0, 60.0),
+INSTANTIATE_TEST_SUITE_P(FramesASecond, MissionPlaytest, ::testing::Values(30.0, 60.0, 144.0),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
 
 }  // namespace

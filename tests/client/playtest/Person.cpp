@@ -332,12 +332,13 @@ double HorizontalShift(const Texture& before, const Texture& after) {
   const int w = before.width(), h = before.height();
   if (w != after.width() || h != after.height() || w < 16 || h < 16) return 0;
   // The room's upright edges (a wall's corner, a door's side) across a band of the view that the HUD
-  // leaves clear (above the joystick, left of the phrase panel): how sharply each column changes.
-  const int y0 = h / 3, y1 = h * 3 / 5, x1 = w * 7 / 10;
+  // leaves clear (above the joystick, left of the phrase panel, off the crosshair's rows): how sharply
+  // each column changes.
+  const int y0 = h / 3, y1 = h * 3 / 5, x1 = w * 7 / 10, crosshair = h / 20;
   auto edges = [&](const Texture& t) {
     std::vector<double> e(static_cast<size_t>(x1), 0);
     for (int y = y0; y < y1; ++y)
-      for (int x = 0; x + 1 < x1; ++x)
+      for (int x = 0; x + 1 < x1 && std::abs(y - h / 2) > crosshair; ++x)
         e[static_cast<size_t>(x)] += std::abs(Luma(t.GetPixel(x + 1, y)) - Luma(t.GetPixel(x, y)));
     return e;
   };
