@@ -41,4 +41,6 @@ if(SV_BUILD_CLIENT)
   find_package(OpenGL REQUIRED)
   find_package(OpenAL REQUIRED)
   pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+  # glTF 2.0 models (libtinygltf-dev, header-only; its own image decoding is left out).
+  find_path(TINYGLTF_INCLUDE_DIR tiny_gltf.h REQUIRED)
 endif()

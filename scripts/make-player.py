@@ -7,8 +7,7 @@ Writes, under content/:
   Animations/PhrasePanel.asset.json the phrase panel's slide ("Switch" moves it in or out)
   Animations/PlayerSkin.asset.json  an avatar's body: walking, holding a tool, falling dead
 
-The eight tool templates (content/ToolItemsSkins, view ids 15 + index in name order) are kept by hand:
-each holds its tool's own parts (needle, books, lens, panels), which no table here describes.
+The eight tool templates and their models are make-tools.py's.
 
 Run it again after changing the tables below; the output depends on nothing but this file. Units are
 metres and pixels (the HUD is laid out for a 1920 x 1080 screen, anchored to its corners).
@@ -33,6 +32,8 @@ TOSS_REACH = 0.6
 # The default layer: the HUD's centre ray starts inside the player's own capsule, and a ray leaving a
 # shape from within does not hit it, so the crosshair finds what lies in front (other players included).
 PLAYER_LAYER = 0
+# Where the first-person hand holds a tool, from the eyes (metres: right, up, forward).
+HAND_POSITION = [0.16, -0.15, 0.38]
 
 
 def rect(anchor, pos, size, pivot=(0.5, 0.5), stretch=False):
@@ -214,8 +215,10 @@ def player():
                 ]},
                 {"name": "HeadLight", "id": "headLight", "position": [0, 0.1, 0.1],
                  "components": [spot_light(HEAD_LIGHT)]},
-                # In front and a little below the eyes, where a held tool is seen.
-                {"name": "Hand", "id": "hand", "position": [0.25, -0.3, 0.45]},
+                # In front, right and below the eyes, inside the lower right of the view (the camera's
+                # 65 degrees show 0.24 m above and below the middle at this depth): a held tool and
+                # its display are seen whole, clear of the crosshair.
+                {"name": "Hand", "id": "hand", "position": HAND_POSITION},
                 {"name": "TossPoint", "id": "tossPoint", "position": [0, 0, TOSS_REACH]},
             ]},
             # The first-person body seen when looking down; only the local copy keeps it.

@@ -1,6 +1,8 @@
 // What the front end needs of content to draw it, checked ahead of play: every mesh a renderer names is
-// one it can build, every picture decodes, the UI font loads. Each problem names its file, so a damaged
-// asset is found before a player meets the plain material that stands in for it at run time.
+// one it can build or a model file that loads, every picture decodes, the UI font loads, and every tool
+// and piece of loot is drawn at the size it collides as (so that what a player aims at is what is there).
+// Each problem names its file, so a damaged asset is found before a player meets the plain cube that
+// stands in for it at run time.
 #pragma once
 
 #include <filesystem>

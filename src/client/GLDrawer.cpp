@@ -27,20 +27,22 @@ const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;  // a model's painted colour; white for the primitives
 uniform mat4 uModel, uView, uProj;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vColor;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = normalize(mat3(transpose(inverse(uModel))) * aNormal);
   vUv = aUv;
+  vColor = aColor;
   gl_Position = uProj * uView * w;
 }
 )";
 
 // Shader kinds: 0 lit surface, 1 translucent lit (the ghost), 2 shown only under ultraviolet light.
 const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv;
+in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vColor;
 uniform vec4 uColor; uniform sampler2D uTex; uniform vec3 uEmission; uniform int uKind; uniform int uWorldUV;
 uniform vec3 uAmbient; uniform vec3 uCamPos;
 uniform int uLightCount;
@@ -66,7 +68,7 @@ void main() {
     vec3 a = abs(n);
     uv = (a.y > max(a.x, a.z) ? vWorld.xz : (a.x > a.z ? vec2(vWorld.z, -vWorld.y) : vec2(vWorld.x, -vWorld.y))) * 0.5;
   }
-  vec4 base = uColor * texture(uTex, uv);
+  vec4 base = uColor * vColor * texture(uTex, uv);
   // A sky-lit key from above keeps shapes readable in flat baked light.
   vec3 light = uAmbient * (0.75 + 0.35 * max(dot(n, vec3(0.3, 0.9, 0.2)), 0.0));
   float ultra = 0.0;  // ultraviolet light falling here
@@ -239,6 +241,7 @@ GLDrawer::~GLDrawer() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    if (m.cbo) glDeleteBuffers(1, &m.cbo);
   }
   for (auto& [t, g] : textures_) glDeleteTextures(1, &g.id);
   glDeleteTextures(1, &white_);
@@ -262,10 +265,16 @@ const GLDrawer::GpuMesh& GLDrawer::MeshFor(const std::string& name, const std::s
   auto it = meshes_.find(name);
   if (it != meshes_.end()) return it->second;
   MeshData data;
+  // A name that is no primitive is a model file's resource path ("Meshes/Tools/EMFReader").
   if (!BuildPrimitive(name, data)) {
-    WarnOnce("mesh:" + name,
-             "Mesh \"" + name + "\" of " + owner + " cannot be drawn; a cube stands in for it");
-    BuildPrimitive("Cube", data);
+    std::string error = "no such model";
+    Resources& res = app_.resources();
+    const char* ext = res.Exists(name, ".gltf") ? ".gltf" : res.Exists(name, ".glb") ? ".glb" : nullptr;
+    if (!ext || !LoadGltfMesh(res.FileFor(name, ext), data, error)) {
+      WarnOnce("mesh:" + name, "Mesh \"" + name + "\" of " + owner + " cannot be drawn (" + error +
+                                   "); a cube stands in for it");
+      BuildPrimitive("Cube", data);
+    }
   }
   GpuMesh m;
   glGenVertexArrays(1, &m.vao);
@@ -282,8 +291,19 @@ const GLDrawer::GpuMesh& GLDrawer::MeshFor(const std::string& name, const std::s
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+  if (!data.colors.empty()) {
+    glGenBuffers(1, &m.cbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.cbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.colors.size() * sizeof(float)),
+                 data.colors.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+  }
   glBindVertexArray(0);
   m.count = static_cast<int>(data.indices.size());
+  for (size_t i = 0; i + 2 < data.vertices.size(); i += 8)
+    m.radius =
+        std::max(m.radius, Vector3(data.vertices[i], data.vertices[i + 1], data.vertices[i + 2]).Magnitude());
   return meshes_.emplace(name, m).first->second;
 }
 
@@ -355,6 +375,7 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
                           bool clear) {
   UpdateLighting(frame);
   glViewport(0, 0, width, height);
+  glVertexAttrib4f(3, 1, 1, 1, 1);  // the colour of meshes that paint none
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   // Surfaces are one-sided, as designers build them: a camera inside a body (the player's own, seen
@@ -447,9 +468,8 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   for (MeshRendererBase* r : renderers) {
     if (!r->isVisible()) continue;
     Vector3 c = r->transform().position(), sc = r->transform().lossyScale();
-    // Primitives fit in a sphere of radius 0.87 at unit scale (the cube's corner; the capsule's 1 after
-    // its height); the plane is 10 wide.
-    float extent = r->mesh == "Plane" ? 7.1f : r->mesh == "Capsule" ? 1.0f : 0.87f;
+    // Each mesh fits in a sphere about its origin (the cube's is 0.87 at unit scale).
+    float extent = MeshFor(r->mesh, r->gameObject().name()).radius;
     float radius = extent * std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
     Vector3 v = view.MultiplyPoint3x4(c);
     float depth = -v.z;  // distance along the view

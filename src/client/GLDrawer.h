@@ -48,8 +48,9 @@ class GLDrawer {
 
  private:
   struct GpuMesh {
-    unsigned vao = 0, vbo = 0, ibo = 0;
+    unsigned vao = 0, vbo = 0, ibo = 0, cbo = 0;  // cbo: vertex colours, 0 when the mesh has none
     int count = 0;
+    float radius = 0;  // of the sphere about the mesh's origin that holds every vertex
   };
   struct GpuTexture {
     unsigned id = 0;

@@ -347,5 +347,110 @@ TEST_F(ScreenshotTest, TheFlashlightsHotspotOnAWallAtOneMetreIsNotBlownOut) {
   EXPECT_GT(MeanLuma(view, middle), 90) << "but it is lit";
 }
 
+// Each tool is held in the lower right of the view, whole and at its size, with what it shows in use: the
+// EMF reader's lights, the thermometer's number, the camera's count. The eight views also make one sheet.
+TEST_F(ScreenshotTest, EachHeldToolIsSeenInTheHandWithWhatItShows) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::PlayerBehaviour* player = LocalPlayer();
+  auto* inventory = player->gameObject().GetComponentInChildren<game::Inventory>();
+  ASSERT_NE(inventory, nullptr);
+  Camera* cam = Camera::main(*app);
+  ASSERT_NE(cam, nullptr);
+  Texture empty = Screen("held-nothing");
+  // Pixels of `shot` unlike the empty-handed view within a region.
+  auto changed = [&](const Texture& shot, Region g) {
+    int n = 0;
+    for (int y = g.y0; y < g.y1; ++y)
+      for (int x = g.x0; x < g.x1; ++x) {
+        Color32 a = shot.GetPixel(x, y), b = empty.GetPixel(x, y);
+        if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40) ++n;
+      }
+    return n;
+  };
+  // Where a part of the held tool lands on the shot, as a small square around it.
+  auto around = [&](const GameObject& o, int half) {
+    Vector3 v = cam->WorldToViewportPoint(o.transform().position());
+    int x = static_cast<int>(v.x * kWidth), y = static_cast<int>((1 - v.y) * kHeight);
+    return Region{std::max(x - half, 0), std::max(y - half, 0), std::min(x + half, kWidth),
+                  std::min(y + half, kHeight)};
+  };
+  auto lit = [](const Texture& shot, Region g) {  // the EMF reader's glowing lights, in any of their colours
+    int n = 0;
+    for (int y = g.y0; y < g.y1; ++y)
+      for (int x = g.x0; x < g.x1; ++x) {
+        Color32 c = shot.GetPixel(x, y);
+        if (std::max({c.r, c.g}) > 200 && c.b < 120) ++n;
+      }
+    return n;
+  };
+  const Region lowerRight{kWidth / 2, kHeight / 2, kWidth, kHeight}, upperLeft{0, 0, kWidth / 2, kHeight / 2};
+  const char* names[] = {"EMFReader", "Termometr",   "UVLamp",  "Radio",
+                         "Note",      "PhotoCamera", "Incense", "Sedative"};
+  Texture sheet(kWidth, kHeight / 2);
+  int index = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    game::ToolItem* tool = nullptr;
+    for (auto* t : app->FindObjectsOfType<game::ToolItem>())
+      if (t->gameObject().name() == name) tool = t;
+    ASSERT_NE(tool, nullptr) << "the location lays out no " << name;
+    ASSERT_TRUE(inventory->TryPickUp(tool));
+    app->RunFor(1.2);
+    ASSERT_EQ(inventory->currentTool(), tool);
+    // Taking the camera opens its tuning window: closed as a player closes it, to see the hand.
+    for (Button* button : TappableButtons(*app))
+      if (auto* label = button->gameObject().GetComponentInChildren<Text>(); label && label->text == "X") {
+        ASSERT_TRUE(Tap(*app, button));
+        app->RunFor(0.5);
+        break;
+      }
+    Texture off = Screen(std::string("held-") + name + "-off");
+    int shown = changed(off, lowerRight);
+    int quarter = (kWidth / 2) * (kHeight / 2);
+    EXPECT_GT(shown, quarter / 50) << "the held tool is not seen in the lower right";
+    EXPECT_LT(shown, quarter * 3 / 4) << "the held tool fills the view";
+    EXPECT_LT(changed(off, upperLeft), quarter / 100) << "the held tool reaches across the view";
+    if (std::string(name) != "Note" && std::string(name) != "Sedative") tool->Use();
+    app->RunFor(0.1);
+    Texture on = Screen(std::string("held-") + name);
+    if (std::string(name) == "EMFReader") {
+      GameObject* first = app->FindObject("Light1");
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(lit(off, around(*first, 8)), 0) << "a light is lit while the reader is off";
+      EXPECT_GT(lit(on, around(*first, 8)), 6) << "the first light is not lit once switched on";
+    } else if (std::string(name) == "Termometr") {
+      GameObject* reading = app->FindObject("Reading");
+      ASSERT_NE(reading, nullptr);
+      EXPECT_FALSE(reading->GetComponent<Text>()->text.empty());
+      EXPECT_GT(InkPixels(on, around(*reading, 18)), 12) << "the reading is not drawn on the screen";
+    } else if (std::string(name) == "PhotoCamera") {
+      // The back shows the photo just taken where it showed a blank screen.
+      GameObject* back = app->FindObject("Back");
+      ASSERT_NE(back, nullptr);
+      Region screen = around(*back, 20);
+      int differing = 0;
+      for (int y = screen.y0; y < screen.y1; ++y)
+        for (int x = screen.x0; x < screen.x1; ++x) {
+          Color32 a = on.GetPixel(x, y), b = off.GetPixel(x, y);
+          if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
+        }
+      EXPECT_GT(differing, 200) << "the photo is not shown on the camera's back";
+    }
+    // The sheet: the lower right of each view, half size, four to a row.
+    int ox = (index % 4) * (kWidth / 4), oy = (index / 4) * (kHeight / 4);
+    for (int y = 0; y < kHeight / 4; ++y)
+      for (int x = 0; x < kWidth / 4; ++x)
+        sheet.SetPixel(ox + x, oy + y, on.GetPixel(kWidth / 2 + 2 * x, kHeight / 2 + 2 * y));
+    ++index;
+    if (std::string(name) != "PhotoCamera" && std::string(name) != "Note" && std::string(name) != "Sedative")
+      tool->Use();  // off again before it leaves the hand
+    ASSERT_TRUE(inventory->TryDrop());
+    app->RunFor(0.5);
+    StandAt({10, 0, 2.0f});
+  }
+  Keep(sheet, "held-tools");
+}
+
 }  // namespace
 }  // namespace sv::client

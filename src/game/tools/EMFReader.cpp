@@ -67,7 +67,10 @@ int32_t EMFReader::LevelFor(Vector3 reader, Vector3 ghost, int32_t current) cons
 }
 
 void EMFReader::Update() {
-  if (isBroken) return;
+  if (isBroken) {
+    ShowLights();
+    return;
+  }
   if (EMFLevel > 0 && ghostPresenter)
     ChangeLevel(LevelFor(transform().position(), ghostPresenter->position(), EMFLevel));
   float level = static_cast<float>(EMFLevel);
@@ -76,10 +79,20 @@ void EMFReader::Update() {
                  3 * level * static_cast<float>(std::sin(10 * t * std::max(EMFLevel - 1, 0)));
   arrowAngle += std::clamp(app().time().deltaTime * 30.0f, 0.0f, 1.0f) * (target - arrowAngle);
   SetNeedle(arrowAngle);
+  ShowLights();
 }
 
 void EMFReader::SetNeedle(float degrees) {
   if (GameObject* needle = arrow.Get()) needle->transform().SetLocalEulerAngles({0, 0, degrees});
+}
+
+void EMFReader::ShowLights() {
+  // Every way the level changes (switching, the ghost's distance, a break) is shown by the next frame.
+  if (litLevel_ == EMFLevel) return;
+  litLevel_ = EMFLevel;
+  int32_t lit = EMFLevel >= 4 ? static_cast<int32_t>(lights.size()) : EMFLevel;
+  for (size_t i = 0; i < lights.size(); ++i)
+    if (GameObject* light = lights[i].Get()) light->SetActive(static_cast<int32_t>(i) < lit);
 }
 
 void EMFReader::ChangeLevel(int32_t level) {
@@ -147,6 +160,7 @@ void EMFReader::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("checkRadius", checkRadius);
   r.Field("arrow", arrow);
+  r.Field("lights", lights);
   r.Field("particlesWhenBroken", particlesWhenBroken);
   r.Field("emfBrokenAudioSource", emfBrokenAudioSource);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Event.h"
 #include "engine/Routine.h"
@@ -34,6 +35,9 @@ class EMFReader : public ToolItem, public EMFBreakable {
   Event<> onToolEnabled;  // every switch on or off
   float checkRadius = 3;
   Ref<GameObject> arrow;
+  // The row of lights on the case, first to last: a level lights as many, and the evidence level (4)
+  // lights the fifth as well, so that a glance tells it from 3.
+  std::vector<Ref<GameObject>> lights;
   Ref<ParticleSystem> particlesWhenBroken;
   Ref<AudioSource> emfBrokenAudioSource;
   int32_t EMFLevel = 0;
@@ -61,9 +65,11 @@ class EMFReader : public ToolItem, public EMFBreakable {
  private:
   void ChangeLevel(int32_t level);
   void SetNeedle(float degrees);
+  void ShowLights();
   Routine ISignal();
   Routine IWaitToDrop();
   RoutineHandle signal_;
+  int32_t litLevel_ = -1;  // the level the lights show, -1 before the first frame
 };
 
 }  // namespace sv::game

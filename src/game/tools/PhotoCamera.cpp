@@ -104,6 +104,18 @@ void PhotoCamera::Show(GhostPhoto photo) {
   if (counter) counter->text = std::to_string(photos().size()) + "/" + std::to_string(kMaxPhotos);
 }
 
+void PhotoCamera::StartFlash() {
+  if (!flash) return;
+  StopRoutine(flashing_);
+  flashing_ = StartRoutine(IFlash());
+}
+
+Routine PhotoCamera::IFlash() {
+  if (flash) flash->SetActive(true);
+  co_await WaitForSeconds(kFlashSeconds);
+  if (flash) flash->SetActive(false);
+}
+
 void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
   if (static_cast<int>(photos().size()) >= kMaxPhotos) return;
   if (audioSource) {
@@ -113,7 +125,10 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
   }
   PlayerBehaviour* player = holder();
   if (player) lastPhotographer_ = player->ownerActor();
-  if (!player || !player->isLocal()) return;
+  if (!player || !player->isLocal()) {
+    StartFlash();
+    return;
+  }
   lastSavedFile_.clear();
 
   std::shared_ptr<Texture> picture = Render(position, rotation);
@@ -121,6 +136,7 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
   Vector3 lens = camera ? camera->transform().position() : position;
   bool ghosted = ghostPresenter && IsGhosted(lens, rotation, ghostPresenter->position(), visible);
   Show({ghosted, picture});
+  StartFlash();
 
   std::vector<uint8_t> bytes;
   for (int quality : {kDefaultJpegQuality, 50, 25}) {
@@ -163,6 +179,7 @@ void PhotoCamera::SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const
   picture->Apply();
   lastSavedFile_.clear();
   Show({ghosted, picture});
+  StartFlash();
 }
 
 namespace {
@@ -215,6 +232,7 @@ void PhotoCamera::Reflect(Reflector& r) {
   r.Field("mustBeConfigurator", mustBeConfigurator);
   r.Field("resultView", resultView);
   r.Field("counter", counter);
+  r.Field("flash", flash);
   r.Field("camera", camera);
   r.Field("targetCamPos", targetCamPos);
 }

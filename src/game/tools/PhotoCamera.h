@@ -53,6 +53,8 @@ class PhotoCamera : public ToolItem {
   Ref<Text> counter;
   Ref<Camera> camera;
   Ref<GameObject> targetCamPos;
+  Ref<GameObject> flash;  // lit for a moment on every member when a photo is taken; optional
+  static constexpr double kFlashSeconds = 0.15;
 
   std::string objectName() const override {
     return ToolItem::isLocked() ? "Photocamera locked" : "Photocamera";
@@ -81,6 +83,10 @@ class PhotoCamera : public ToolItem {
  private:
   std::shared_ptr<Texture> Render(Vector3 position, Quaternion rotation);
   void Show(GhostPhoto photo);
+  // Lights the flash after the picture is drawn, so that it is seen but does not change the photo.
+  void StartFlash();
+  Routine IFlash();
+  RoutineHandle flashing_;
   std::filesystem::path lastSavedFile_;
   // Whose hand took the last photo, by actor number: its picture may still be on its way when that hand
   // lets go (a hunter killed in the moment of the shot drops the camera before the picture arrives).

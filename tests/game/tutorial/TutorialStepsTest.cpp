@@ -230,7 +230,8 @@ TEST(TutorialStages, ThePointerMarksTheReaderWhereTheViewShowsIt) {
 TEST(TutorialHighlight, AddsAndRemovesOnlyItsOwnMaterialOverTheOthers) {
   TutorialMission m;
   GameObject& camera = m.Tool<PhotoCamera>().gameObject();
-  auto* r = camera.GetComponent<MeshRendererBase>();
+  // The camera's look is its model, a child drawn at the tool's size.
+  auto* r = camera.GetComponentInChildren<MeshRendererBase>(true);
   ASSERT_NE(r, nullptr);
   Asset<Material> own = r->material;
   const Material* glow = m.controller().highlightedMaterial.get();
