@@ -3,6 +3,7 @@
 
 Writes, under content/:
   Prefabs/Loot/*.prefab.json        the loot templates the location scatters (its set-up lists them)
+  Meshes/Loot/*.gltf                each piece's model (glTF 2.0), exactly the size of its collider
   Prefabs/Cart/*.prefab.json        the cart by the truck and its sell button (the location places them)
   Materials/Loot/*.asset.json       the loot's and the cart's surfaces
   LootSounds/*.wav                  knocks, glass, the cart's chimes and the sell button's press
@@ -16,6 +17,10 @@ import json
 import math
 import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import meshlib  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
@@ -54,6 +59,8 @@ MATERIALS = {
     "Iron": [0.25, 0.26, 0.28], "Glass": [0.6, 0.8, 0.9], "GlassCracked": [0.5, 0.62, 0.68],
     "GlassShards": [0.42, 0.5, 0.55], "Cart": [0.3, 0.32, 0.35], "SellButton": [0.2, 0.7, 0.25],
     "SellButtonDown": [0.1, 0.4, 0.12],
+    # Plain loot is painted in its model's vertex colours; its surface only lights them.
+    "Painted": [1, 1, 1],
 }
 
 # The price tag: a world-space label this far above the item's top, this many world units per pixel.
@@ -81,6 +88,12 @@ def renderer(material, mesh="Cube"):
     return {"type": "MeshRenderer", "mesh": mesh, "material": f"Materials/Loot/{material}"}
 
 
+def write_model(name, mesh, size):
+    meshlib.check_bounds(name, mesh, size)
+    os.makedirs(os.path.join(ROOT, "Meshes/Loot"), exist_ok=True)
+    meshlib.write_gltf(os.path.join(ROOT, f"Meshes/Loot/{name}.gltf"), mesh)
+
+
 def audio_source(clip=None):
     a = {"type": "AudioSource", "spatialBlend": 1, "minDistance": 0.5, "maxDistance": 8, "outputAudioMixerGroup": "SFX"}
     if clip:
@@ -105,6 +118,169 @@ def tag_component():
             "displayDistance": 3}
 
 
+# ---- models ----
+# Each builds the piece in metres, centred on its origin, +Y up, its face to -Z; the palette is the
+# materials' colours.
+
+
+def col(name, k=1.0):
+    return tuple(min(1.0, c * k) for c in MATERIALS[name])
+
+
+def candlestick(sx, sy, sz):
+    m = meshlib.Mesh()
+    b, h = sx / 2, sy / 2
+    m.lathe((0, 0, 0), [(b, -h), (b, -h + 0.015), (0.025, -h + 0.03), (0.012, -h + 0.06), (0.012, 0.0), (0.02, 0.04),
+                        (0.012, 0.08), (0.035, 0.1), (0.035, 0.115)], col("Brass"), segments=24)
+    m.cylinder((0, 0.115 + (h - 0.115) / 2, 0), 0.012, h - 0.115, (0.95, 0.93, 0.85), segments=12)
+    return m
+
+
+def music_box(sx, sy, sz):
+    m = meshlib.Mesh()
+    h = sy / 2
+    m.box((0, -h + 0.045, 0), (sx - 0.004, 0.09, sz - 0.004), col("Wood"))
+    m.box((0, h - 0.015, 0), (sx, 0.03, sz), col("Wood", 0.8))
+    m.box((0, -h + 0.085, 0), (sx, 0.006, sz), col("Brass"))
+    m.box((0, -h + 0.05, -sz / 2 + 0.001), (0.03, 0.03, 0.002), col("Brass"))
+    return m
+
+
+def silver_tray(sx, sy, sz):
+    m = meshlib.Mesh()
+    h = sy / 2
+    w = sx - 0.06
+    m.box((0, -h + 0.006, 0), (w, 0.012, sz), col("Silver"))
+    for z in (-sz / 2 + 0.006, sz / 2 - 0.006):
+        m.box((0, -h + 0.02, z), (w, 0.028, 0.012), col("Silver", 1.1))
+    for x in (-w / 2 + 0.006, w / 2 - 0.006):
+        m.box((x, -h + 0.02, 0), (0.012, 0.028, sz - 0.024), col("Silver", 1.1))
+    for x in (-sx / 2 + 0.015, sx / 2 - 0.015):
+        m.box((x, h - 0.01, 0), (0.03, 0.02, 0.12), col("Silver", 0.9))
+    return m
+
+
+def telescope(sx, sy, sz):
+    m = meshlib.Mesh()
+    h = sz / 2
+    r = sx / 2
+    m.cylinder((0, 0, -h + 0.125), r * 0.5, 0.25, col("Brass", 0.9), axis="z", segments=24)
+    m.cylinder((0, 0, -h + 0.375), r * 0.7, 0.25, col("Brass"), axis="z", segments=24)
+    m.cylinder((0, 0, h - 0.1), r, 0.2, col("Brass", 1.1), axis="z", segments=24)
+    m.cylinder((0, 0, h - 0.001), r * 0.85, 0.002, (0.2, 0.3, 0.4), axis="z", segments=24)
+    return m
+
+
+def mantel_clock(sx, sy, sz):
+    m = meshlib.Mesh()
+    h, d = sy / 2, sz / 2
+    body_h = sy - 0.08
+    m.box((0, -h + body_h / 2, 0.001), (sx, body_h, sz - 0.002), col("Wood"))
+    m.cylinder((0, -h + body_h, 0.001), 0.08, sz - 0.002, col("Wood", 0.85), axis="z", segments=24)
+    m.cylinder((0, -h + body_h - 0.06, -d + 0.0015), 0.075, 0.001, (0.95, 0.93, 0.85), axis="z", segments=24)
+    cy = -h + body_h - 0.06
+    m.box((0, cy + 0.025, -d + 0.0005), (0.006, 0.05, 0.001), (0.05, 0.05, 0.05))
+    m.box((0.018, cy, -d + 0.0005), (0.036, 0.005, 0.001), (0.05, 0.05, 0.05))
+    m.box((0, -h + 0.01, 0), (sx, 0.02, sz), col("Wood", 0.7))
+    return m
+
+
+def jewellery_box(sx, sy, sz):
+    m = meshlib.Mesh()
+    h = sy / 2
+    m.box((0, -h + 0.04, 0), (sx - 0.004, 0.08, sz - 0.004), col("Velvet"))
+    m.box((0, h - 0.02, 0), (sx, 0.04, sz), col("Velvet", 0.8))
+    m.box((0, -h + 0.08, 0), (sx, 0.008, sz), col("Brass"))
+    m.box((0, h - 0.0015, 0), (0.06, 0.003, 0.04), col("Brass"))
+    return m
+
+
+def gramophone(sx, sy, sz):
+    m = meshlib.Mesh()
+    h = sy / 2
+    m.box((0, -h + 0.05, 0), (sx, 0.1, sz), col("Wood"))
+    m.cylinder((0, -h + 0.105, 0.03), 0.17, 0.01, (0.05, 0.05, 0.06), segments=32)
+    horn_r = (sz / 2) * 0.85
+    horn_y = h - horn_r
+    m.cylinder((0, (-h + 0.1 + horn_y) / 2, -sz / 2 + 0.06), 0.015, horn_y - (-h + 0.1), col("Brass"), segments=12)
+    m.lathe((0, horn_y, 0), [(0.015, -sz / 2 + 0.06), (0.04, 0.0), (0.1, sz / 2 - 0.08), (horn_r, sz / 2)],
+            col("Brass", 1.1), axis="z", segments=28)
+    return m
+
+
+def painting(sx, sy, sz):
+    m = meshlib.Mesh()
+    f = 0.06
+    for y in (-sy / 2 + f / 2, sy / 2 - f / 2):
+        m.box((0, y, 0), (sx, f, sz), col("Brass"))
+    for x in (-sx / 2 + f / 2, sx / 2 - f / 2):
+        m.box((x, 0, 0), (f, sy - 2 * f, sz), col("Brass"))
+    cw, ch = sx - 2 * f, sy - 2 * f
+    m.box((0, 0, 0.01), (cw, ch, 0.02), col("Canvas"))
+    z = -0.0005
+    m.box((0, ch * 0.2, z), (cw, ch * 0.6, 0.001), (0.45, 0.6, 0.8))                  # sky
+    m.box((0, -ch * 0.3, z), (cw, ch * 0.4, 0.001), (0.3, 0.45, 0.2))                 # field
+    m.box((cw * 0.25, ch * 0.25, z - 0.001), (0.08, 0.08, 0.001), (1.0, 0.85, 0.3))   # sun
+    m.box((-cw * 0.2, -ch * 0.05, z - 0.001), (0.12, 0.16, 0.001), (0.6, 0.3, 0.2))   # house
+    return m
+
+
+def statue(sx, sy, sz):
+    m = meshlib.Mesh()
+    h = sy / 2
+    marble = col("Marble")
+    m.box((0, -h + 0.1, 0), (sx, 0.2, sz), col("Marble", 0.85))
+    m.lathe((0, 0, 0), [(0.12, -h + 0.2), (0.1, -0.05), (0.13, 0.15), (0.06, 0.22)], marble, segments=20)
+    m.sphere((0, 0.29, 0), (0.07, 0.08, 0.07), marble)
+    m.cylinder((0.1, 0.3, 0), 0.025, 0.3, marble, segments=10)                        # a raised arm to h
+    return m
+
+
+def grandfather_clock(sx, sy, sz):
+    m = meshlib.Mesh()
+    h, d = sy / 2, sz / 2
+    wood = col("Wood")
+    m.box((0, -h + 0.2, 0), (sx, 0.4, sz), col("Wood", 0.85))
+    m.box((0, -h + 0.9, 0.01), (sx - 0.1, 1.0, sz - 0.06), wood)
+    m.box((0, h - 0.25, 0), (sx, 0.5, sz), col("Wood", 0.9))
+    m.cylinder((0, h - 0.25, -d + 0.001), 0.17, 0.002, (0.95, 0.93, 0.85), axis="z", segments=28)
+    m.box((0, -h + 0.9, -d + 0.04), (0.2, 0.6, 0.002), (0.15, 0.12, 0.1))           # the pendulum's window
+    m.cylinder((0, -h + 0.75, -d + 0.0385), 0.05, 0.002, col("Brass"), axis="z", segments=20)
+    return m
+
+
+def iron_safe(sx, sy, sz):
+    m = meshlib.Mesh()
+    d = sz / 2
+    m.box((0, 0, 0.005), (sx, sy, sz - 0.01), col("Iron"))
+    m.box((0, 0, -d + 0.005), (sx - 0.08, sy - 0.08, 0.01), col("Iron", 1.3))
+    m.cylinder((0.08, 0.05, -d + 0.002), 0.05, 0.004, col("Silver"), axis="z", segments=24)
+    m.box((-0.12, 0, -d + 0.002), (0.03, 0.15, 0.004), col("Silver"))
+    return m
+
+
+def vase_model(radius, height, shape):
+    """A lathed vase of `shape` (the profile's radii as shares of `radius`, bottom to top), white: its
+    material gives the glass its colour and the crack."""
+    m = meshlib.Mesh()
+    h = height / 2
+    n = len(shape)
+    m.lathe((0, 0, 0), [(radius * r, -h + height * i / (n - 1)) for i, r in enumerate(shape)], (1, 1, 1), segments=24)
+    return m
+
+
+MODELS = {
+    "Candlestick": candlestick, "MusicBox": music_box, "SilverTray": silver_tray, "BrassTelescope": telescope,
+    "MantelClock": mantel_clock, "JewelleryBox": jewellery_box, "Gramophone": gramophone, "Painting": painting,
+    "Statue": statue, "GrandfatherClock": grandfather_clock, "IronSafe": iron_safe,
+}
+VASE_SHAPES = {
+    "GlassVase": [0.55, 0.9, 1.0, 0.8, 0.45, 0.4, 0.6],
+    "CrystalVase": [0.7, 0.75, 0.85, 1.0, 0.9, 0.8, 0.95],
+    "PorcelainUrn": [0.5, 0.85, 1.0, 0.95, 0.6, 0.4, 0.55],
+}
+
+
 def loot(name, shown, weight, price, size, material, extra):
     item = dict({"type": "WeightedItem", "_weight": weight, "_initialPrice": price, "_itemName": shown}, **extra)
     return {
@@ -117,7 +293,8 @@ def loot(name, shown, weight, price, size, material, extra):
             item,
             tag_component(),
         ],
-        "children": [{"name": "Model", "scale": r3(size), "components": [renderer(material)]}, price_tag(size[1] / 2)],
+        "children": [{"name": "Model", "components": [renderer("Painted", f"Meshes/Loot/{name}")]},
+                     price_tag(size[1] / 2)],
     }
 
 
@@ -142,9 +319,8 @@ def vase(name, shown, weight, price, radius, height):
             tag_component(),
         ],
         "children": [
-            {"name": "Intact", "scale": r3((d, height / 2, d)), "components": [renderer("Glass", "Capsule")]},
-            {"name": "Cracked", "active": False, "scale": r3((d, height / 2, d)),
-             "components": [renderer("GlassCracked", "Capsule")]},
+            {"name": "Intact", "components": [renderer("Glass", f"Meshes/Loot/{name}")]},
+            {"name": "Cracked", "active": False, "components": [renderer("GlassCracked", f"Meshes/Loot/{name}")]},
             {"name": "Broken", "active": False, "children": shards},
             price_tag(height / 2),
         ],
@@ -308,8 +484,11 @@ def write(relative, data):
 def main():
     for entry in LOOT:
         write(f"Prefabs/Loot/{entry[0]}.prefab.json", loot(*entry))
+        write_model(entry[0], MODELS[entry[0]](*entry[4]), entry[4])
     for entry in VASES:
         write(f"Prefabs/Loot/{entry[0]}.prefab.json", vase(*entry))
+        name, radius, height = entry[0], entry[4], entry[5]
+        write_model(name, vase_model(radius, height, VASE_SHAPES[name]), (2 * radius, height, 2 * radius))
     write("Prefabs/Cart/ItemCart.prefab.json", cart())
     write("Prefabs/Cart/CartSellButton.prefab.json", sell_button())
     for name, color in MATERIALS.items():
