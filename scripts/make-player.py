@@ -33,7 +33,7 @@ TOSS_REACH = 0.6
 # shape from within does not hit it, so the crosshair finds what lies in front (other players included).
 PLAYER_LAYER = 0
 # Where the first-person hand holds a tool, from the eyes (metres: right, up, forward).
-HAND_POSITION = [0.16, -0.15, 0.38]
+HAND_POSITION = [0.12, -0.15, 0.38]
 
 
 def rect(anchor, pos, size, pivot=(0.5, 0.5), stretch=False):
@@ -217,7 +217,7 @@ def player():
                  "components": [spot_light(HEAD_LIGHT)]},
                 # In front, right and below the eyes, inside the lower right of the view (the camera's
                 # 65 degrees show 0.24 m above and below the middle at this depth): a held tool and
-                # its display are seen whole, clear of the crosshair.
+                # its display are seen whole, clear of the crosshair and left of the Use and Drop buttons.
                 {"name": "Hand", "id": "hand", "position": HAND_POSITION},
                 {"name": "TossPoint", "id": "tossPoint", "position": [0, 0, TOSS_REACH]},
             ]},
