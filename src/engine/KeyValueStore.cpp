@@ -145,9 +145,13 @@ class SqliteStore final : public KeyValueStore {
 
  private:
   void Check(int rc, const char* what) {
-    // The value stays in memory for this session; the log says it did not reach the disk.
-    if (rc != SQLITE_DONE)
-      log_.Error(std::string("Key-value store ") + what + " failed: " + sqlite3_errmsg(db_));
+    // The value stays in memory for this session; the log says it did not reach the disk, and the game
+    // tells the player.
+    if (rc == SQLITE_DONE) return;
+    std::string why = sqlite3_errmsg(db_);
+    log_.Error(std::string("Key-value store ") + what + " failed: " + why);
+    bool full = (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_FULL || sqlite3_system_errno(db_) == ENOSPC;
+    WriteFailed({why, full});
   }
   sqlite3* db_;
   Log& log_;
@@ -163,6 +167,13 @@ std::unique_ptr<SqliteStore> TryOpen(const std::string& path, Log& log, std::str
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "cannot open";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  // SQLite opens a file it may not write for reading only, and every later write would fail: that is a
+  // store that cannot be opened.
+  if (path != ":memory:" && sqlite3_db_readonly(db, "main") == 1) {
+    error = "the file can only be read";
     sqlite3_close(db);
     return nullptr;
   }

@@ -13,6 +13,8 @@
 #include <string>
 #include <variant>
 
+#include "engine/Event.h"
+
 namespace sv {
 
 class Log;
@@ -39,6 +41,16 @@ class KeyValueStore {
   // The file behind the store; empty when it lives in memory only.
   const std::filesystem::path& file() const { return file_; }
 
+  // A write that did not reach the file (the value stays in memory for this session): why, and whether
+  // the disk is full. Raised for each failed write; writeFailed() says whether any has failed since the
+  // store was opened.
+  struct WriteFailure {
+    std::string why;
+    bool diskFull = false;
+  };
+  Event<const WriteFailure&> onWriteFailed;
+  bool writeFailed() const { return writeFailed_; }
+
  protected:
   using Value = std::variant<int64_t, double, std::string>;
   virtual void Write(const std::string& key, const Value& v) = 0;
@@ -46,16 +58,22 @@ class KeyValueStore {
   virtual void EraseAll() = 0;
   std::map<std::string, Value> values_;
   std::filesystem::path file_;
+  void WriteFailed(const WriteFailure& f) {
+    writeFailed_ = true;
+    onWriteFailed.Invoke(f);
+  }
 
  private:
+  bool writeFailed_ = false;
   void Put(const std::string& key, Value v);
 };
 
 // Opens the store at `path`, or an in-memory one when `path` is empty. A damaged file (not a database, or
 // failing its integrity check) is moved aside as "<path>.damaged-<UTC timestamp>" (with "-2", "-3", ...
 // when that name is taken; a move never replaces a file) with an error naming both paths, and a fresh
-// store is used instead. A path that cannot be opened at all (a folder, no permission) is left alone and
-// the store lives in memory, with an error; file() then is empty.
+// store is used instead. A path that cannot be opened at all (a folder, no permission, a file that can
+// only be read, a full disk) is left alone and the store lives in memory, with an error; file() then is
+// empty.
 std::unique_ptr<KeyValueStore> OpenKeyValueStore(const std::filesystem::path& path, Log& log);
 
 }  // namespace sv

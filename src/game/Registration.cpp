@@ -4,6 +4,7 @@
 #include "engine/Registry.h"
 #include "game/composition/Utils.h"
 #include "game/lobby/TeamReconnect.h"
+#include "game/persistence/SaveWarning.h"
 #include "game/voice/Captions.h"
 #include "game/voice/ProximityVoice.h"
 #include "net/Registration.h"
@@ -31,6 +32,8 @@ void RegisterGame(App& app) {
   // Every device hears the team's voices from its first frame in a team.
   app.Service<ProximityVoice>();
   app.Service<Captions>();
+  // A write to the profile that fails is said on screen from the first one on.
+  app.Service<SaveWarning>();
   // A dropped link to the team is answered on screen from the first team on.
   app.Service<TeamReconnect>();
 }

@@ -9,12 +9,17 @@
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/image/Base64.h"
+#include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/persistence/SaveManager.h"
+#include "game/persistence/SaveWarning.h"
 #include "game/persistence/SkinDataBase.h"
 #include "net/NetworkClient.h"
 #include "net/core/Hub.h"
 #include "support/TempContent.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace sv::game {
 namespace {
@@ -427,6 +432,68 @@ TEST(SkinDataBase, EveryDatabaseListsTheSameSkinsInNameOrder) {
   EXPECT_EQ(one.GetSkinByID(static_cast<int>(one.GetSkins().size())), nullptr);
   EXPECT_EQ(one.GetSkinByID(-1), nullptr);
   EXPECT_EQ(a.app->log().Count("is not in the skin list", LogLevel::Error), 2);
+}
+
+// A disk of its own, small enough to fill: a tmpfs mounted for the test. Mounting needs the rights to;
+// without them the test that needs it is skipped and says why.
+struct SmallDisk {
+  sv::test::TempContent dir;
+  bool mounted = false;
+  SmallDisk() { mounted = ::mount("tmpfs", dir.dir().c_str(), "tmpfs", 0, "size=512k") == 0; }
+  ~SmallDisk() {
+    if (mounted) ::umount2(dir.dir().c_str(), MNT_DETACH);
+  }
+  // Fills what is left of it.
+  void Fill() const {
+    std::ofstream out(dir.dir() / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+};
+
+// A write to the profile that fails during play keeps the game going, with the value in memory, and tells
+// the player on the screen that is up; a full disk is named.
+TEST(SaveWarning, AWriteThatFailsDuringPlayIsShownToThePlayerAndAFullDiskIsNamed) {
+  SmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (needs the rights to)";
+  Device d(SV_CONTENT_DIR, disk.dir.dir() / "profile.db");
+  ASSERT_EQ(d.app->store().file(), disk.dir.dir() / "profile.db");
+  d.app->CreateObject("Screen").AddComponent<Canvas>();
+  d.save->SetPlayerData(Anna(), true);
+  d.app->Step();
+  EXPECT_EQ(d.app->Service<SaveWarning>().line(), "");
+  EXPECT_EQ(d.app->FindObject("SaveWarning", true), nullptr) << "nothing is said while writes land";
+  disk.Fill();
+  std::string big(128 * 1024, 'p');
+  d.app->store().SetString("Big", big);
+  EXPECT_TRUE(d.app->store().writeFailed());
+  EXPECT_EQ(d.app->store().GetString("Big"), big) << "the value stays for this session";
+  d.app->Step();
+  EXPECT_EQ(d.app->Service<SaveWarning>().line(), SaveWarning::kDiskFull);
+  GameObject* shown = d.app->FindObject("SaveWarning");
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->GetComponent<Text>(), nullptr);
+  EXPECT_EQ(shown->GetComponent<Text>()->text, "Progress is not being saved: disk full");
+}
+
+// A profile file the game can only read is refused at start-up, like one that cannot be opened: the store
+// lives in memory and the game's modes stop rather than play unsaved. (The file is made immutable, which
+// holds even for root; that needs the rights to.)
+TEST(SaveWarning, AProfileThatCanOnlyBeReadIsRefusedAtStartUp) {
+  sv::test::TempContent dir;
+  auto profile = dir.dir() / "profile.db";
+  {
+    Device d(SV_CONTENT_DIR, profile);
+    d.save->SetPlayerData(Anna(), true);
+  }
+  std::filesystem::permissions(profile, std::filesystem::perms::owner_read);
+  bool immutable = std::system(("chattr +i '" + profile.string() + "' 2>/dev/null").c_str()) == 0;
+  if (::geteuid() == 0 && !immutable) GTEST_SKIP() << "root writes any file that is not immutable";
+  Device d(SV_CONTENT_DIR, profile);
+  EXPECT_TRUE(d.app->store().file().empty()) << "a read-only profile is not used";
+  if (immutable) std::system(("chattr -i '" + profile.string() + "'").c_str());
+  std::filesystem::permissions(profile, std::filesystem::perms::owner_all);
 }
 
 }  // namespace
