@@ -29,7 +29,8 @@ void SaveWarning::Tick() {
     // At the top of the local player's HUD in a location, of the screen's own canvas elsewhere.
     GameObject* parent = nullptr;
     for (PlayerBehaviour* p : app_.FindObjectsOfType<PlayerBehaviour>())
-      if (PlayerUI* ui = p->isLocal() ? p->playerUI() : nullptr; ui && ui->playerUI) parent = ui->playerUI.Get();
+      if (PlayerUI* ui = p->isLocal() ? p->playerUI() : nullptr; ui && ui->playerUI)
+        parent = ui->playerUI.Get();
     if (!parent)
       if (Canvas* canvas = app_.FindObjectOfType<Canvas>()) parent = &canvas->gameObject();
     if (!parent) return;
