@@ -82,7 +82,7 @@ def crosshair(name, node_id, size, color):
 
 def hud():
     bottom_left, bottom_right = (0, 0), (1, 0)
-    top_left, top_right, centre = (0, 1), (1, 1), (0.5, 0.5)
+    top_left, top_right, top_centre, centre = (0, 1), (1, 1), (0.5, 1), (0.5, 0.5)
     root_children = [
         {"name": "Joystick", "id": "joystick",
          "components": [rect(bottom_left, (260, 260), (320, 320)), {"type": "Image", "color": [1, 1, 1, 0.15]},
@@ -135,6 +135,25 @@ def hud():
                        "components": [rect(None, None, None, stretch=True),
                                       {"type": "Image", "color": [0, 0, 0, 0.45], "raycastTarget": False}],
                        "children": [label("", 30, name="ItemInfoText", node_id="itemInfoText")]}]},
+        # The team's comings and goings and its deaths, a few lines under the top buttons.
+        {"name": "Notices", "id": "notices",
+         "components": [rect(top_centre, (0, -200), (1100, 140)),
+                        {"type": "Text", "text": "", "fontSize": 30, "raycastTarget": False, "outline": True,
+                         "color": [1, 0.9, 0.7, 1]}]},
+        # After the player's own death: who died and how, over a red dusk; it never takes a touch.
+        {"name": "DeathScreen", "id": "deathScreen", "active": False,
+         "components": [rect(None, None, None, stretch=True),
+                        {"type": "Image", "color": [0.2, 0, 0, 0.45], "raycastTarget": False}],
+         "children": [
+             {"name": "DeathTitle", "components": [rect(centre, (0, 150), (1200, 110)),
+                                                   {"type": "Text", "text": "You died", "fontSize": 72,
+                                                    "raycastTarget": False, "outline": True,
+                                                    "color": [1, 0.35, 0.3, 1]}]},
+             {"name": "DeathText", "id": "deathText",
+              "components": [rect(centre, (0, -260), (1300, 120)),
+                             {"type": "Text", "text": "", "fontSize": 36, "raycastTarget": False,
+                              "outline": True}]},
+         ]},
         {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
          "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
     ]
@@ -151,6 +170,8 @@ def hud():
              "inventory": "#player", "camera": "#camera", "interactRange": INTERACT_RANGE, "cursor": "#cursor",
              "cursorBlocked": "#cursorBlocked", "joystick": "#joystick", "playerBehaviour": "#player",
              "tutorialCursor": "#tutorialCursor"},
+            {"type": "HudMessages", "noticeText": "#notices", "deathScreen": "#deathScreen",
+             "deathText": "#deathText"},
         ],
         "children": [
             # Under everything else: the vignette never takes a touch.

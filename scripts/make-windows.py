@@ -212,9 +212,14 @@ def gallery():
 
 
 def photo_frame():
-    return node("PhotoFrame", rect(0, 0, 1, 1), image([0.2, 0.2, 0.22, 1], raycast=False),
-                {"type": "PhotoFrame", "photo": "#photo"}, children=[
-                    node("Photo", rect(0, 0, 1, 1, 6), image([1, 1, 1, 1], raycast=False), id="photo"),
+    # A wooden frame round a dark mat; the photo covers the mat, or the mat says there is none.
+    return node("PhotoFrame", rect(0, 0, 1, 1), image([0.45, 0.36, 0.25, 1], raycast=False),
+                {"type": "PhotoFrame", "photo": "#photo", "emptyLabel": "#empty"}, children=[
+                    node("Mat", rect(0, 0, 1, 1, 10), image([0.1, 0.1, 0.12, 1], raycast=False)),
+                    text("No photo", 30, "Empty", rect(0, 0, 1, 1, 10), id="empty",
+                         color=[0.6, 0.6, 0.65, 1]),
+                    node("Photo", rect(0, 0, 1, 1, 10), image([1, 1, 1, 1], raycast=False), id="photo",
+                         active=False),
                 ])
 
 
@@ -223,13 +228,17 @@ def mission_results():
         "type": "MissionResults",
         "closeButton": "#close",
         "resultsField": "#results",
+        "endingText": "#ending",
+        "unlockText": "#unlock",
         "resultLineTemplate": "Windows/Parts/ResultLine",
     }, [
         backdrop(),
         node("Panel", rect(0.15, 0.05, 0.85, 0.95), image(PANEL), children=[
-            text("Mission results", 40, "Title", rect(0, 0.88, 1, 0.98)),
-            node("Results", rect(0.04, 0.16, 0.96, 0.86), {"type": "GridLayout", "columns": 1, "rows": 7,
+            text("Mission results", 40, "Title", rect(0, 0.9, 1, 0.98)),
+            text("", 30, "Ending", rect(0.02, 0.82, 0.98, 0.9), id="ending", color=[0.95, 0.85, 0.5, 1]),
+            node("Results", rect(0.04, 0.22, 0.96, 0.81), {"type": "GridLayout", "columns": 1, "rows": 7,
                                                              "spacing": [0, 6]}, id="results"),
+            text("", 26, "Unlock", rect(0.02, 0.14, 0.98, 0.21), id="unlock"),
             button("CloseButton", rect(0.35, 0.03, 0.65, 0.13), "Continue", id="close", color=ACCENT),
         ]),
     ])

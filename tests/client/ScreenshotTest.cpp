@@ -21,9 +21,13 @@
 #include "engine/render/Renderer.h"
 #include "game/Registration.h"
 #include "game/ghost/Ghost.h"
+#include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
 #include "game/ghost/PreHuntState.h"
 #include "game/interactables/LightManager.h"
+#include "game/journal/Gallery.h"
+#include "game/journal/MissionResults.h"
+#include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
@@ -450,6 +454,64 @@ TEST_F(ScreenshotTest, EachHeldToolIsSeenInTheHandWithWhatItShows) {
     StandAt({10, 0, 2.0f});
   }
   Keep(sheet, "held-tools");
+}
+
+// The player's own death, after the scare: the death screen says who died and how, over the dim view.
+TEST_F(ScreenshotTest, TheDeathScreenSaysWhoDiedAndHow) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::PlayerBehaviour* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  game::HudMessages* messages = game::HudMessages::OfLocalPlayer(*app);
+  ASSERT_NE(messages, nullptr);
+  player->isDead = true;
+  player->LocalDeath();
+  ASSERT_TRUE(RunUntil(
+      *app, [&] { return messages->deathScreen->activeInHierarchy(); }, 30))
+      << "the death screen follows the scare";
+  app->RunFor(0.2);
+  Texture shot = Screen("death-screen");
+  EXPECT_EQ(messages->deathText->text.rfind("You were caught by the ghost in the hall.", 0), 0u)
+      << messages->deathText->text;
+  Region text =
+      ToImage(*app, shot, messages->deathText->gameObject().GetComponent<RectTransform>()->ScreenRect());
+  EXPECT_GT(InkPixels(shot, text), 200) << "the words are drawn";
+}
+
+// The end of a mission as a player meets it: the gallery's empty frames, then the results saying how it
+// ended.
+TEST_F(ScreenshotTest, TheGalleryAndTheResultsSayWhatHappened) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::PhotoCamera::photos(*app).clear();
+  auto* sync = app->FindObjectOfType<game::GhostSync>();
+  ASSERT_NE(sync, nullptr);
+  sync->EndGame();
+  ASSERT_TRUE(RunUntil(
+      *app, [&] { return app->FindObjectOfType<game::Gallery>() != nullptr; }, 10));
+  app->RunFor(0.2);
+  auto* gallery = app->FindObjectOfType<game::Gallery>();
+  Texture frames = Screen("gallery");
+  ASSERT_EQ(gallery->frames.size(), 4u);
+  for (game::PhotoFrame* f : gallery->frames) {
+    Region r = ToImage(*app, frames, f->gameObject().GetComponent<RectTransform>()->ScreenRect());
+    EXPECT_LT(MeanLuma(frames, r), 120) << "an empty frame is no white slab";
+    EXPECT_GT(InkPixels(frames, r), 100) << "and says there is no photo";
+  }
+  Button* next = nullptr;
+  for (Button* b : gallery->gameObject().GetComponentsInChildren<Button>())
+    if (b->gameObject().name() == "CloseButton") next = b;
+  ASSERT_TRUE(Tap(*app, next));
+  ASSERT_TRUE(RunUntil(
+      *app, [&] { return app->FindObjectOfType<game::MissionResults>() != nullptr; }, 5));
+  app->RunFor(0.2);
+  auto* results = app->FindObjectOfType<game::MissionResults>();
+  Texture shot = Screen("results");
+  EXPECT_EQ(results->endingText->text, "You drove away with the ghost still in the house");
+  Region ending =
+      ToImage(*app, shot, results->endingText->gameObject().GetComponent<RectTransform>()->ScreenRect());
+  EXPECT_GT(InkPixels(shot, ending), 200);
+  EXPECT_FALSE(results->unlockText->text.empty());
 }
 
 }  // namespace

@@ -1,13 +1,26 @@
 #include "game/journal/Gallery.h"
 
+#include "engine/audio/AudioSource.h"
 #include "game/composition/WindowsManager.h"
 #include "game/ghost/GhostSync.h"
 
 namespace sv::game {
 
 void PhotoFrame::Init(std::shared_ptr<const Texture> photoTexture) {
-  if (!photoTexture) return;
-  if (Image* i = photo.Get()) i->picture = std::move(photoTexture);
+  bool shown = photoTexture != nullptr;
+  if (Image* i = photo.Get()) {
+    if (shown) i->picture = std::move(photoTexture);
+    i->gameObject().SetActive(shown);
+  }
+  if (GameObject* label = emptyLabel.Get()) label->SetActive(!shown);
+}
+
+void SilenceTheLocation(App& app) {
+  for (AudioSource* s : app.FindObjectsOfType<AudioSource>()) {
+    if (s->spatialBlend < 0.5f) continue;
+    s->Stop();
+    s->mute = true;  // a routine that plays on (the EMF reader's beeps) is not heard either
+  }
 }
 
 bool PhotoFrame::empty() const {
@@ -25,6 +38,7 @@ void Gallery::Reflect(Reflector& r) {
 
 void Gallery::Show(const std::any& data) {
   Window::Show(data);
+  SilenceTheLocation(app());
   photos = PhotoCamera::photos(app());
   if (Text* t = photosCountField.Get())
     t->text = std::to_string(photos.size()) + "/" + std::to_string(maxPhotosCount);
@@ -41,7 +55,7 @@ void Gallery::Show(const std::any& data) {
       if (copy) app().Destroy(*copy);
       return;
     }
-    if (static_cast<size_t>(i) < photos.size()) frame->Init(photos[static_cast<size_t>(i)].texture);
+    frame->Init(static_cast<size_t>(i) < photos.size() ? photos[static_cast<size_t>(i)].texture : nullptr);
     frames.push_back(frame);
   }
 }

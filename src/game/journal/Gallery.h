@@ -1,6 +1,8 @@
-// The gallery that follows every mission: up to four of the mission's photos, the count, and on closing
-// the first photo that caught the ghost kept as the player's photo of the mission's kind, before the
-// results open. It reads the camera's list when it opens and leaves the list as it is.
+// The gallery that follows every mission: up to four of the mission's photos (a frame without one says
+// "No photo"), the count, and on closing the first photo that caught the ghost kept as the player's photo
+// of the mission's kind, before the results open. It reads the camera's list when it opens and leaves the
+// list as it is. Its opening is the mission's end: the location's sounds (an engine, a tool left beeping)
+// fall silent for it and the results.
 #pragma once
 
 #include <any>
@@ -24,8 +26,12 @@ class PhotoFrame : public Component {
   SV_COMPONENT(PhotoFrame, Component)
  public:
   Ref<Image> photo;
-  void Reflect(Reflector& r) override { r.Field("photo", photo); }
-  // Shows the picture when there is one; an empty frame keeps the template's look.
+  Ref<GameObject> emptyLabel;  // shown while the frame holds no photo
+  void Reflect(Reflector& r) override {
+    r.Field("photo", photo);
+    r.Field("emptyLabel", emptyLabel);
+  }
+  // Shows the picture when there is one, else the empty frame with its label.
   void Init(std::shared_ptr<const Texture> photoTexture);
   bool empty() const;
 };
@@ -52,5 +58,9 @@ class Gallery : public Window {
   void Show(const std::any& data) override;
   void Close() override;
 };
+
+// Stops and mutes every sound source in the world (3D ones: the truck's engine, tools, the ghost), for the
+// windows after a mission; the windows' own and the music, which are flat, go on.
+void SilenceTheLocation(App& app);
 
 }  // namespace sv::game

@@ -5,6 +5,9 @@
 #include "engine/App.h"
 #include "game/composition/SceneLoader.h"
 #include "game/ghost/GhostSync.h"
+#include "game/interactables/LeaveGame.h"
+#include "game/loot/ItemCart.h"
+#include "game/player/PlayerBehaviour.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {
@@ -33,9 +36,38 @@ Difficulty UnlockedAfterSolving(Difficulty stored, Difficulty solved) {
   return static_cast<Difficulty>(static_cast<int>(stored) + 1);
 }
 
+MissionEnding HowTheMissionEnded(App& app, const GhostSync& ghostSync, const GameDataCollector& journal) {
+  for (const ItemCart* cart : app.FindObjectsOfType<ItemCart>())
+    if (cart->sold()) return MissionEnding::Sold;
+  if (journal.IsGhostComplete()) return MissionEnding::Solved;
+  if (ghostSync.isDead()) return MissionEnding::KilledWrongKind;
+  auto players = app.FindObjectsOfType<PlayerBehaviour>();
+  bool allDead = !players.empty();
+  for (const PlayerBehaviour* p : players) allDead = allDead && p->isDead;
+  return allDead ? MissionEnding::AllDead : MissionEnding::DroveAway;
+}
+
+const char* EndingText(MissionEnding ending) {
+  switch (ending) {
+    case MissionEnding::Solved:
+      return "Case solved: the ghost is gone and the journal named it";
+    case MissionEnding::KilledWrongKind:
+      return "The ghost is gone, but the journal named the wrong kind";
+    case MissionEnding::DroveAway:
+      return "You drove away with the ghost still in the house";
+    case MissionEnding::AllDead:
+      return "Nobody made it out: the ghost caught every hunter";
+    case MissionEnding::Sold:
+      return "The loot was sold: the mission ended with the sale";
+  }
+  return "";
+}
+
 void MissionResults::Reflect(Reflector& r) {
   Super::Reflect(r);
   r.Field("resultsField", resultsField);
+  r.Field("endingText", endingText);
+  r.Field("unlockText", unlockText);
   r.Field("resultLineTemplate", resultLineTemplate);
 }
 
@@ -82,6 +114,21 @@ void MissionResults::GenerateResults() {
     line->Init("Ghost type: ", kind.name, gameDataCollector->selectedGhost == kind.name);
   bool dead = ghostSync->isDead();
   if (ResultLine* line = CreateResult()) line->Init("Ghost photo: ", dead ? "Taken" : "Not taken", dead);
+
+  MissionEnding ending = HowTheMissionEnded(app(), *ghostSync, *gameDataCollector);
+  if (Text* t = endingText.Get()) t->text = EndingText(ending);
+  if (Text* t = unlockText.Get()) {
+    // The same rule as the unlock on closing, said before it happens.
+    Difficulty stored = saveManager ? saveManager->GetPlayerData().difficulty : Difficulty::Easy;
+    Difficulty next = UnlockedAfterSolving(stored, kind.difficulty);
+    if (ending == MissionEnding::Solved && next != stored)
+      t->text = std::string("Unlocked: ") + EnumName(next) + " ghosts";
+    else if (stored >= Difficulty::Professional)
+      t->text = "Every difficulty is unlocked";
+    else
+      t->text = std::string("Solve a case of your level (") + EnumName(stored) + ") to unlock " +
+                EnumName(static_cast<Difficulty>(static_cast<int>(stored) + 1)) + " ghosts";
+  }
 }
 
 void MissionResults::Close() {

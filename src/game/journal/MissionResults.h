@@ -1,10 +1,12 @@
-// The last window of a mission: the true answers (the kind's evidence, its name, whether its photo was
-// taken) each with a tick or a cross for what this player's journal got, then, on closing, the one-step
-// difficulty unlock for a solved case and the way back: to the team hub while still in a team, to the
-// start screen otherwise.
+// The last window of a mission: how it ended (solved, the ghost killed but the wrong kind named, driven
+// away, everyone dead, the loot sold), the true answers (the kind's evidence, its name, whether its photo
+// was taken) each with a tick or a cross for what this player's journal got, what a solved case unlocks,
+// then, on closing, that one-step difficulty unlock and the way back: to the team hub while still in a
+// team, to the start screen otherwise.
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,15 @@ class ResultLine : public Component {
   bool isComplete() const;
 };
 
+// How a mission ended, as its results say it.
+enum class MissionEnding : uint8_t { Solved, KilledWrongKind, DroveAway, AllDead, Sold };
+
+// Read off the location when its results open: the cart's sale ends a mission before anything else; a
+// solved case needs the ghost gone and the journal right.
+MissionEnding HowTheMissionEnded(App& app, const GhostSync& ghostSync, const GameDataCollector& journal);
+// The results' line for an ending ("Case solved: ...").
+const char* EndingText(MissionEnding ending);
+
 class MissionResults : public Window {
   SV_COMPONENT(MissionResults, Window)
   SV_INJECTABLE(MissionResults, Window)
@@ -42,6 +53,8 @@ class MissionResults : public Window {
   GhostSync* ghostSync = nullptr;
   SaveManager* saveManager = nullptr;
   Ref<GameObject> resultsField;
+  Ref<Text> endingText;                // how the mission ended
+  Ref<Text> unlockText;                // what a solved case unlocks, or how to unlock the next difficulty
   Asset<Template> resultLineTemplate;  // one line, copied per line under resultsField
   std::vector<ResultLine*> lines;      // in the order shown
 

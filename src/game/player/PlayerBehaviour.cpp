@@ -1,5 +1,7 @@
 #include "game/player/PlayerBehaviour.h"
 
+#include "game/player/HudMessages.h"
+
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioClip.h"
@@ -11,6 +13,7 @@
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
 #include "game/player/HandPoint.h"
+#include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
@@ -182,6 +185,9 @@ void PlayerBehaviour::OnDeathComplete() {
   PlayerUI* ui = playerUI();
   if (ui && ui->playerUI) ui->playerUI->SetActive(true);
   if (ui) ui->DisableUIElements();
+  if (HudMessages* messages = ui ? ui->gameObject().GetComponent<HudMessages>() : nullptr)
+    messages->ShowDeath("You were " + HudMessages::HowDied(*this) +
+                        ".\nYou walk on as a spirit: only the dead hear you now.");
   Renderer& renderer = Renderer::Of(app());
   FogSettings fog = renderer.fog();
   fog.enabled = true;
@@ -193,6 +199,12 @@ void PlayerBehaviour::OnDeathComplete() {
 }
 
 void PlayerBehaviour::SyncDeath() {
+  // Told where it fell, before the body is left behind.
+  if (HudMessages* messages = HudMessages::OfLocalPlayer(app())) {
+    const net::Member* owner = app().Service<net::NetworkClient>().FindMember(ownerActor());
+    messages->AddNotice((owner ? owner->nickName : std::string("A hunter")) + " was " +
+                        HudMessages::HowDied(*this));
+  }
   StopAllRoutines();
   if (Animator* a = animator.Get()) a->SetTrigger("Death");
   // The body stays where the player fell; the player object, now bare, goes on with its synced moves.

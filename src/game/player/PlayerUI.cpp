@@ -6,6 +6,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/composition/WindowsManager.h"
 #include "game/interactables/InteractableObject.h"
+#include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/tools/Note.h"
@@ -63,6 +64,7 @@ void PlayerUI::Init() {
       if (self) self->ShowToolButtons();
     });
 
+  if (auto* messages = gameObject().GetComponent<HudMessages>()) messages->Init();
   ShowToolButtons();
   SetShown(joystick, true);
   SetShown(cursor, true);

@@ -1,6 +1,7 @@
 #include "game/Registration.h"
 #include "engine/Registry.h"
 #include "game/player/HandPoint.h"
+#include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
 #include "game/player/Joystick.h"
 #include "game/player/PlayerBehaviour.h"
@@ -16,6 +17,7 @@ void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<PlayerUI>();
   r.Add<Joystick>();
   r.Add<HandPoint>();
+  r.Add<HudMessages>();
 }
 
 }  // namespace sv::game

@@ -37,6 +37,7 @@ TEST_P(MissionPlaytest, FromTheStartScreenToTheResults) {
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Photos") && p.Sees("Next"); }, 10)) << p.Screen();
   ASSERT_TRUE(p.ClickOn("Next"));
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Mission results") && p.Sees("Continue"); }, 5)) << p.Screen();
+  EXPECT_TRUE(p.Sees("You drove away with the ghost still in the house")) << p.Screen();
   p.Snap("results");
   // Continue leads back to the start screen, ready for the next mission.
   ASSERT_TRUE(p.ClickOn("Continue"));

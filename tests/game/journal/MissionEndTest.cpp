@@ -8,6 +8,8 @@
 
 #include "../composition/FlowDevice.h"
 #include "../ghost/HouseMission.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "game/journal/Gallery.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/journal/MissionResults.h"
@@ -146,15 +148,18 @@ TEST_F(MissionEnd, ResultsLinesAndTheOneStepUnlock) {
     Difficulty stored, kind;
     bool killed;
     Difficulty after;
+    const char* unlock;  // what the results say a solved case unlocks
   } cases[] = {
       {"solved on the player's own difficulty", Difficulty::Normal, Difficulty::Normal, true,
-       Difficulty::Hard},
-      {"solved on an easier kind", Difficulty::Normal, Difficulty::Easy, true, Difficulty::Normal},
-      {"solved at Hard reaches the top", Difficulty::Hard, Difficulty::Hard, true, Difficulty::Professional},
+       Difficulty::Hard, "Unlocked: Hard ghosts"},
+      {"solved on an easier kind", Difficulty::Normal, Difficulty::Easy, true, Difficulty::Normal,
+       "Solve a case of your level (Normal) to unlock Hard ghosts"},
+      {"solved at Hard reaches the top", Difficulty::Hard, Difficulty::Hard, true, Difficulty::Professional,
+       "Unlocked: Professional ghosts"},
       {"Professional stays", Difficulty::Professional, Difficulty::Professional, true,
-       Difficulty::Professional},
-      {"right answers but the ghost lives", Difficulty::Normal, Difficulty::Normal, false,
-       Difficulty::Normal},
+       Difficulty::Professional, "Every difficulty is unlocked"},
+      {"right answers but the ghost lives", Difficulty::Normal, Difficulty::Normal, false, Difficulty::Normal,
+       "Solve a case of your level (Normal) to unlock Hard ghosts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,6 +179,9 @@ TEST_F(MissionEnd, ResultsLinesAndTheOneStepUnlock) {
                                {"Ghost type: ", "Tester", true},
                                {"Ghost photo: ", c.killed ? "Taken" : "Not taken", c.killed}};
     EXPECT_EQ(Lines(r), expected);
+    EXPECT_EQ(r->endingText->text, c.killed ? "Case solved: the ghost is gone and the journal named it"
+                                            : "You drove away with the ghost still in the house");
+    EXPECT_EQ(r->unlockText->text, c.unlock);
     TapInFrame(app(), CloseButtonOf(*r));
     EXPECT_EQ(SaveManager(app()).GetPlayerData().difficulty, c.after);
     EXPECT_EQ(SaveManager(app()).GetPlayerData().nickName, "Mira") << "the rest of the record is kept";
@@ -196,8 +204,50 @@ TEST_F(MissionEnd, AJournalThatMissedShowsCrossesAndUnlocksNothing) {
                                          {"Evidence 3:", "Spirit Box", true},
                                          {"Ghost type: ", "Tester", false},
                                          {"Ghost photo: ", "Taken", true}}));
+  EXPECT_EQ(r->endingText->text, "The ghost is gone, but the journal named the wrong kind");
   TapInFrame(app(), CloseButtonOf(*r));
   EXPECT_EQ(SaveManager(app()).GetPlayerData().difficulty, Difficulty::Easy);
+}
+
+TEST_F(MissionEnd, EveryHunterDeadIsSaidAsTheEnding) {
+  Start(ThreeEvidenceKind(Difficulty::Easy), Difficulty::Easy);
+  m->player(0, 0).isDead = true;
+  MissionResults* r = CloseGallery(EndGame());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->endingText->text, "Nobody made it out: the ghost caught every hunter");
+}
+
+// The gallery's empty frames say so, and its opening silences what still sounds in the house: the
+// truck's engine and a tool's beeps, even those the tool goes on to play.
+TEST_F(MissionEnd, EmptyFramesSayNoPhotoAndTheHouseFallsSilent) {
+  Start(ThreeEvidenceKind(Difficulty::Easy), Difficulty::Easy);
+  auto& photos = PhotoCamera::photos(app());
+  photos.clear();
+  photos.push_back({false, Picture(90)});
+  GameObject& engine = app().CreateObject("Engine");
+  auto& loud = engine.AddComponent<AudioSource>();
+  loud.spatialBlend = 1;
+  loud.loop = true;
+  auto hum = std::make_shared<AudioClip>();
+  hum->SetData(1, 8000, std::vector<int16_t>(8000, 100));
+  loud.SetClip(hum);
+  loud.Play();
+  GameObject& menu = app().CreateObject("MenuClick");
+  auto& flat = menu.AddComponent<AudioSource>();
+  ASSERT_TRUE(loud.isPlaying());
+  Gallery* g = EndGame();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->frames.size(), 4u);
+  EXPECT_TRUE(g->frames[0]->photo->gameObject().activeSelf());
+  EXPECT_FALSE(g->frames[0]->emptyLabel->activeSelf());
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_FALSE(g->frames[i]->photo->gameObject().activeSelf()) << "no white slab in frame " << i;
+    EXPECT_TRUE(g->frames[i]->emptyLabel->activeSelf());
+    EXPECT_EQ(g->frames[i]->emptyLabel->GetComponentInChildren<Text>()->text, "No photo");
+  }
+  EXPECT_FALSE(loud.isPlaying());
+  EXPECT_TRUE(loud.mute) << "a beep played after the opening is not heard";
+  EXPECT_FALSE(flat.mute) << "the windows' own sounds go on";
 }
 
 // Single play, as a player plays it: the start screen, an offline team, the location, the end of the
