@@ -77,7 +77,8 @@ std::vector<std::string> HudMessages::notices() const {
 
 std::string HudMessages::HowDied(const PlayerBehaviour& player) {
   Room* room = RoomManager::GetRoom(player.app(), player.transform().position());
-  return "caught by the ghost " + (room ? "in the " + Spoken(room->gameObject().name()) : std::string("outside"));
+  return "caught by the ghost " +
+         (room ? "in the " + Spoken(room->gameObject().name()) : std::string("outside"));
 }
 
 HudMessages* HudMessages::OfLocalPlayer(App& app) {

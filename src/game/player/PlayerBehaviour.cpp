@@ -1,7 +1,5 @@
 #include "game/player/PlayerBehaviour.h"
 
-#include "game/player/HudMessages.h"
-
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioClip.h"

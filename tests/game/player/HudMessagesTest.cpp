@@ -62,7 +62,8 @@ TEST_F(HudMessagesTest, ADeathIsSaidToTheOthersAndShownToTheDeadWithWhereItHappe
   me->LocalDeath();
   ASSERT_TRUE(team.team().StepUntil([&] { return mine.deathScreen->activeInHierarchy(); }, 60 * 20))
       << "the death screen follows the scare";
-  EXPECT_EQ(mine.deathText->text.rfind("You were caught by the ghost in the house.", 0), 0u) << mine.deathText->text;
+  EXPECT_EQ(mine.deathText->text.rfind("You were caught by the ghost in the house.", 0), 0u)
+      << mine.deathText->text;
   team.RunFor(HudMessages::kDeathScreenSeconds + 0.5);
   EXPECT_FALSE(mine.deathScreen->activeInHierarchy());
 }
