@@ -1,5 +1,7 @@
 #include "client/Session.h"
 
+#include <SDL.h>
+
 #include "engine/ui/UI.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
@@ -15,6 +17,10 @@ void StartGame(App& app) {
 
 void PreparePlayersDevice(App& app) {
   app.Service<net::NetworkClient>().settings().askBeforeRejoin = true;
+  // "Rate the game" opens the store page in the desktop's browser (SDL asks the system's opener).
+  app.Service<game::SystemBrowser>().open = [](const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+  };
 }
 
 bool RunUntil(App& app, const std::function<bool()>& done, double maxSeconds) {

@@ -88,16 +88,25 @@ void AdManager::Start() {
 
 Routine AdManager::IRetryLoads() {
   co_await WaitForSeconds(kFirstRetryDelay);
+  double wait = kRetryPeriod;
   for (;;) {
-    if (!interstitialAd) {
-      app().log().Info("Interstitial ad not loaded, retrying...");
-      LoadInterstitial();
+    bool missing = !interstitialAd || !rewardedAd;
+    if (missing) {
+      ++retries_;
+      if (!retryingSaid_) {
+        retryingSaid_ = true;
+        if (!interstitialAd) app().log().Info("Interstitial ad not loaded, retrying...");
+        if (!rewardedAd) app().log().Info("Rewarded ad not loaded, retrying...");
+      }
+      if (!interstitialAd) LoadInterstitial();
+      if (!rewardedAd) LoadRewarded();
+    } else {
+      // Both loaded: the next outage is said again, and retried promptly.
+      retryingSaid_ = false;
+      wait = kRetryPeriod;
     }
-    if (!rewardedAd) {
-      app().log().Info("Rewarded ad not loaded, retrying...");
-      LoadRewarded();
-    }
-    co_await WaitForSeconds(kRetryPeriod);
+    co_await WaitForSeconds(wait);
+    if (missing) wait = std::min(wait * 2, kMaxRetryPeriod);
   }
 }
 
@@ -273,9 +282,11 @@ void AdManager::LoadInterstitial() {
                  return;
                }
                if (!ad) {
-                 m.app().log().Info("Interstitial ad failed to load: " + message);
+                 if (std::exchange(m.interstitialFailure_, message) != message)
+                   m.app().log().Info("Interstitial ad failed to load: " + message);
                  return;
                }
+               m.interstitialFailure_.clear();
                m.interstitialAd = ad;
                ad->OnAdFullScreenContentClosed.Add(m.OnMain([](AdManager& mm) {
                  mm.app().log().Info("Interstitial ad closed - loading next ad");
@@ -305,9 +316,11 @@ void AdManager::LoadRewarded() {
                  return;
                }
                if (!ad) {
-                 m.app().log().Info("Rewarded ad failed to load: " + message);
+                 if (std::exchange(m.rewardedFailure_, message) != message)
+                   m.app().log().Info("Rewarded ad failed to load: " + message);
                  return;
                }
+               m.rewardedFailure_.clear();
                m.rewardedAd = ad;
                ad->OnAdFullScreenContentClosed.Add(m.OnMain([](AdManager& mm) {
                  mm.app().log().Info("Rewarded ad closed - loading next ad");

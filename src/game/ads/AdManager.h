@@ -39,8 +39,12 @@ class AdSdkService : public AppService {
 class AdManager : public Component {
   SV_COMPONENT(AdManager, Component)
  public:
-  static constexpr double kFirstRetryDelay = 3;  // game seconds
-  static constexpr double kRetryPeriod = 20;     // game seconds
+  // A failed advert load is tried again after kFirstRetryDelay, then after kRetryPeriod, each wait twice
+  // the last while it keeps failing, up to kMaxRetryPeriod; a load that succeeds starts over. The log says
+  // once per outage that it retries, and each different reason once.
+  static constexpr double kFirstRetryDelay = 3;   // game seconds
+  static constexpr double kRetryPeriod = 20;      // game seconds
+  static constexpr double kMaxRetryPeriod = 320;  // game seconds
   static constexpr const char* kBannerTemplate = "Prefabs/Adverts/Banner";
   static constexpr const char* kFullScreenTemplate = "Prefabs/Adverts/FullScreen";
 
@@ -56,6 +60,9 @@ class AdManager : public Component {
   std::shared_ptr<ads::FullScreenAd> rewardedAd;
   bool isInitialized = false;
   std::shared_ptr<ads::ActionQueue> mainThreadActions = std::make_shared<ads::ActionQueue>();
+
+  // Retry rounds run so far (each tries again whatever is not loaded).
+  int32_t retries() const { return retries_; }
 
   // The device's live manager, or null. A second one created by reloading a scene removes itself.
   static AdManager* Instance(App& app);
@@ -114,6 +121,10 @@ class AdManager : public Component {
   // adverts of one kind alive.
   uint64_t interstitialRequest_ = 0;
   uint64_t rewardedRequest_ = 0;
+  int32_t retries_ = 0;              // retry rounds so far
+  bool retryingSaid_ = false;        // this outage's "retrying" line is written
+  std::string interstitialFailure_;  // the reason last logged in this outage, empty when loaded
+  std::string rewardedFailure_;
 };
 
 }  // namespace sv::game

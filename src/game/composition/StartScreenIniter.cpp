@@ -148,10 +148,11 @@ void StartScreenIniter::OpenSettings() {
 void StartScreenIniter::OpenFeedbackWebsite() {
   auto& browser = app().Service<SystemBrowser>();
   browser.opened.push_back(feedbackUrl);
-  if (browser.open)
-    browser.open(feedbackUrl);
-  else
-    app().log().Info("Opening " + feedbackUrl + " in the browser");
+  bool opened = browser.open && browser.open(feedbackUrl);
+  if (!browser.open) app().log().Info("Opening " + feedbackUrl + " in the browser");
+  if (Text* t = connectionMessage.Get())
+    t->text = opened ? "The store page is open in your browser: thank you for rating the game"
+                     : "Rate the game at " + feedbackUrl + " (no browser could be opened here)";
 }
 
 void StartScreenIniter::ConnectingFailed() {

@@ -18,11 +18,12 @@ namespace sv::game {
 class NetworkInitializer;
 class AdManager;
 
-// Where the system browser is asked to open a link. The desktop front end installs `open`; without one
-// the request is only logged, so headless runs show what would have opened.
+// Where the system browser is asked to open a link. The desktop front end installs `open` (true when a
+// browser took the link); without one the request is only logged, so headless runs show what would have
+// opened. Either way the player is told on the screen where the link leads.
 struct SystemBrowser : AppService {
   explicit SystemBrowser(App&) {}
-  std::function<void(const std::string& url)> open;
+  std::function<bool(const std::string& url)> open;
   std::vector<std::string> opened;  // every link asked for, in order
 };
 

@@ -12,6 +12,7 @@ void CharacterSelection::Reflect(Reflector& r) {
   r.Field("_SaveChoose", _SaveChoose);
   r.Field("roomTemplate", roomTemplate);
   r.Field("inputField", inputField);
+  r.Field("nameMessage", nameMessage);
 }
 
 void CharacterSelection::SetActive(Ref<Button>& button, bool active) {
@@ -118,7 +119,15 @@ Routine CharacterSelection::IGlide(Ref<GameObject> target) {
 }
 
 void CharacterSelection::SaveChoose() {
-  if (playerName.empty() || !saveManager) return;
+  if (!saveManager) return;
+  if (playerName.find_first_not_of(" \t") == std::string::npos) {
+    // Said where the eye is, rather than a Start that silently does nothing.
+    if (Text* t = nameMessage.Get()) {
+      t->text = kNameNeeded;
+      t->color = Color(1, 0.75f, 0.35f, 1);
+    }
+    return;
+  }
   PlayerData data;
   data.nickName = playerName;
   data.skinID = indexCharacter;

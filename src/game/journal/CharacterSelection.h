@@ -26,6 +26,7 @@ class CharacterSelection : public Window {
   }
   // Distance between two skins along the world's right axis.
   static constexpr float characterSpacing = 1.5f;
+  static constexpr const char* kNameNeeded = "Type your name first, then press Start";
 
   SaveManager* saveManager = nullptr;
   SkinDataBase* skinDataBase = nullptr;
@@ -33,6 +34,7 @@ class CharacterSelection : public Window {
   Ref<Button> _SaveChoose;
   Asset<Template> roomTemplate;
   Ref<InputField> inputField;
+  Ref<Text> nameMessage;      // the window's title line, which asks for a name when Start has none
   Ref<GameObject> operator_;  // the camera rig, tagged "Operator" in the room
   int indexCharacter = 0;
   std::vector<Ref<GameObject>> characters;  // one per skin, in skin-id order

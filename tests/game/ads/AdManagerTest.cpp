@@ -218,33 +218,47 @@ TEST_F(Adverts, ASecondManagerInAReloadedStartScreenRemovesItself) {
   EXPECT_EQ(d->app->FindObjectsOfType<AdManager>(true).size(), 1u);
 }
 
-TEST_F(Adverts, FailingLoadsAreRetriedAfterThreeSecondsAndThenEveryTwenty) {
+// An outage is retried after 3 s, then after 20 s, 40 s, 80 s...: a long one costs a few retries and a
+// few log lines, not a line every 20 s.
+TEST_F(Adverts, FailingLoadsAreRetriedWithABackOffAndLoggedOncePerOutage) {
   server.SetFault("/ads/", ContentServer::Fault::ServerError);
   auto d = Device();
-  auto retries = [&] { return d->app->log().Count("Interstitial ad not loaded, retrying..."); };
+  auto retries = [&] { return Manager(*d)->retries(); };
   Run(*d, 2.9);
   EXPECT_EQ(retries(), 0);
   Run(*d, 0.2);
   EXPECT_EQ(retries(), 1);
-  EXPECT_EQ(d->app->log().Count("Rewarded ad not loaded, retrying..."), 1);
   Run(*d, 19.8);
   EXPECT_EQ(retries(), 1);
   Run(*d, 0.2);
   EXPECT_EQ(retries(), 2);
-  Run(*d, 20);
+  Run(*d, 39.8);
+  EXPECT_EQ(retries(), 2) << "the second wait is twice the first";
+  Run(*d, 0.2);
   EXPECT_EQ(retries(), 3);
-  EXPECT_GE(d->app->log().Count("Interstitial ad failed to load: no advert at"), 3);
+  EXPECT_EQ(d->app->log().Count("Interstitial ad not loaded, retrying..."), 1);
+  EXPECT_EQ(d->app->log().Count("Rewarded ad not loaded, retrying..."), 1);
+  EXPECT_EQ(d->app->log().Count("Interstitial ad failed to load: no advert at"), 1) << "one line an outage";
 
-  // A creative that is no picture fails the load the same way, and the retries go on.
+  // A creative that is no picture fails the load for a new reason, said once, and the retries go on.
   server.SetFault("/ads/", ContentServer::Fault::None);
   server.SetFault("/ads/sv-test-interstitial/creative.png", ContentServer::Fault::Garbage);
-  Run(*d, 20);
+  Run(*d, 80);
   EXPECT_EQ(retries(), 4);
   EXPECT_EQ(d->app->log().Count("Interstitial ad failed to load: " + server.url("/ads") +
                                 "/sv-test-interstitial/creative.png is not an image"),
             1);
   EXPECT_EQ(Manager(*d)->interstitialAd, nullptr);
   EXPECT_NE(Manager(*d)->rewardedAd, nullptr) << "the rewarded advert's creative is fine";
+
+  // Half an hour more of the outage: the waits stop growing at five minutes and a third, and nothing
+  // more is logged.
+  size_t lines = d->app->log().Entries().size();
+  Run(*d, 1800);
+  EXPECT_GE(retries(), 4 + 5);
+  EXPECT_LE(retries(), 4 + 8);
+  EXPECT_EQ(d->app->log().Count("Interstitial ad"), 3) << "retrying, the outage, the bad creative";
+  EXPECT_LE(d->app->log().Entries().size(), lines + 2);
 }
 
 }  // namespace

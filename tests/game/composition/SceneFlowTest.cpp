@@ -99,6 +99,31 @@ TEST_F(SceneFlow, AStoredPlayerIsAppliedAndTheLoadingPanelCoversSevenSeconds) {
   EXPECT_FALSE(panel->activeSelf());
 }
 
+// "Rate the game" asks the system's browser for the store page and says on the screen where it leads,
+// whether a browser took it or not.
+TEST_F(SceneFlow, RateTheGameOpensTheStorePageAndSaysSo) {
+  auto d = Device();
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  auto& browser = d->app->Service<SystemBrowser>();
+  StartScreenIniter* s = StartScreen(*d);
+  ASSERT_NE(s, nullptr);
+  d->Press(d->FindButton("FeedbackButton"));
+  ASSERT_EQ(browser.opened, std::vector<std::string>{s->feedbackUrl});
+  EXPECT_EQ(s->connectionMessage->text,
+            "Rate the game at " + s->feedbackUrl + " (no browser could be opened here)");
+  std::string asked;
+  browser.open = [&](const std::string& url) {
+    asked = url;
+    return true;
+  };
+  d->Press(d->FindButton("FeedbackButton"));
+  EXPECT_EQ(asked, s->feedbackUrl);
+  EXPECT_EQ(s->connectionMessage->text,
+            "The store page is open in your browser: thank you for rating the game");
+}
+
 TEST_F(SceneFlow, SinglePlayOpensAnOfflineTeamAndLoadsTheLocation) {
   auto d = Device();
   d->StorePlayer();

@@ -85,8 +85,13 @@ TEST_F(CharacterMenu, StepsThroughTheSkinsAndTheRigGlidesToEach) {
 TEST_F(CharacterMenu, SavingNeedsANameAndStoresTheShownSkinAndItsVoice) {
   Enter();
   d->Press(window->_SaveChoose.Get());
-  EXPECT_EQ(d->scene(), "CharacterMenu");  // an empty name does nothing
+  EXPECT_EQ(d->scene(), "CharacterMenu");  // an empty name stores nothing, and says why
   EXPECT_FALSE(d->app->store().HasKey("PlayerData"));
+  ASSERT_NE(window->nameMessage.Get(), nullptr);
+  EXPECT_EQ(window->nameMessage->text, CharacterSelection::kNameNeeded);
+  window->inputField->SetText("   ");
+  d->Press(window->_SaveChoose.Get());
+  EXPECT_EQ(d->scene(), "CharacterMenu") << "spaces are no name";
 
   d->Press(window->rigth.Get());
   d->Press(window->rigth.Get());
