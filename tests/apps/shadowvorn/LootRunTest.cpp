@@ -62,7 +62,9 @@ TEST(LootRun, TwoBotsCarryTheLootToTheCartSellItAndTheMissionEndsTwoSecondsLater
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE("member " + std::to_string(m));
     std::map<std::string, double> price;
-    for (auto& item : of("loot", m).at(0)["items"]) price[item["item"]] = item["price"];
+    // Named: a loop over an element of a temporary would read freed memory.
+    const std::vector<json> drawn = of("loot", m);
+    for (auto& item : drawn.at(0)["items"]) price[item["item"]] = item["price"];
     for (auto& d : of("loot_damaged", m)) price[d["item"]] = d["price"];
     double worth = 0;
     for (auto& name : tossed) worth += price.at(name);
