@@ -21,6 +21,7 @@
 #include "client/Session.h"
 #include "client/WindowPictures.h"
 #include "engine/App.h"
+#include "engine/Random.h"
 #include "engine/image/Texture.h"
 #include "game/Registration.h"
 #include "game/ads/AdManager.h"
@@ -44,6 +45,7 @@ AppConfig DeviceConfig(const Options& o, int width, int height) {
   if (!o.profile.empty()) cfg.storePath = o.profile;
   cfg.screenHeight = kLayoutHeight;
   cfg.screenWidth = static_cast<int>(std::lround(static_cast<double>(kLayoutHeight) * width / height));
+  if (o.seed) cfg.seed = *o.seed;
   return cfg;
 }
 
@@ -362,6 +364,8 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
   }
   AppConfig cfg = DeviceConfig(o, 16, 9);
   cfg.logToStderr = true;
+  // A person's launch plays a new case; only a seed asked for replays one.
+  if (!o.seed) cfg.seed = EntropySeed();
   if (o.profile.empty()) {
     // A person's game keeps its player, settings and window size between runs.
     const char* home = std::getenv("HOME");

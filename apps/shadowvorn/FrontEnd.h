@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace sv::runner {
@@ -23,6 +24,10 @@ struct Options {
   std::string profile;
   std::string relayHost;  // empty: the default relay address
   uint16_t relayPort = 0;
+  // The device's shared generator: every launch of the window draws it from the device's entropy, so
+  // the first single game (its team, ghost and loot) is a new case each time; screenshots keep a fixed
+  // one so that they draw the same picture. Given, it replays that launch's draws.
+  std::optional<uint64_t> seed;
 };
 
 // "1280x720" into width and height (each 16..8192); false for anything else.

@@ -27,6 +27,7 @@
 #include "game/bots/BotHunter.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
+#include "game/composition/MissionSeed.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
@@ -566,7 +567,7 @@ struct Runner::Impl {
 
   int LoadLocation() {
     auto load = [&](Member& m) {
-      m.app->random().Seed(StableHash(options.teamName));
+      game::SeedMission(*m.app, options.teamName, options.seed);
       return m.app->LoadScene(options.scene);
     };
     if (!relay()) {

@@ -25,8 +25,11 @@ namespace sv::runner {
 
 struct RunOptions {
   std::string scene = "ShadowVORN";
-  int members = 1;                    // the team's size
-  std::string teamName = "RUN01";     // also seeds the shared generator, as the lobby does
+  int members = 1;                 // the team's size
+  std::string teamName = "RUN01";  // also seeds the shared generator, as the lobby does
+  // With the team name, the mission's case (MissionSeed.h) of a run without the lobby, where the leader
+  // draws one each mission. 0: the team name alone, so that a run replays.
+  uint32_t seed = 0;
   std::filesystem::path content;      // empty: the content folder the build was made from
   std::filesystem::path cacheFolder;  // built navigation meshes between runs; empty: none kept
   // Relay mode: this process is one member, `as` (its lines of the script), of a team that meets on the

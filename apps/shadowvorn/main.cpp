@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #ifdef SV_HAS_CLIENT
@@ -30,8 +31,9 @@
 namespace {
 
 int RunScene(const std::string& scene, double seconds, const std::string& content, const std::string& profile,
-             const std::string& logFile, const std::string& relay) {
+             const std::string& logFile, const std::string& relay, std::optional<uint64_t> seed) {
   sv::AppConfig cfg;
+  if (seed) cfg.seed = *seed;
   cfg.name = "shadowvorn";
   cfg.logToStderr = false;
   if (!content.empty()) cfg.contentRoot = content;
@@ -105,6 +107,11 @@ int main(int argc, char** argv) {
   cli.add_option("--members", run.members, "Members of the team (1 to 4)")->capture_default_str();
   cli.add_option("--team", run.teamName, "Team name; also seeds the shared random generator")
       ->capture_default_str();
+  uint64_t seed = 0;
+  cli.add_option(
+      "--seed", seed,
+      "Replay a case: the device's generator (in the window the default is the device's entropy, a "
+      "new case each launch); with --script, the mission's seed beside the team name (default 0)");
   cli.add_option("--relay", relay, "Play one member against shadowvorn-relay at HOST[:PORT]");
   cli.add_option("--as", run.as, "With --relay: the script's member this process plays")
       ->capture_default_str();
@@ -174,6 +181,7 @@ int main(int argc, char** argv) {
     window.content = content;
     window.profile = profile;
     if (cli.count("--seconds")) window.seconds = seconds;
+    if (cli.count("--seed")) window.seed = seed;
     if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, window.relayHost, window.relayPort))
       return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
     if (!window.screenshot.empty()) return sv::frontend::TakeScreenshot(window, std::cerr);
@@ -186,7 +194,8 @@ int main(int argc, char** argv) {
     uint16_t port = 0;
     if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, host, port))
       return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
-    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, logFile, relay);
+    return RunScene(scene.empty() ? "StartScreen" : scene, seconds, content, profile, logFile, relay,
+                    cli.count("--seed") ? std::optional<uint64_t>(seed) : std::nullopt);
   }
   if (!logFile.empty())
     return BadInput("--log-file is not used with --script: every member's log lines are in the event log");
@@ -240,6 +249,14 @@ int main(int argc, char** argv) {
   // Given but empty is a mistake, not a request for the in-process hub.
   if (cli.count("--relay") && !sv::game::RelayAddress::Parse(relay, run.relayHost, run.relayPort))
     return BadInput("--relay expects HOST or HOST:PORT, got " + sv::runner::Quoted(relay));
+  if (cli.count("--seed")) {
+    if (!run.lobby.empty())
+      return BadInput(
+          "--seed is not used with --lobby: the leader draws each mission's seed, as the game does");
+    if (seed > UINT32_MAX)
+      return BadInput("--seed expects 0 to 4294967295 with --script, got " + std::to_string(seed));
+    run.seed = static_cast<uint32_t>(seed);
+  }
   if (!relay.empty() && (run.as < 0 || run.as >= run.members)) {
     std::cerr << "shadowvorn: --as must name a member of the team (0 to " << run.members - 1 << ")\n";
     return sv::runner::kBadInput;

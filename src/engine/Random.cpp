@@ -1,5 +1,7 @@
 #include "engine/Random.h"
 
+#include <random>
+
 namespace sv {
 
 namespace {
@@ -13,6 +15,11 @@ constexpr uint32_t Rotl(uint32_t x, int k) {
   return (x << k) | (x >> (32 - k));
 }
 }  // namespace
+
+uint64_t EntropySeed() {
+  std::random_device entropy;
+  return (static_cast<uint64_t>(entropy()) << 32) ^ entropy();
+}
 
 void Random::Seed(uint64_t seed) {
   uint64_t x = seed;

@@ -39,6 +39,10 @@ class Random {
   uint32_t s_[4];
 };
 
+// 64 bits from the device's entropy source: a seed that differs on every call and every launch. For what
+// must not repeat (a launch's first case, team codes); anything that must replay takes a fixed seed.
+uint64_t EntropySeed();
+
 // FNV-1a, 32 bit, over the UTF-8 bytes. Never std::hash: this value travels between machines
 // (the team-name seed) and must not change with the standard library.
 constexpr uint32_t StableHash(std::string_view text) {

@@ -400,16 +400,25 @@ void NetworkClient::SetProperties(const Properties& changes) {
 // ---- teams ----
 
 bool NetworkClient::CanRequest(const char* what) {
-  std::string why;
-  if (!IsConnected())
-    why = "not connected (Connect or SetOfflineMode(true) first)";
-  else if (InTeam())
-    why = "already in team \"" + team_->name + "\" (LeaveTeam first)";
-  else if (pending_ != Pending::None)
-    why = "another team request is waiting for its answer";
-  if (why.empty()) return true;
-  app_.log().Warning(std::string(kPrefix) + what + " refused: " + why);
+  refusal_.clear();
+  std::string hint;
+  if (!IsConnected()) {
+    refusal_ = "not connected to the relay";
+    hint = " (Connect or SetOfflineMode(true) first)";
+  } else if (InTeam()) {
+    refusal_ = "already in team \"" + team_->name + "\"";
+    hint = " (LeaveTeam first)";
+  } else if (pending_ != Pending::None) {
+    refusal_ = "another team request is waiting for its answer";
+  }
+  if (refusal_.empty()) return true;
+  app_.log().Warning(std::string(kPrefix) + what + " refused: " + refusal_ + hint);
   return false;
+}
+
+void NetworkClient::Refuse(const char* what, std::string why) {
+  refusal_ = std::move(why);
+  app_.log().Warning(std::string(kPrefix) + what + " refused: " + refusal_);
 }
 
 void NetworkClient::EnterOfflineTeam(const std::string& name, const TeamOptions& o) {
@@ -432,8 +441,7 @@ const Vocabulary& NetworkClient::vocabulary() {
 bool NetworkClient::CreateTeam(const std::string& name, const TeamOptions& o) {
   if (!CanRequest("CreateTeam")) return false;
   if (name.empty() || name.size() > kMaxNameBytes || !IsValidUtf8(name)) {
-    app_.log().Warning(std::string(kPrefix) + "CreateTeam refused: a team name is 1 to " +
-                       std::to_string(kMaxNameBytes) + " bytes of UTF-8");
+    Refuse("CreateTeam", "a team name is 1 to " + std::to_string(kMaxNameBytes) + " bytes of UTF-8");
     return false;
   }
   if (offline_) {
@@ -458,12 +466,11 @@ bool NetworkClient::CreateTeam(const std::string& name, const TeamOptions& o) {
 bool NetworkClient::JoinTeam(const std::string& name) {
   if (!CanRequest("JoinTeam")) return false;
   if (offline_) {
-    app_.log().Warning(std::string(kPrefix) +
-                       "JoinTeam refused: offline there are no teams to join; CreateTeam");
+    Refuse("JoinTeam", "offline there are no teams to join");
     return false;
   }
   if (name.size() > kMaxNameBytes || !IsValidUtf8(name)) {
-    app_.log().Warning(std::string(kPrefix) + "JoinTeam refused: not a valid team name");
+    Refuse("JoinTeam", "not a valid team name");
     return false;
   }
   msg::JoinTeam m{name, nickName_, properties_, vocabulary().hash};
@@ -477,8 +484,7 @@ bool NetworkClient::JoinTeam(const std::string& name) {
 bool NetworkClient::JoinRandomTeam() {
   if (!CanRequest("JoinRandomTeam")) return false;
   if (offline_) {
-    app_.log().Warning(std::string(kPrefix) +
-                       "JoinRandomTeam refused: offline there are no teams to join; CreateTeam");
+    Refuse("JoinRandomTeam", "offline there are no teams to join");
     return false;
   }
   msg::JoinRandomTeam m{nickName_, properties_, vocabulary().hash};

@@ -135,13 +135,16 @@ class NetworkClient : public AppService, private TransportSink {
 
   // ---- teams ----
   // Requests return whether they were sent (connected, not in a team, no other request waiting);
-  // otherwise a log line says why.
+  // otherwise a log line says why, and so does refusal() until the next request.
   bool CreateTeam(const std::string& name, const TeamOptions& options = {});
   bool JoinTeam(const std::string& name);
   bool JoinRandomTeam();
   bool LeaveTeam();
   void SetTeamOpen(bool open);
   void SetTeamVisible(bool visible);
+
+  // Why the last team request was refused at once, in words for the player; empty after one sent.
+  const std::string& refusal() const { return refusal_; }
 
   bool InTeam() const { return team_.has_value(); }
   const TeamInfo* CurrentTeam() const { return team_ ? &*team_ : nullptr; }
@@ -296,6 +299,8 @@ class NetworkClient : public AppService, private TransportSink {
   bool passingOn_ = false;
   void SendMessage(const ClientMessage& m, bool reliable = true);
   bool CanRequest(const char* what);
+  void Refuse(const char* what, std::string why);
+  std::string refusal_;
   void EnterOfflineTeam(const std::string& name, const TeamOptions& options);
   void ClearTeam();
   void SpawnRemote(const SpawnRecord& s);

@@ -2,6 +2,8 @@
 // runner's "screenshot" action, and what happens without a display.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,6 +11,7 @@
 
 #include "ShotCheck.h"
 #include "engine/image/Texture.h"
+#include "support/ChildProcess.h"
 #include "support/RelayProcess.h"
 #include "support/TempContent.h"
 
@@ -104,6 +107,38 @@ TEST(CommandTest, WithoutADisplayTheGameSaysSoOnceAndTellsTheExampleMission) {
   EXPECT_NE(out.find("the ghost is HUNTING"), std::string::npos) << out;
   EXPECT_NE(out.find("the mission is over"), std::string::npos);
   EXPECT_EQ(out.find("{\""), std::string::npos) << "a person reads lines, not the JSON event log";
+}
+
+// What a launch of the window really does, under SDL's off-screen driver: the game drives to the house
+// through single play and says which mission it plays. Two launches play different cases (the device's
+// generator comes from its entropy); two launches with the same --seed play the same one.
+TEST(CommandTest, EachLaunchOfTheWindowPlaysANewCaseAndASeedReplaysOne) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto launch = [](const std::vector<std::string>& extra) {
+    sv::test::TempContent tmp;
+    std::vector<std::string> args = {
+        "--profile", (tmp.dir() / "p.db").string(), "--scene", "ShadowVORN", "--size", "320x180"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    sv::test::ChildProcess game(SV_SHADOWVORN_BIN, args, {.errors = true});
+    const std::string mark = "The mission of team ";
+    std::string line;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (line.empty() && game.running() && std::chrono::steady_clock::now() < end) {
+      game.Pump();
+      game.Poll();
+      if (size_t at = game.errors().find(mark); at != std::string::npos)
+        line = game.errors().substr(at, game.errors().find('\n', at) - at);
+      else
+        ::usleep(20000);
+    }
+    EXPECT_FALSE(line.empty()) << "no mission began:\n" << game.errors();
+    game.Signal(SIGTERM);
+    EXPECT_GE(game.WaitExit(30), 0);
+    return line;
+  };
+  const std::string first = launch({}), second = launch({});
+  EXPECT_NE(first, second) << "two launches played the same case";
+  EXPECT_EQ(launch({"--seed", "7"}), launch({"--seed", "7"}));
 }
 
 }  // namespace

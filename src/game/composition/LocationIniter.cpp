@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
 #include "game/ads/AdManager.h"
+#include "game/composition/MissionSeed.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/ghost/GhostSync.h"
@@ -233,9 +234,9 @@ void LocationIniter::DestroyToolItemRigidBody() {
       }
 }
 
-uint32_t LocationIniter::LootSeed() const {
+uint64_t LocationIniter::LootSeed() const {
   const net::TeamInfo* team = app().Service<net::NetworkClient>().CurrentTeam();
-  return StableHash(team ? team->name : std::string());
+  return app().Service<MissionSeed>().For(team ? team->name : std::string());
 }
 
 void LocationIniter::LoadWeightedItems() {
@@ -244,7 +245,7 @@ void LocationIniter::LoadWeightedItems() {
     return;
   }
   // The shared generator has been drawn from differently on each member by now (the master client drew
-  // the ghost), so the loot takes its own, seeded alike everywhere from the team's name.
+  // the ghost), so the loot takes its own, seeded alike everywhere from the team's name and the mission.
   Random random(LootSeed());
   std::vector<Ref<GameObject>> points = weightedItemSpawnPoints;
   if (randomizeSpawnPositions)

@@ -6,7 +6,8 @@
 // Tools and loot are not network spawns: every member creates them locally in the same order with the
 // same fixed view ids (tools 15 + i, loot 100 + i), so remote calls naming those ids reach the same
 // object everywhere. Loot positions and kinds are drawn from a generator that every member seeds alike
-// (from the team name) right before the loot is made, so members agree whatever else they drew before.
+// (from the team name and the mission's seed, MissionSeed.h) right before the loot is made, so members
+// agree whatever else they drew before.
 #pragma once
 
 #include <cstdint>
@@ -110,7 +111,7 @@ class LocationIniter : public Component, public net::RpcReceiver {
   Routine IReadyOnceDifficultiesKnown();
   Routine IFreezeLoot();
   void Send(const char* name);
-  uint32_t LootSeed() const;
+  uint64_t LootSeed() const;
 
   std::set<int32_t> reportedActors_;  // distinct reporters since the last clear
   int leaderStep_ = 0;

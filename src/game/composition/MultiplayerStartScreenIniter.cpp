@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/Camera.h"
+#include "game/lobby/TeamHubPresenter.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {
@@ -26,6 +27,15 @@ void MultiplayerStartScreenIniter::Start() {
 
   auto& client = app().Service<net::NetworkClient>();
   if (client.InTeam() && client.IsConnected() && !client.IsOffline()) {
+    if (!client.FindMember(TeamHubPresenter::leaderActorNumber)) {
+      // Only its leader starts a mission; a member whose link dropped is still listed while it may return.
+      app().log().Info(
+          "MultiplayerStartScreenIniter: back from the mission without the team's leader; "
+          "leaving the team");
+      client.LeaveTeam();
+      wm->Open(WindowType::MultiplayerTeamsManager, std::string(TeamHubPresenter::leaderLeftText));
+      return;
+    }
     // Back from a mission with the team.
     OpenTeamHub(client.CurrentTeam()->name);
   } else {
@@ -48,11 +58,11 @@ void MultiplayerStartScreenIniter::OpenTeamHub(const std::string& teamCode) {
   if (WindowsManager* wm = windowsManager.Get()) wm->Open(WindowType::MultiplayerHub, data);
 }
 
-void MultiplayerStartScreenIniter::ReturnToTeams() {
+void MultiplayerStartScreenIniter::ReturnToTeams(const std::string& message) {
   for (PlayersRoom* room : app().FindObjectsOfType<PlayersRoom>(true)) app().Destroy(room->gameObject());
   WindowsManager* wm = windowsManager.Get();
   if (wm) wm->CLoseAll();
-  if (wm) wm->Open(WindowType::MultiplayerTeamsManager);
+  if (wm) wm->Open(WindowType::MultiplayerTeamsManager, message);
   SetBackgroundActive(true);
   GameObject& camera = app().CreateObject("Main camera");
   camera.SetTag("MainCamera");

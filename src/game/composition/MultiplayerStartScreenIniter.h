@@ -1,5 +1,6 @@
 // The lobby scene's start-up: the team hub for a player who comes back from a mission still in a team,
-// otherwise the teams window.
+// otherwise the teams window. A team whose leader left during the mission can never start again: it
+// ends there, and the teams window says why.
 #pragma once
 
 #include <memory>
@@ -39,8 +40,9 @@ class MultiplayerStartScreenIniter : public Component {
   // background hidden and the hub window opened with the room's data and `teamCode`.
   void OpenTeamHub(const std::string& teamCode);
   // Back to the teams window after leaving a team: the room goes, every window closes, the teams window
-  // opens over the background and a new "Main camera" replaces the room's.
-  void ReturnToTeams();
+  // opens over the background (showing `message`, when the player did not leave by choice) and a new
+  // "Main camera" replaces the room's.
+  void ReturnToTeams(const std::string& message = {});
 };
 
 }  // namespace sv::game

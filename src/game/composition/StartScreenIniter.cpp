@@ -5,10 +5,12 @@
 #include "engine/App.h"
 #include "game/ads/AdManager.h"
 #include "game/composition/ContentLoader.h"
+#include "game/composition/MissionSeed.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
 #include "game/lobby/TeamReconnect.h"
+#include "net/NetworkClient.h"
 
 namespace sv::game {
 
@@ -108,6 +110,9 @@ void StartScreenIniter::SinglePlay() {
       return;
     }
     if (!n->Offline()) return;
+    // A case of its own, as every team's mission has (the offline team's name alone has few values).
+    net::NetworkClient& client = s->app().Service<net::NetworkClient>();
+    SeedMission(s->app(), client.CurrentTeam()->name, DrawMissionSeed(s->app()));
     // The built-in location, and those the downloaded content brought.
     std::vector<std::string> choice = s->scenes;
     if (auto* content = s->app().FindService<ContentSettings>())

@@ -269,7 +269,7 @@ void MultiplayerHub::OpenLeaveWindow() {
 
 void MultiplayerHub::LeaveTeam() {
   if (multiplayerIniter)
-    multiplayerIniter->ReturnToTeams();
+    multiplayerIniter->ReturnToTeams(TeamHubPresenter::leaderLeftText);
   else
     app().log().Error(std::string(kLog) +
                       "no lobby start-up was injected; cannot return to the teams window");

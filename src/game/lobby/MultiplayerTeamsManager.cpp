@@ -52,7 +52,9 @@ void MultiplayerTeamsManager::Show(const std::any& data) {
     if (MultiplayerTeamsManager* w = self.Get()) w->JoinToTeamFailed(code, message);
   });
   if (RoomVisibilityTicker* t = visibilityTicker.Get()) t->Init();
-  ShowMessage("");
+  // Why the player is back here, when it was not its own choice.
+  const auto* why = std::any_cast<std::string>(&data);
+  ShowMessage(why ? *why : std::string());
 }
 
 void MultiplayerTeamsManager::CreateTeam() {

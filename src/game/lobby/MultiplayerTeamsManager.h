@@ -34,6 +34,7 @@ class MultiplayerTeamsManager : public Window {
   TeamConnecter* teamConnecter = nullptr;
 
   void Reflect(Reflector& r) override;
+  // `data` may hold a std::string: why the player is back in this window (its team ended).
   void Show(const std::any& data) override;
   void CreateTeam();
   void JoinToRandomTeam();

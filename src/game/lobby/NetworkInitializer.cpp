@@ -17,13 +17,30 @@ void NetworkInitializer::Awake() {
     NetworkInitializer* me = self.Get();
     if (!me) return;
     me->StopAllRoutines();  // cancels the time-out
+    me->connecting_ = false;
     me->OnConnectedToServer.Invoke();
   });
+  failedListener_ =
+      app().Service<net::NetworkClient>().onConnectFailed.AddListener([self](const std::string& why) {
+        NetworkInitializer* me = self.Get();
+        // Only an attempt of ours that is still waiting: the client gave up before the time-out did.
+        if (!me || !me->connecting_) return;
+        me->Failed(why);
+      });
 }
 
 void NetworkInitializer::OnDestroy() {
-  if (auto* client = app().FindService<net::NetworkClient>())
+  if (auto* client = app().FindService<net::NetworkClient>()) {
     client->onConnected.RemoveListener(connectedListener_);
+    client->onConnectFailed.RemoveListener(failedListener_);
+  }
+}
+
+void NetworkInitializer::Failed(const std::string& why) {
+  StopAllRoutines();
+  connecting_ = false;
+  app().log().Warning("No connection to the networking service: " + why);
+  OnConnectingFailed.Invoke();
 }
 
 void NetworkInitializer::Connect() {
@@ -34,24 +51,26 @@ void NetworkInitializer::Connect() {
   }
   client.SetOfflineMode(false);
   StopAllRoutines();
+  connecting_ = false;
   StartRoutine(IConnect());
 }
 
 Routine NetworkInitializer::IConnect() {
   co_await WaitForSeconds(connectDelay);
   auto& client = app().Service<net::NetworkClient>();
+  connecting_ = true;
   if (!client.IsConnecting() && !client.IsConnected()) {
     RelayAddress::Apply(app());
-    client.Connect();
+    // A connection that cannot even start says so inside the call (and this routine is over then).
+    if (!client.Connect()) co_return;
   }
   co_await WaitForSeconds(timeOut);
-  app().log().Warning("No connection to the networking service after " + std::to_string(timeOut) +
-                      " seconds");
-  OnConnectingFailed.Invoke();
+  Failed("no connection after " + std::to_string(timeOut) + " seconds");
 }
 
 void NetworkInitializer::Disconnect() {
   StopAllRoutines();
+  connecting_ = false;
   app().Service<net::NetworkClient>().Disconnect();
 }
 

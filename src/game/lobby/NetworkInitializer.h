@@ -29,7 +29,8 @@ class NetworkInitializer : public Component, public Injectable {
 
   // Raised when the connection is up (at once, inside Connect, when it already was).
   UIEvent<> OnConnectedToServer;
-  // Raised when the time-out expires; what the player sees then is wired in the scene.
+  // Raised when the attempt gives up: when the client does (it cannot reach the relay, or its own time-out
+  // ran out), or at the latest when the time-out expires. What the player sees then is wired in the scene.
   UIEvent<> OnConnectingFailed;
   SaveManager* saveManager = nullptr;  // injected; not read
 
@@ -44,7 +45,9 @@ class NetworkInitializer : public Component, public Injectable {
 
  private:
   Routine IConnect();
-  ListenerHandle connectedListener_;
+  void Failed(const std::string& why);
+  ListenerHandle connectedListener_, failedListener_;
+  bool connecting_ = false;  // an attempt of this component's is under way
 };
 
 }  // namespace sv::game

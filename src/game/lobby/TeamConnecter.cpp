@@ -1,6 +1,6 @@
 #include "game/lobby/TeamConnecter.h"
 
-#include <random>
+#include <utility>
 
 #include "engine/App.h"
 #include "game/lobby/TeamCode.h"
@@ -15,8 +15,7 @@ constexpr const char* kLog = "TeamConnecter: ";
 void TeamConnecter::Awake() {
   // Devices started alike (same build, same default seed) must still draw different codes, or every
   // creation after the first would clash.
-  std::random_device entropy;
-  codeRandom.Seed((static_cast<uint64_t>(entropy()) << 32) ^ entropy());
+  codeRandom.Seed(EntropySeed());
 
   auto& client = app().Service<net::NetworkClient>();
   Ref<TeamConnecter> self(this);
@@ -55,20 +54,34 @@ void TeamConnecter::CreateTeamOptional(bool isPublic) {
   net::TeamOptions options;
   options.isOpen = true;
   options.isVisible = isPublic;
+  isPublic_ = isPublic;
   options.maxMembers = maxMembers;
   std::string code = MakeTeamCode(codeRandom);
   request_ = Request::Create;
-  if (!app().Service<net::NetworkClient>().CreateTeam(code, options)) request_ = Request::None;
+  auto& client = app().Service<net::NetworkClient>();
+  if (!client.CreateTeam(code, options)) Refused(client.refusal());
 }
 
 void TeamConnecter::Connect() {
   request_ = Request::JoinRandom;
-  if (!app().Service<net::NetworkClient>().JoinRandomTeam()) request_ = Request::None;
+  auto& client = app().Service<net::NetworkClient>();
+  if (!client.JoinRandomTeam()) Refused(client.refusal());
 }
 
 void TeamConnecter::ConnectByCode(const std::string& code) {
   request_ = Request::Join;
-  if (!app().Service<net::NetworkClient>().JoinTeam(code)) request_ = Request::None;
+  auto& client = app().Service<net::NetworkClient>();
+  if (!client.JoinTeam(code)) Refused(client.refusal());
+}
+
+void TeamConnecter::Refused(const std::string& why) {
+  // Never asked, so no answer comes: the failure is raised now, or the window waits for ever.
+  Request was = std::exchange(request_, Request::None);
+  app().log().Warning(std::string(kLog) + "the request was refused at once: " + why);
+  if (was == Request::Create)
+    OnTeamCreatingFailed.Invoke(net::ErrorCode::InvalidOperation, why);
+  else
+    OnJoinToTeamFailed.Invoke(net::ErrorCode::InvalidOperation, why);
 }
 
 void TeamConnecter::TeamCreated(const std::string& name) {
@@ -88,9 +101,9 @@ void TeamConnecter::CreateFailed(int16_t code, const std::string& message) {
   if (request_ != Request::Create) return;
   request_ = Request::None;
   if (code == net::ErrorCode::TeamExists) {
-    // Another team holds the code: once more with a new one, hidden whatever the first request asked.
-    app().log().Info(std::string(kLog) + "the team code is taken; creating a hidden team with a new code");
-    CreateTeamOptional(false);
+    // Another team holds the code: once more with a new one, as public or private as the player chose.
+    app().log().Info(std::string(kLog) + "the team code is taken; creating the team with a new code");
+    CreateTeamOptional(isPublic_);
     return;
   }
   app().log().Warning(std::string(kLog) + "creating a team failed (" + std::to_string(code) +

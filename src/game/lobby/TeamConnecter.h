@@ -22,7 +22,8 @@ class TeamConnecter : public Component {
  public:
   static constexpr int maxMembers = 4;
 
-  // Raised now, from the service's answer in the network phase of a frame (offline: inside the request).
+  // Raised now, from the service's answer in the network phase of a frame (offline, and for a request the
+  // client refuses at once with code ErrorCode::InvalidOperation: inside the request).
   Event<int16_t, const std::string&> OnTeamCreatingFailed;  // return code, message
   Event<const std::string&> OnTeamCreated;                  // the team's name
   Event<int16_t, const std::string&> OnJoinToTeamFailed;    // return code, message
@@ -49,8 +50,10 @@ class TeamConnecter : public Component {
   void CreateFailed(int16_t code, const std::string& message);
   void JoinFailed(int16_t code, const std::string& message);
   void RandomJoinFailed(int16_t code, const std::string& message);
+  void Refused(const std::string& why);
 
   Request request_ = Request::None;
+  bool isPublic_ = true;  // what the player chose for the team being created
   ListenerHandle created_, createFailed_, joined_, joinFailed_, randomFailed_;
 };
 

@@ -1,7 +1,7 @@
 #include "game/lobby/TeamHubPresenter.h"
 
 #include "engine/App.h"
-#include "engine/Random.h"
+#include "game/composition/MissionSeed.h"
 #include "game/composition/SceneLoader.h"
 
 namespace sv::game {
@@ -51,26 +51,24 @@ void TeamHubPresenter::StartGame(const std::string& levelName) {
     app().log().Error(std::string(kLog) + "cannot start \"" + levelName + "\": not in a team or no view");
     return;
   }
-  visibleBeforeStart_ = client.CurrentTeam()->isVisible;
-  // Nobody may join while the team is away on a mission.
-  client.SetTeamVisible(false);
+  // Nobody may join while the team is away on a mission. Closed is enough: a random join looks only at
+  // open teams, so the team keeps the visibility its leader chose for when it is back in the hub.
   client.SetTeamOpen(false);
-  networkView->RPC("LoadLevel", net::RemoteTarget::All, levelName);
+  // A new case each mission: the team's name alone would give the same ghost and loot every time.
+  uint32_t seed = DrawMissionSeed(app());
+  networkView->RPC("LoadLevel", net::RemoteTarget::All, levelName, static_cast<int32_t>(seed));
 }
 
-void TeamHubPresenter::LoadLevel(const std::string& levelName) {
+void TeamHubPresenter::LoadLevel(const std::string& levelName, uint32_t missionSeed) {
   auto& client = app().Service<net::NetworkClient>();
   const net::TeamInfo* team = client.CurrentTeam();
   std::string teamName = team ? team->name : std::string();
   // Every member seeds alike, so the mission's shared draws agree from its first frame.
-  app().random().Seed(StableHash(teamName));
+  SeedMission(app(), teamName, missionSeed);
   app().log().Info(std::string(kLog) + "loading \"" + levelName + "\" for team " + teamName);
   if (SceneLoader::LoadScene(app(), levelName)) return;
   // The scene loader said why; the team stays in the hub, so the leader opens it again.
-  if (isLeader() && client.InTeam()) {
-    client.SetTeamOpen(true);
-    client.SetTeamVisible(visibleBeforeStart_);
-  }
+  if (isLeader() && client.InTeam()) client.SetTeamOpen(true);
 }
 
 void TeamHubPresenter::MemberLeft(const net::Member& member) {

@@ -1,6 +1,6 @@
 // The team as the hub window sees it: who is in it and who leads it, members arriving and leaving, the
 // team's end when its leader goes, and the start of a mission for every member through the remote call
-// `LoadLevel` on the fixed view 1.
+// `LoadLevel` on the fixed view 1, which carries the mission's seed.
 #pragma once
 
 #include <string>
@@ -19,6 +19,8 @@ class TeamHubPresenter : public Component, public net::RpcReceiver {
  public:
   static constexpr int32_t hubViewId = 1;
   static constexpr int32_t leaderActorNumber = 1;
+  // What the teams window says to the members of a team that ended because its leader left.
+  static constexpr const char* leaderLeftText = "The team has ended: its leader left.";
 
   // Raised now, in the network phase of the frame the service reported it. The member is transient.
   Event<const net::Member&> OnPlayerConected;
@@ -33,13 +35,15 @@ class TeamHubPresenter : public Component, public net::RpcReceiver {
   // Whether this member created the team (actor number 1); the master client may be someone else.
   bool isLeader() const;
 
-  // Closes and hides the team, then sends LoadLevel(levelName) to every member, this one included.
+  // Closes the team (its visibility stays as chosen), draws the mission's seed, then sends
+  // LoadLevel(levelName, seed) to every member, this one included.
   void StartGame(const std::string& levelName);
   // Back to the service's lobby; the connection stays.
   void LeaveTeam();
 
+  // Seeds the mission from the team's name and `missionSeed` (MissionSeed.h), then loads the location.
   // Only the leader may send it; calls from anyone else are dropped and logged by every receiver.
-  void LoadLevel(const std::string& levelName);
+  void LoadLevel(const std::string& levelName, uint32_t missionSeed);
 
   void DeclareRpcs(net::RpcTable& t) override;
   void Awake() override;
@@ -48,7 +52,6 @@ class TeamHubPresenter : public Component, public net::RpcReceiver {
  private:
   void MemberLeft(const net::Member& member);
   ListenerHandle entered_, left_;
-  bool visibleBeforeStart_ = true;
 };
 
 }  // namespace sv::game

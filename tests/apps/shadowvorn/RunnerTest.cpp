@@ -610,6 +610,8 @@ TEST(Runner, BadCommandLinesStopWithAClearMessage) {
       {"omit not UTF-8", {"--omit", "\xC0"}, "--omit expects"},
       {"scene not UTF-8", {"--scene", "Shadow\xFF"}, "--scene expects"},
       {"log file with a script", {"--log-file", (dir.dir() / "l.log").string()}, "--log-file is not used"},
+      {"seed with the lobby", {"--seed", "3", "--lobby", "create"}, "--seed is not used with --lobby"},
+      {"seed past 32 bits", {"--seed", "4294967296"}, "--seed expects 0 to 4294967295"},
       {"unknown option", {"--bogus"}, "--bogus"},
   };
   for (const Case& c : cases) {
@@ -685,6 +687,31 @@ TEST(Runner, AScriptedSolvedCaseIsKeptInTheProfileOfMemberZero) {
   json photos = json::parse(store->GetString("GhostSaves"), nullptr, false);
   ASSERT_TRUE(photos.is_object() || photos.is_array()) << store->GetString("GhostSaves").substr(0, 200);
   EXPECT_NE(photos.dump().find("Lantern Child"), std::string::npos) << photos.dump().substr(0, 300);
+}
+
+// A scripted run replays: the same team name gives the same case (the ghost and the loot) on every run, and
+// --seed picks another for the same team.
+TEST(Runner, AScriptedRunReplaysItsCaseAndASeedPicksAnother) {
+  sv::test::TempContent dir;
+  std::string script = dir.Write("s.txt", "0 0 wait 0.5\n").string();
+  auto caseOf = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--script", script, "--team", "RUN01"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Child run(SV_SHADOWVORN_BIN, args);
+    EXPECT_EQ(run.WaitExit(240), 0) << run.errors();
+    std::vector<json> ev = Events(run.output());
+    int loot = Find(ev, [](const json& e) { return e["event"] == "loot"; });
+    const json* summary = Summary(ev, 0);
+    EXPECT_TRUE(loot >= 0 && summary) << run.output().substr(0, 2000);
+    return loot < 0 || !summary ? std::string()
+                                : ev[static_cast<size_t>(loot)]["items"].dump() +
+                                      (*summary)["ghost"].value("kind", std::string());
+  };
+  const std::string replay = caseOf({});
+  EXPECT_FALSE(replay.empty());
+  EXPECT_EQ(caseOf({}), replay);
+  EXPECT_EQ(caseOf({"--seed", "0"}), replay);
+  EXPECT_NE(caseOf({"--seed", "12345"}), replay);
 }
 
 // A team name that reaches the event log without the command line's check (the runner used as a

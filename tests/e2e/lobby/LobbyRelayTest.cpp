@@ -31,8 +31,8 @@ TEST_F(LobbyOverRelay, APrivateTeamIsNotFoundAtRandomButIsJoinedByCode) {
 TEST_F(LobbyOverRelay, AFifthMemberAndUnknownOrClosedTeamsAreRefusedWithTheRelaysCode) {
   BadCodesAndRefusals(carrier());
 }
-TEST_F(LobbyOverRelay, ACodeClashRetriesOnceWithANewHiddenTeam) {
-  CodeClashRetriesHidden(carrier());
+TEST_F(LobbyOverRelay, ACodeClashRetriesOnceWithANewCodeAndTheVisibilityThePlayerChose) {
+  CodeClashRetriesAsChosen(carrier());
 }
 TEST_F(LobbyOverRelay, TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst) {
   TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst(carrier());

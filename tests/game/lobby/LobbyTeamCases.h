@@ -141,24 +141,30 @@ inline void BadCodesAndRefusals(LobbyCarrier carrier) {
   EXPECT_FALSE(lobby.client(4).InTeam());
 }
 
-inline void CodeClashRetriesHidden(LobbyCarrier carrier) {
-  Lobby lobby(2, carrier);
-  TeamConnecter* connecter = lobby.teams(1)->teamConnecter;
-  ASSERT_NE(connecter, nullptr);
-  connecter->codeRandom.Seed(99);
-  Random peek(99);
-  const std::string taken = MakeTeamCode(peek);
-  ASSERT_TRUE(lobby.client(0).CreateTeam(taken));
-  ASSERT_TRUE(lobby.Settle([&] { return lobby.client(0).InTeam(); }));  // over a relay it takes a moment
-  ASSERT_TRUE(lobby.teams(1)->visibilityTicker->isVisible());           // asked for a public team
-  lobby.Tap(1, "CreateTeamButton");
-  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(1); }));
-  const net::TeamInfo* team = lobby.client(1).CurrentTeam();
-  EXPECT_NE(team->name, taken);
-  EXPECT_EQ(team->name, MakeTeamCode(peek));  // the code after the taken one
-  EXPECT_FALSE(team->isVisible);
-  EXPECT_EQ(lobby.app(1).log().Count("the team code is taken", LogLevel::Info), 1);
-  EXPECT_EQ(lobby.app(1).FindObjectsOfType<MultiplayerHub>().size(), 1u);
+// Another team holds the drawn code: the team is made under the next code, as public or private as the
+// player asked for.
+inline void CodeClashRetriesAsChosen(LobbyCarrier carrier) {
+  for (bool isPublic : {true, false}) {
+    SCOPED_TRACE(isPublic ? "public" : "private");
+    Lobby lobby(2, carrier);
+    TeamConnecter* connecter = lobby.teams(1)->teamConnecter;
+    ASSERT_NE(connecter, nullptr);
+    connecter->codeRandom.Seed(99);
+    Random peek(99);
+    const std::string taken = MakeTeamCode(peek);
+    ASSERT_TRUE(lobby.client(0).CreateTeam(taken));
+    ASSERT_TRUE(lobby.Settle([&] { return lobby.client(0).InTeam(); }));  // over a relay it takes a moment
+    if (!isPublic) lobby.Tap(1, "PublicTicker");
+    ASSERT_EQ(lobby.teams(1)->visibilityTicker->isVisible(), isPublic);
+    lobby.Tap(1, "CreateTeamButton");
+    ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(1); }));
+    const net::TeamInfo* team = lobby.client(1).CurrentTeam();
+    EXPECT_NE(team->name, taken);
+    EXPECT_EQ(team->name, MakeTeamCode(peek));  // the code after the taken one
+    EXPECT_EQ(team->isVisible, isPublic);
+    EXPECT_EQ(lobby.app(1).log().Count("the team code is taken", LogLevel::Info), 1);
+    EXPECT_EQ(lobby.app(1).FindObjectsOfType<MultiplayerHub>().size(), 1u);
+  }
 }
 
 }  // namespace sv::game::test

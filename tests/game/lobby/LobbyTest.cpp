@@ -8,8 +8,10 @@
 #include "LobbyContentCase.h"
 #include "LobbyTeamCases.h"
 #include "engine/Random.h"
+#include "game/agreement/Agreement.h"
 #include "game/bots/BotHost.h"
 #include "game/composition/LocationIniter.h"
+#include "game/composition/MissionSeed.h"
 #include "game/composition/SceneLoader.h"
 #include "game/lobby/LeaveWindow.h"
 #include "game/lobby/PlayersRoom.h"
@@ -35,8 +37,8 @@ TEST(Lobby, BadCodesAreRefusedInTheWindowAndTheServicesRefusalsShowItsCode) {
   BadCodesAndRefusals({});
 }
 
-TEST(Lobby, ACodeClashRetriesOnceWithANewHiddenTeam) {
-  CodeClashRetriesHidden({});
+TEST(Lobby, ACodeClashRetriesOnceWithANewCodeAndTheVisibilityThePlayerChose) {
+  CodeClashRetriesAsChosen({});
 }
 
 TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureEndsTheTeam) {
@@ -64,11 +66,12 @@ TEST(Lobby, ALeavingMemberFreesItsOwnSpotForTheNextJoinerAndTheLeadersDepartureE
   EXPECT_EQ(Lobby::Spots(*lobby.hub(0)), (std::vector<int>{0, 3, 1}));
   EXPECT_EQ(Lobby::Spots(*lobby.hub(3)), (std::vector<int>{0, 3, 1}));
 
-  // The leader goes: everyone else is back in the teams window, out of the team.
+  // The leader goes: everyone else is back in the teams window, out of the team, told why.
   lobby.client(0).LeaveTeam();
   ASSERT_TRUE(lobby.Settle([&] { return lobby.teams(3) && lobby.teams(late); }));
   for (int i : {3, late}) {
     EXPECT_FALSE(lobby.client(i).InTeam());
+    EXPECT_EQ(lobby.Message(i), TeamHubPresenter::leaderLeftText);
     EXPECT_EQ(lobby.hub(i), nullptr);
     EXPECT_EQ(lobby.app(i).FindObjectOfType<PlayersRoom>(), nullptr);
     EXPECT_NE(lobby.app(i).FindObject("Main camera"), nullptr);
@@ -159,7 +162,7 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
   SaveManager(lobby.app(2)).SetInGameStatus(false);
   lobby.StepAll();
   lobby.hub(1)->teamHubPresenter->networkView->RPC("LoadLevel", net::RemoteTarget::All,
-                                                   std::string("ShadowVORN"));
+                                                   std::string("ShadowVORN"), int32_t{7});
   lobby.StepAll(3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -174,8 +177,10 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lobby.app(i).scene().name(), "MultiplayerHub");
     EXPECT_EQ(lobby.app(i).log().Count("\"Attic\" cannot be loaded", LogLevel::Error), 1);
-    // Seeded alike from the team's name before the load was tried.
-    Random expected(StableHash(code));
+    // Seeded alike from the team's name and the leader's mission seed before the load was tried.
+    const uint32_t seed = lobby.app(0).Service<MissionSeed>().seed;
+    EXPECT_EQ(lobby.app(i).Service<MissionSeed>().seed, seed);
+    Random expected(MissionSeed::Combine(code, seed));
     Random drawn = lobby.app(i).random();
     EXPECT_EQ(drawn.NextU32(), expected.NextU32());
     EXPECT_TRUE(lobby.client(i).CurrentTeam()->isOpen);
@@ -183,40 +188,122 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
   }
 }
 
-TEST(Lobby, TheTeamGoesToTheLocationAndComesBackToTheHubTogether) {
+// The ghost, its room and the loot: what makes a mission's case, as the set-up's agreement point reads it.
+std::string CaseOf(const AgreementPoint& setup) {
+  std::string text;
+  for (auto& g : setup.digest.groups)
+    if (g.name == "ghost" || g.name == "loot")
+      for (auto& line : g.lines) text += g.name + ": " + line + "\n";
+  return text;
+}
+
+// Each mission the leader starts is a case of its own, and every member plays the same one. The team is
+// closed while away and comes back to the hub open again, as public as the leader made it.
+TEST(Lobby, EachMissionIsANewCaseForTheWholeTeamThatComesBackToTheHubAsPublicAsItWas) {
   Lobby lobby(2);
-  const std::string code = lobby.Gather(false);
-  lobby.Tap(0, "StartButton");
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_FALSE(lobby.client(i).CurrentTeam()->isOpen);
-    EXPECT_FALSE(lobby.client(i).CurrentTeam()->isVisible);
+  const std::string code = lobby.Gather(true);
+  for (int i = 0; i < 2; ++i) lobby.app(i).Service<AgreementLog>().Attach();
+  auto points = [&](int i) { return &lobby.app(i).Service<AgreementLog>().points(); };
+  std::vector<std::string> cases;
+  for (int mission = 1; mission <= 2; ++mission) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    lobby.Tap(0, "StartButton");
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(lobby.client(i).CurrentTeam()->isOpen);
+      EXPECT_TRUE(lobby.client(i).CurrentTeam()->isVisible) << "closed is enough to keep joiners out";
+    }
+    // The master client runs the set-up's steps; it finishes once every member has done each.
+    ASSERT_TRUE(lobby.Settle([&] { return !points(0)->empty() && !points(1)->empty(); }, 60 * 60));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(lobby.app(i).scene().name(), "ShadowVORN");
+      EXPECT_TRUE(lobby.client(i).LocalMember()->GetBool(SaveManager::isInGameKey));
+      EXPECT_EQ(points(i)->front().name, "setup");
+    }
+    AgreementReport same = CompareAgreement({points(0), points(1)});
+    EXPECT_TRUE(same.agreed) << (same.differences.empty() ? "" : same.differences.front());
+    cases.push_back(CaseOf(points(0)->front()));
+
+    // The results window sends each member back to the lobby scene while still in the team.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(SceneLoader::LoadScene(lobby.app(i), "MultiplayerHub"));
+    lobby.StepAll();
+    ASSERT_TRUE(lobby.Settle([&] {
+      return lobby.InHub(0) && lobby.InHub(1) && lobby.hub(0)->playerPresenters.size() == 2 &&
+             lobby.hub(1)->playerPresenters.size() == 2;
+    }));
+    lobby.StepAll(2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(lobby.client(i).CurrentTeam()->name, code);
+      EXPECT_TRUE(lobby.client(i).CurrentTeam()->isOpen);
+      EXPECT_TRUE(lobby.client(i).CurrentTeam()->isVisible);
+      if (lobby.client(i).IsMasterClient()) {
+        EXPECT_TRUE(lobby.hub(i)->visibilityTicker->isVisible());
+      }
+      EXPECT_EQ(lobby.hub(i)->teamCodeField->text, code);
+      EXPECT_FALSE(lobby.client(i).LocalMember()->GetBool(SaveManager::isInGameKey));
+      std::vector<int> spots = Lobby::Spots(*lobby.hub(i));
+      EXPECT_EQ(std::set<int>(spots.begin(), spots.end()).size(), 2u);
+    }
   }
-  // The master client runs the set-up's steps; it finishes once every member has done each.
+  EXPECT_NE(cases[0], cases[1]) << "the second mission replayed the first's case:\n" << cases[0];
+  // Still public: a newcomer finds the team at random.
+  int late = lobby.AddMember();
+  lobby.Tap(late, "JoinRandomButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(late); }));
+  EXPECT_EQ(lobby.client(late).CurrentTeam()->name, code);
+}
+
+// The leader leaves in the middle of a mission: the others play it out, and on their way back the team,
+// which nobody could start again, ends for them with a line that says why, in the teams window.
+TEST(Lobby, ATeamWhoseLeaderLeftDuringAMissionEndsForTheOthersOnTheirWayBack) {
+  Lobby lobby(3);
+  lobby.Gather();
+  lobby.Tap(0, "StartButton");
   ASSERT_TRUE(lobby.Settle(
       [&] {
         auto* setup = lobby.app(0).FindObjectOfType<LocationIniter>();
         return setup && setup->setupFinished();
       },
       60 * 60));
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(lobby.app(i).scene().name(), "ShadowVORN");
-    EXPECT_TRUE(lobby.client(i).LocalMember()->GetBool(SaveManager::isInGameKey));
+  lobby.client(0).LeaveTeam();
+  ASSERT_TRUE(lobby.Settle(
+      [&] { return lobby.client(1).Members().size() == 2 && lobby.client(2).Members().size() == 2; }));
+  for (int i : {1, 2}) {
+    EXPECT_EQ(lobby.app(i).scene().name(), "ShadowVORN") << "the mission goes on without its leader";
+    ASSERT_TRUE(SceneLoader::LoadScene(lobby.app(i), "MultiplayerHub"));
   }
-  // The results window sends each member back to the lobby scene while still in the team.
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(SceneLoader::LoadScene(lobby.app(i), "MultiplayerHub"));
-  lobby.StepAll();
-  ASSERT_TRUE(lobby.Settle([&] {
-    return lobby.InHub(0) && lobby.InHub(1) && lobby.hub(0)->playerPresenters.size() == 2 &&
-           lobby.hub(1)->playerPresenters.size() == 2;
-  }));
-  for (int i = 0; i < 2; ++i) {
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.teams(1) && lobby.teams(2); }));
+  for (int i : {1, 2}) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lobby.client(i).CurrentTeam()->name, code);
-    EXPECT_TRUE(lobby.client(i).CurrentTeam()->isOpen);
-    EXPECT_EQ(lobby.hub(i)->teamCodeField->text, code);
-    EXPECT_FALSE(lobby.client(i).LocalMember()->GetBool(SaveManager::isInGameKey));
-    std::vector<int> spots = Lobby::Spots(*lobby.hub(i));
-    EXPECT_EQ(std::set<int>(spots.begin(), spots.end()).size(), 2u);
+    EXPECT_FALSE(lobby.client(i).InTeam());
+    EXPECT_EQ(lobby.hub(i), nullptr);
+    EXPECT_EQ(lobby.app(i).FindObjectOfType<PlayersRoom>(), nullptr);
+    EXPECT_EQ(lobby.Message(i), TeamHubPresenter::leaderLeftText);
+  }
+  // The teams window works as ever: one of them makes a team, the other joins it.
+  lobby.Tap(1, "CreateTeamButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(1); }));
+  lobby.TypeCode(2, lobby.client(1).CurrentTeam()->name);
+  lobby.Tap(2, "JoinByCodeButton");
+  ASSERT_TRUE(lobby.Settle([&] { return lobby.InHub(2); })) << lobby.Message(2);
+}
+
+// A request the client refuses on the spot (here its link to the relay ended while it stood in the teams
+// window) never reaches the service, so no answer will come: the loading window closes and the window
+// says why, whichever way into a team was tried.
+TEST(Lobby, ARequestTheClientRefusesAtOnceClosesTheLoadingWindowAndSaysWhy) {
+  Lobby lobby(1);
+  lobby.client(0).Disconnect();
+  for (const char* button : {"CreateTeamButton", "JoinRandomButton", "JoinByCodeButton"}) {
+    SCOPED_TRACE(button);
+    lobby.TypeCode(0, "ABC12");
+    lobby.Tap(0, button);
+    lobby.StepAll();
+    EXPECT_EQ(lobby.app(0).FindObjectOfType<LoadingScreen>(), nullptr);
+    EXPECT_EQ(lobby.Message(0),
+              std::to_string(net::ErrorCode::InvalidOperation) + ": not connected to the relay");
+    EXPECT_FALSE(lobby.client(0).InTeam());
+    EXPECT_NE(lobby.teams(0), nullptr);
   }
 }
 

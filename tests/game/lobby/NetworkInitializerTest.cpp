@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <span>
 
 #include "engine/App.h"
 #include "game/Registration.h"
@@ -68,6 +70,38 @@ TEST(NetworkInitializer, ConnectWaitsTwoSecondsThenReportsTheConnection) {
   EXPECT_EQ(c.connected, 2);
   c.init->Disconnect();
   EXPECT_FALSE(c.net().IsConnected());
+}
+
+// A link that never hears from the relay: what a relay that is down or out of reach gives.
+struct Silent : net::ClientTransport {
+  void Send(std::span<const uint8_t>, bool) override {}
+  void Poll(double, net::TransportSink&) override {}
+  void Close() override {}
+};
+
+// An attempt reports its failure when the client gives up on it (its own time-out, or a link it cannot
+// even open), not when the initializer's longer time-out would have run out; and once.
+TEST(NetworkInitializer, AConnectionAttemptThatGivesUpSaysSoWhenItGivesUp) {
+  Connector c;
+  auto& s = c.net().settings();
+  s.carrier = net::Carrier::Custom;
+  s.timeoutSeconds = 3;
+  s.makeTransport = [] { return std::make_unique<Silent>(); };
+  c.init->Connect();
+  c.app->RunFor(NetworkInitializer::connectDelay + 2.9);
+  EXPECT_EQ(c.failed, 0);
+  c.app->RunFor(0.2);
+  EXPECT_EQ(c.failed, 1) << "the client gave up after its 3 s";
+  c.app->RunFor(NetworkInitializer::timeOut + 1);
+  EXPECT_EQ(c.failed, 1);
+
+  s.makeTransport = [] { return std::unique_ptr<net::ClientTransport>(); };
+  c.init->Connect();
+  c.app->RunFor(NetworkInitializer::connectDelay + 0.1);
+  EXPECT_EQ(c.failed, 2) << "no link could be opened: said at once";
+  c.app->RunFor(NetworkInitializer::timeOut + 1);
+  EXPECT_EQ(c.failed, 2);
+  EXPECT_EQ(c.connected, 0);
 }
 
 }  // namespace
