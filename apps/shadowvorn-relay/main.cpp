@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   cli.add_option("--hold-off-s", o.relay.holdOffSeconds,
-                 "seconds for which an abuser's address may not connect again")
+                 "seconds for which an abuser's address and port may not connect again (its host's other "
+                 "new connections are rationed meanwhile)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   cli.add_option("--stats-every", statsEvery,

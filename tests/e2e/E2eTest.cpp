@@ -52,8 +52,12 @@ struct Relay {
 // A peer on loopback that speaks ENet and the wire directly, as a broken or hostile client would.
 class RawPeer {
  public:
-  explicit RawPeer(int port) {
-    host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+  // From `localPort` of this machine (0: any free one; localPort() says which).
+  explicit RawPeer(int port, uint16_t localPort = 0) {
+    ENetAddress self{};
+    self.host = ENET_HOST_ANY;
+    self.port = localPort;
+    host_ = enet_host_create(&self, 1, 2, 0, 0);
     ENetAddress a{};
     enet_address_set_host(&a, "127.0.0.1");
     a.port = static_cast<enet_uint16>(port);
@@ -87,6 +91,7 @@ class RawPeer {
     }
     return false;
   }
+  uint16_t localPort() const { return host_ ? host_->address.port : 0; }
   int received = 0;
   bool disconnected = false;
 
@@ -157,8 +162,8 @@ TEST(EndToEnd, CreateJoinByCodeJoinRandomAndLeaveAcrossProcesses) {
 // A build whose remote calls differ from the team's is refused when it joins, with the message, and the
 // team never sees it; a random join does not offer it that team. A client of the team's build still joins.
 // A peer whose packets the relay drops as malformed is cut off at the relay's limit, and a new
-// connection from its address is turned away at once; the honest members on the same machine keep
-// playing.
+// connection from its address and port is turned away at once; one from another port of the same machine
+// (a player behind the same NAT) comes in, and the honest members on the machine keep playing.
 TEST(EndToEnd, APeerSendingMalformedMessagesIsCutOffAndHeldOffWhileHonestOnesPlay) {
   ASSERT_EQ(enet_initialize(), 0);
   Relay r(0, 1000, {"--abuse-limit", "5", "--abuse-window-s", "10", "--hold-off-s", "30"});
@@ -170,8 +175,11 @@ TEST(EndToEnd, APeerSendingMalformedMessagesIsCutOffAndHeldOffWhileHonestOnesPla
   b->Send("join ABUSE");
   ASSERT_TRUE(b->WaitFor("joined ABUSE 2")) << b->Unread();
 
+  uint16_t abuserPort = 0;
   {
     RawPeer bad(r.port);
+    abuserPort = bad.localPort();
+    ASSERT_NE(abuserPort, 0);
     ASSERT_TRUE(bad.WaitFor(ENET_EVENT_TYPE_CONNECT, 5));
     bad.Send(sv::net::EncodeClient(sv::net::msg::Hello{}));
     ASSERT_TRUE(bad.WaitFor(ENET_EVENT_TYPE_RECEIVE, 5)) << "no welcome";
@@ -182,13 +190,21 @@ TEST(EndToEnd, APeerSendingMalformedMessagesIsCutOffAndHeldOffWhileHonestOnesPla
     EXPECT_TRUE(bad.WaitFor(ENET_EVENT_TYPE_DISCONNECT, 5)) << "still connected after the limit";
   }
   {
-    RawPeer again(r.port);
+    RawPeer again(r.port, abuserPort);
+    ASSERT_EQ(again.localPort(), abuserPort);
     bool connected = again.WaitFor(ENET_EVENT_TYPE_CONNECT, 5);
     if (connected) {
       again.Send(sv::net::EncodeClient(sv::net::msg::Hello{}));
       EXPECT_TRUE(again.WaitFor(ENET_EVENT_TYPE_DISCONNECT, 5)) << "a held-off address was let in";
     }
     EXPECT_EQ(again.received, 0) << "a held-off address was welcomed";
+  }
+  {
+    RawPeer neighbour(r.port);
+    ASSERT_TRUE(neighbour.WaitFor(ENET_EVENT_TYPE_CONNECT, 5));
+    neighbour.Send(sv::net::EncodeClient(sv::net::msg::Hello{}));
+    EXPECT_TRUE(neighbour.WaitFor(ENET_EVENT_TYPE_RECEIVE, 5)) << "another port of the host was turned away";
+    EXPECT_FALSE(neighbour.disconnected);
   }
   a->Send("call 8");
   EXPECT_TRUE(b->WaitFor("call 8 from 1")) << b->Unread();

@@ -473,7 +473,7 @@ void EnetRelayServer::Service(uint32_t timeoutMs) {
         byId_[id] = ev.peer;
         char ip[64] = {};
         if (enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip) != 0) ip[0] = 0;
-        relay_->OnConnect(id, Now(), ip);
+        relay_->OnConnect(id, Now(), ip, ev.peer->address.port);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {

@@ -54,23 +54,41 @@ Relay::~Relay() = default;
 
 // ---- carrier events ----
 
-void Relay::OnConnect(PeerId id, double now, std::string_view address) {
+namespace {
+std::string Endpoint(std::string_view host, uint16_t port) {
+  return std::string(host) + ":" + std::to_string(port);
+}
+}  // namespace
+
+void Relay::OnConnect(PeerId id, double now, std::string_view address, uint16_t port) {
   Tick(now);
   // A carrier that reuses an id for a new connection ends the old one first: its member leaves.
   if (peers_.count(id)) OnDisconnect(id, true);
   if (!address.empty()) {
-    auto held = heldOff_.find(address);
+    std::string endpoint = Endpoint(address, port);
+    std::string refused;
+    auto held = heldOff_.find(endpoint);
+    auto host = heldHosts_.find(address);
     if (held != heldOff_.end() && held->second > now) {
-      link_.Log("relay: refused a connection from " + std::string(address) + ": held off for " +
-                std::to_string(std::lround(held->second - now)) + " s more after abuse");
+      refused = endpoint + ": held off for " + std::to_string(std::lround(held->second - now)) +
+                " s more after abuse";
+    } else if (host != heldHosts_.end() && host->second.until > now &&
+               !host->second.connects.Take(1, settings_.heldHostConnectsPerSecond,
+                                           settings_.heldHostConnectBurst, now)) {
+      refused = endpoint + ": its host has an abuser held off, and connects again too often";
+    }
+    if (!refused.empty()) {
+      link_.Log("relay: refused a connection from " + refused);
       link_.Disconnect(id);
       return;  // no peer: anything it sends before it is gone is ignored
     }
     if (held != heldOff_.end()) heldOff_.erase(held);
+    if (host != heldHosts_.end() && host->second.until <= now) heldHosts_.erase(host);
   }
   auto p = std::make_unique<Peer>();
   p->id = id;
   p->address = std::string(address);
+  p->port = port;
   peers_.emplace(id, std::move(p));
 }
 
@@ -279,9 +297,12 @@ void Relay::ChargeAbuse(Peer& p, double now) {
                      std::to_string(static_cast<int>(settings_.abuseWindowSeconds)) + " s";
   if (!p.address.empty()) {
     std::erase_if(heldOff_, [&](const auto& h) { return h.second <= now; });
-    heldOff_[p.address] = now + settings_.holdOffSeconds;
-    line += "; " + p.address + " is held off for " +
-            std::to_string(static_cast<int>(settings_.holdOffSeconds)) + " s";
+    std::erase_if(heldHosts_, [&](const auto& h) { return h.second.until <= now; });
+    std::string endpoint = Endpoint(p.address, p.port);
+    heldOff_[endpoint] = now + settings_.holdOffSeconds;
+    heldHosts_[p.address].until = now + settings_.holdOffSeconds;
+    line += "; " + endpoint + " is held off for " + std::to_string(static_cast<int>(settings_.holdOffSeconds)) +
+            " s";
   }
   link_.Log(line);
   p.abuse.clear();

@@ -8,7 +8,9 @@
 // views it names (spawn ids inside its own range, position updates and removals only for views it owns;
 // scene views belong to the master client). A failed check drops the packet with a log line naming the
 // peer and the reason; it never changes another member's state. A peer that keeps sending oversized,
-// malformed or over-rate packets loses its connection, and its address is held off for a while. A
+// malformed or over-rate packets loses its connection, and its address and port are held off for a while
+// (other connections from its host, a household behind one NAT or a member rejoining, come through at a
+// bounded rate meanwhile). A
 // joiner must bring the team's vocabulary (its build's remote calls and content), or it is refused.
 //
 // Not thread-safe: one thread drives a Relay (the server loop, or the thread stepping the hub's Apps).
@@ -89,12 +91,17 @@ struct RelaySettings {
   double logLinesPerSecond = 2;
   double logBurst = 10;
   // Abuse costs the connection: a peer with `abuseLimit` packets dropped as too large, malformed or over
-  // its rate within `abuseWindowSeconds` is disconnected, and new connections from its address are
-  // refused for `holdOffSeconds`. An honest client never has one such drop; a flood reaches the limit
-  // in a fraction of a second. 0 turns it off.
+  // its rate within `abuseWindowSeconds` is disconnected, and new connections from its exact address and
+  // port are refused for `holdOffSeconds`. An honest client never has one such drop; a flood reaches the
+  // limit in a fraction of a second. 0 turns it off. Players share addresses behind a NAT, and a client
+  // that connects again does so from a new port: while a host has a held-off port, its other new
+  // connections are let through at `heldHostConnectsPerSecond` (after a burst of `heldHostConnectBurst`),
+  // so that its honest players get in and the abuser cannot come back faster than that.
   int abuseLimit = 500;
   double abuseWindowSeconds = 10;
   double holdOffSeconds = 60;
+  double heldHostConnectsPerSecond = 1;
+  double heldHostConnectBurst = 4;
   // A member whose link drops without a leave keeps its slot (actor number, nickname, properties) this
   // long, so that it can rejoin with the token it was handed on entering. 0: it leaves at once.
   double rejoinWindowSeconds = 60;
@@ -127,9 +134,10 @@ class Relay {
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
 
-  // Carrier events. `now` is the carrier's clock in seconds (rates are measured with it). `address`
-  // is where the peer connects from (its IP), for holding off abusers; carriers that have none pass "".
-  void OnConnect(PeerId peer, double now, std::string_view address = {});
+  // Carrier events. `now` is the carrier's clock in seconds (rates are measured with it). `address` and
+  // `port` are where the peer connects from (its IP and UDP port), for holding off abusers; carriers that
+  // have none pass "".
+  void OnConnect(PeerId peer, double now, std::string_view address = {}, uint16_t port = 0);
   void OnReceive(PeerId peer, std::span<const uint8_t> packet, double now);
   // The peer is gone. A member whose link dropped (timed out, cut off) is away: its slot waits for a
   // rejoin until the window runs out. One that closed on purpose (`leaving`) or was cut off for abuse
@@ -177,7 +185,8 @@ class Relay {
     Properties properties;
     Bucket messages, bytes, logLines, voice;
     uint32_t suppressedLogs = 0;
-    std::string address;
+    std::string address;  // its host
+    uint16_t port = 0;
     std::vector<double> abuse;  // when its recent abusive drops happened, oldest first
     bool cutOff = false;        // disconnected for abuse; the carrier has yet to report it gone
     uint64_t rejoinToken = 0;   // handed over on entering a team
@@ -247,7 +256,14 @@ class Relay {
   std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
   std::map<std::string, std::unique_ptr<Team>, std::less<>> teams_;
   std::map<uint64_t, Team*> joinOrder_;
-  std::map<std::string, double, std::less<>> heldOff_;  // address -> until when
+  // Abusers' "host:port" -> until when; and per host with such an endpoint, until when its other new
+  // connections are rationed, and their ration.
+  std::map<std::string, double, std::less<>> heldOff_;
+  struct HeldHost {
+    double until = 0;
+    Bucket connects;
+  };
+  std::map<std::string, HeldHost, std::less<>> heldHosts_;
   std::vector<std::unique_ptr<Peer>> away_;             // members whose slot waits for a rejoin
   double now_ = 0;                                      // the latest carrier time seen
   uint64_t nextSerial_ = 1;

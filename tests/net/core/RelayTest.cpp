@@ -493,28 +493,35 @@ TEST_F(RelayTest, ACarrierReusingAPeerIdEndsTheOldMembershipFirst) {
   EXPECT_EQ(relay->stats().Dropped(DropReason::NotGreeted), 1u);
 }
 
-// A peer whose packets keep being dropped as malformed is cut off at the limit and its address held off
-// for a while; drops spread wider than the window never add up; an honest member on the same machine
-// keeps playing throughout.
-TEST_F(RelayTest, AbuseCostsTheConnectionAndHoldsTheAddressOffButNotItsHonestNeighbour) {
+// A peer whose packets keep being dropped as malformed is cut off at the limit and its address and port
+// held off for a while; drops spread wider than the window never add up. Its host is not locked out: an
+// honest member on the same machine keeps playing, gets back in on a new port after its link drops, and
+// fresh connections from the host come through at a bounded rate, never the abuser's own endpoint.
+TEST_F(RelayTest, AbuseHoldsOffTheAbusersAddressAndPortAndRationsItsHostsNewConnections) {
   RelaySettings s;
   s.abuseLimit = 5;
   s.abuseWindowSeconds = 10;
   s.holdOffSeconds = 30;
+  s.heldHostConnectsPerSecond = 1;
+  s.heldHostConnectBurst = 2;
   Reset(s);
-  auto connectFrom = [&](const std::string& address) {
+  auto connectFrom = [&](const std::string& address, uint16_t port) {
     PeerId p = nextPeer++;
-    relay->OnConnect(p, now, address);
+    relay->OnConnect(p, now, address, port);
     Send(p, msg::Hello{});
     return p;
   };
-  PeerId host = connectFrom("10.0.0.2");
+  auto welcomed = [&](PeerId p) { return Take<msg::Welcome>(p).size() == 1; };
+  PeerId host = connectFrom("10.0.0.2", 4000);
   Send(host, msg::CreateTeam{"ABC12", true, true, 4, "Host", {}});
-  PeerId honest = connectFrom("127.0.0.1");
+  PeerId honest = connectFrom("127.0.0.1", 5000);
   Send(honest, msg::JoinTeam{"ABC12", "Honest", {}});
-  PeerId abuser = connectFrom("127.0.0.1");
+  auto honestIn = Take<msg::TeamEntered>(honest);
+  ASSERT_EQ(honestIn.size(), 1u);
+  PeerId abuser = connectFrom("127.0.0.1", 5001);
   Send(abuser, msg::JoinTeam{"ABC12", "Abuser", {}});
-  ASSERT_EQ(Take<msg::TeamEntered>(abuser).size(), 1u);
+  auto abuserIn = Take<msg::TeamEntered>(abuser);
+  ASSERT_EQ(abuserIn.size(), 1u);
   ClearAll();
   const Bytes garbage{static_cast<uint8_t>(ClientMsg::SendRpc), 9, 9};
 
@@ -529,7 +536,7 @@ TEST_F(RelayTest, AbuseCostsTheConnectionAndHoldsTheAddressOffButNotItsHonestNei
   ASSERT_FALSE(link.log.empty());
   EXPECT_NE(link.log.back().find("disconnecting peer " + std::to_string(abuser)), std::string::npos)
       << link.log.back();
-  EXPECT_NE(link.log.back().find("127.0.0.1 is held off for 30 s"), std::string::npos) << link.log.back();
+  EXPECT_NE(link.log.back().find("127.0.0.1:5001 is held off for 30 s"), std::string::npos) << link.log.back();
   EXPECT_EQ(Take<msg::MemberLeft>(host).size(), 1u);
   uint64_t dropped = relay->stats().TotalDropped();
   relay->OnReceive(abuser, garbage, now);  // before the carrier reports it gone: ignored, not counted
@@ -542,17 +549,42 @@ TEST_F(RelayTest, AbuseCostsTheConnectionAndHoldsTheAddressOffButNotItsHonestNei
   Send(host, msg::SendRpc{RemoteTarget::Others, 15, "Use", {}});
   EXPECT_EQ(Take<msg::RpcCall>(honest).size(), 1u);
 
-  // A new connection from the held address is refused until the hold ends; others are not.
-  now += 5;
-  PeerId again = connectFrom("127.0.0.1");
+  // Its link drops; it is back at once on a new port of the same host, in its place.
+  now += 1;
+  relay->OnDisconnect(honest);
+  PeerId back = connectFrom("127.0.0.1", 5002);
+  ASSERT_TRUE(welcomed(back));
+  Send(back, msg::RejoinTeam{"ABC12", honestIn[0].rejoinToken, 0});
+  auto rejoined = Take<msg::TeamEntered>(back);
+  ASSERT_EQ(rejoined.size(), 1u);
+  EXPECT_EQ(rejoined[0].localActor, honestIn[0].localActor);
+
+  // The abuser's own endpoint stays refused; the host's other new connections pass, a burst and then one
+  // a second; the abuser's place is not kept for it to come back to.
+  PeerId again = connectFrom("127.0.0.1", 5001);
   EXPECT_EQ(link.disconnected.back(), again);
-  EXPECT_TRUE(Take<msg::Welcome>(again).empty());
-  PeerId elsewhere = connectFrom("10.0.0.3");
-  EXPECT_EQ(Take<msg::Welcome>(elsewhere).size(), 1u);
-  now += 26;
-  PeerId later = connectFrom("127.0.0.1");
-  EXPECT_EQ(Take<msg::Welcome>(later).size(), 1u);
-  EXPECT_NE(link.disconnected.back(), later);
+  EXPECT_FALSE(welcomed(again));
+  PeerId fresh = connectFrom("127.0.0.1", 6000);
+  EXPECT_TRUE(welcomed(fresh)) << "the burst's second";
+  PeerId tooSoon = connectFrom("127.0.0.1", 6001);
+  EXPECT_FALSE(welcomed(tooSoon));
+  EXPECT_EQ(link.disconnected.back(), tooSoon);
+  EXPECT_NE(link.log.back().find("connects again too often"), std::string::npos) << link.log.back();
+  PeerId elsewhere = connectFrom("10.0.0.3", 4000);
+  EXPECT_TRUE(welcomed(elsewhere)) << "other hosts are not rationed";
+  now += 1.1;
+  PeerId nextSecond = connectFrom("127.0.0.1", 6002);
+  EXPECT_TRUE(welcomed(nextSecond));
+  Send(nextSecond, msg::RejoinTeam{"ABC12", abuserIn[0].rejoinToken, 0});
+  auto refusal = Take<msg::TeamRequestFailed>(nextSecond);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_EQ(refusal[0].code, ErrorCode::StaleRejoinToken);
+
+  // Once the hold ends, the endpoint connects again and the host is no longer rationed.
+  now += 29;
+  PeerId later = connectFrom("127.0.0.1", 5001);
+  EXPECT_TRUE(welcomed(later));
+  for (uint16_t port = 7000; port < 7004; ++port) EXPECT_TRUE(welcomed(connectFrom("127.0.0.1", port)));
 }
 
 // A joiner whose build's vocabulary differs from the team's is refused with the one message the players
