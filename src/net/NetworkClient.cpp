@@ -208,6 +208,7 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
     bool wasMaster = IsMasterClient();
     rejoining_ = true;  // from here IsMasterClient() is false
     rejoinAsked_ = settings_.askBeforeRejoin;
+    rejoinViaFront_ = false;
     rejoinDeadline_ = Now() + settings_.rejoinSeconds;
     nextRejoinTry_ = Now();
     // What the others do for this member's drop happens here too: what it held falls where it stands,
@@ -651,7 +652,22 @@ std::unique_ptr<ClientTransport> NetworkClient::OpenTeamLink(std::string& error)
 }
 
 bool NetworkClient::Reconnect(std::string& error) {
-  transport_ = OpenTeamLink(error);
+  // Every other try asks the relay this client first reached, when the team lives elsewhere: a team whose
+  // relay died is never answered where it lived, but that relay finds out from the team directory
+  // whether it is still anywhere.
+  bool viaFront = rejoinViaFront_ && settings_.carrier == Carrier::Enet &&
+                  (settings_.host != teamHost_ || settings_.port != teamPort_);
+  rejoinViaFront_ = !rejoinViaFront_;
+  if (viaFront) {
+    app_.log().Info(std::string(kPrefix) + "asking the relay at " + settings_.host + ":" +
+                    std::to_string(settings_.port) + " for team \"" + team_->name + "\"");
+    transport_ = EnetClientTransport::Create(
+        {settings_.host, settings_.port, settings_.peerTimeoutMs,
+         static_cast<uint32_t>(std::clamp(settings_.timeoutSeconds, 0.0, 600.0) * 1000)},
+        &error);
+  } else {
+    transport_ = OpenTeamLink(error);
+  }
   if (!transport_) return false;
   state_ = State::Connecting;
   connectDeadline_ = Now() + std::min(settings_.timeoutSeconds, std::max(1.0, rejoinDeadline_ - Now()));
@@ -794,7 +810,15 @@ void NetworkClient::Process(const RelayMessage& message) {
         } else if constexpr (std::is_same_v<T, msg::TeamRequestFailed>) {
           if (leaveAcks_ > 0) return;
           if (m.request == TeamRequest::Rejoin) {
-            if (rejoining_) RejoinFailed(m.code, m.message);
+            if (!rejoining_) return;
+            if (m.code != ErrorCode::DirectoryUnavailable) {
+              RejoinFailed(m.code, m.message);
+              return;
+            }
+            // Nobody can tell yet whether the team is still anywhere: ask again.
+            app_.log().Info(std::string(kPrefix) + "rejoin not answered: " + m.message + "; trying again");
+            CloseTransport();
+            nextRejoinTry_ = Now() + 1;
             return;
           }
           pending_ = Pending::None;
@@ -820,6 +844,17 @@ void NetworkClient::Process(const RelayMessage& message) {
               break;  // answered above
           }
         } else if constexpr (std::is_same_v<T, msg::Redirect>) {
+          if (rejoining_ && m.request == TeamRequest::Rejoin) {
+            // The team lives on: its own host is where to get back in.
+            app_.log().Info(std::string(kPrefix) + "team \"" + m.team + "\" is on " + m.host + ":" +
+                            std::to_string(m.port) + "; rejoining there");
+            teamHost_ = m.host;
+            teamPort_ = m.port;
+            CloseTransport();
+            rejoinViaFront_ = false;
+            nextRejoinTry_ = Now();
+            return;
+          }
           FollowRedirect(m);
         } else if constexpr (std::is_same_v<T, msg::TeamLeft>) {
           if (leaveAcks_ > 0) --leaveAcks_;

@@ -339,7 +339,8 @@ class NetworkClient : public AppService, private TransportSink {
   uint16_t teamPort_ = 0;
   uint64_t rejoinToken_ = 0;
   bool rejoining_ = false;
-  bool rejoinAsked_ = false;  // while rejoining: waiting for Rejoin() before trying
+  bool rejoinAsked_ = false;     // while rejoining: waiting for Rejoin() before trying
+  bool rejoinViaFront_ = false;  // the next try asks the relay of settings_ rather than the team's host
   double rejoinDeadline_ = 0;
   double nextRejoinTry_ = 0;
   // The link that gives a declined team's kept place up; it outlives the team, and any new connection.

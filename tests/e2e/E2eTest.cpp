@@ -495,6 +495,33 @@ TEST(EndToEnd, AKilledRelaysTeamsLeaveTheDirectoryWhileTheOthersPlayOn) {
   EXPECT_TRUE(c->WaitFor("join-failed 32758", 10)) << c->Unread();
 }
 
+// A member that joined through another relay than the one holding its team loses its link when that
+// relay dies. Its way back asks the relay it came through, which learns from the directory (within its
+// time-to-live) that the team is gone: the rejoin ends then, as a team that could not be found again,
+// instead of dialling the dead relay for the whole rejoin window.
+TEST(EndToEnd, ARejoinEndsAsSoonAsTheDirectoryNoLongerKnowsTheTeamOfADeadRelay) {
+  if (!Redis::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+  Redis redis;
+  ASSERT_TRUE(redis.Start());
+  auto doomed = std::make_unique<Relay>(0, 1000, SharedDirectory(redis));
+  Relay survivor(0, 1000, SharedDirectory(redis));
+  auto a = Client(*doomed, "Ann");
+  a->Send("create GON01");
+  ASSERT_TRUE(a->WaitFor("joined GON01 1"));
+  auto b = Client(survivor, "Bob");
+  b->Send("join GON01");
+  ASSERT_TRUE(b->WaitFor("joined GON01 2", 10)) << b->Unread();
+
+  doomed->p->Signal(SIGKILL);
+  ASSERT_EQ(doomed->p->WaitExit(5), 128 + SIGKILL);
+  ASSERT_TRUE(b->WaitFor("connection-lost", 10)) << b->Unread();
+  // The client would go on trying for 60 s; a dead relay's entry lives 2 s (and a refresh).
+  auto refused = b->WaitFor("rejoin-failed", 45);
+  ASSERT_TRUE(refused) << b->Unread();
+  EXPECT_EQ(refused->rfind("rejoin-failed " + std::to_string(sv::net::ErrorCode::TeamNotFound) + " ", 0), 0u)
+      << *refused;
+}
+
 TEST(EndToEnd, WithRedisGoneRelaysServeTheirOwnTeamsAndHealWhenItIsBack) {
   if (!Redis::Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
   auto redis = std::make_unique<Redis>();

@@ -58,6 +58,10 @@ void Wire(net::NetworkClient& c) {
   c.onConnected.AddListener([] { Say("connected"); });
   c.onConnectFailed.AddListener([](const std::string& why) { Say("connect-failed " + why); });
   c.onDisconnected.AddListener([](const std::string& why) { Say("disconnected " + why); });
+  c.onConnectionLost.AddListener([](const std::string& why) { Say("connection-lost " + why); });
+  c.onTeamRejoined.AddListener([](const std::string& n) { Say("rejoined " + n); });
+  c.onRejoinFailed.AddListener(
+      [](int16_t code, const std::string& m) { Say("rejoin-failed " + std::to_string(code) + " " + m); });
   c.onTeamCreated.AddListener([](const std::string& n) { Say("created " + n); });
   c.onTeamJoined.AddListener(
       [&c](const std::string& n) { Say("joined " + n + " " + std::to_string(c.LocalActorNumber())); });

@@ -40,6 +40,8 @@ std::string TeamReconnect::RefusalText(int16_t code, const std::string& message,
   switch (code) {
     case E::TeamEnded:
       return "Your team's game ended while you were away.";
+    case E::TeamNotFound:
+      return "The connection to the relay was lost and your team could not be found again.";
     case E::StaleRejoinToken:
       return "You were away too long: your place in the team was not kept.";
     case E::TeamFull:

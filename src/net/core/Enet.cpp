@@ -630,8 +630,17 @@ struct RelayService::Router : TeamRouter {
         }
         return Sent(at, team);
       }
-      case TeamRequest::Rejoin:
-        break;  // never routed: a member rejoins on the host that held its team
+      case TeamRequest::Rejoin: {
+        // Asked for a team this host does not hold. A place that names this very host is a directory entry
+        // its last holder left behind (this relay was restarted under it).
+        DirectoryStatus st = directory->Find(name, at);
+        if (st == DirectoryStatus::Unavailable)
+          return Failed(ErrorCode::DirectoryUnavailable,
+                        "The team directory cannot be reached; try again shortly");
+        if (st != DirectoryStatus::Ok || at == self)
+          return Failed(ErrorCode::TeamNotFound, "No team named \"" + std::string(name) + "\" exists");
+        return Sent(at, std::string(name));
+      }
     }
     return r;
   }

@@ -301,8 +301,8 @@ void Relay::ChargeAbuse(Peer& p, double now) {
     std::string endpoint = Endpoint(p.address, p.port);
     heldOff_[endpoint] = now + settings_.holdOffSeconds;
     heldHosts_[p.address].until = now + settings_.holdOffSeconds;
-    line += "; " + endpoint + " is held off for " + std::to_string(static_cast<int>(settings_.holdOffSeconds)) +
-            " s";
+    line += "; " + endpoint + " is held off for " +
+            std::to_string(static_cast<int>(settings_.holdOffSeconds)) + " s";
   }
   link_.Log(line);
   p.abuse.clear();
@@ -510,7 +510,14 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
   }
   auto it = teams_.find(m.name);
   if (it == teams_.end()) {
-    Fail(p, TeamRequest::Rejoin, ErrorCode::TeamEnded, "Team \"" + m.name + "\" has ended");
+    if (EndedHere(m.name)) {
+      Fail(p, TeamRequest::Rejoin, ErrorCode::TeamEnded, "Team \"" + m.name + "\" has ended");
+      return;
+    }
+    // Never held here, or held by a relay that has gone: where it lives on, the client is sent there.
+    std::string routed;
+    if (Routed(p, TeamRequest::Rejoin, m.name, m.vocabulary, routed)) return;
+    Fail(p, TeamRequest::Rejoin, ErrorCode::TeamNotFound, "No team named \"" + m.name + "\" is known here");
     return;
   }
   Team& t = *it->second;
@@ -600,6 +607,7 @@ void Relay::Leave(Peer& p) {
   p.properties.clear();
   if (t->members.empty()) {
     if (router_) router_->Ended(t->name);
+    RememberEnded(t->name);
     joinOrder_.erase(t->serial);
     teams_.erase(t->name);
     return;
@@ -607,6 +615,21 @@ void Relay::Leave(Peer& p) {
   Tell(*t, false);
   Broadcast(*t, 0, msg::MemberLeft{actor});
   PickMaster(*t);
+}
+
+void Relay::RememberEnded(const std::string& name) {
+  std::erase_if(ended_, [&](const auto& e) { return e.second <= now_; });
+  if (ended_.size() >= kMaxEndedTeams) {
+    auto oldest = std::min_element(ended_.begin(), ended_.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+    ended_.erase(oldest);
+  }
+  ended_[name] = now_ + settings_.endedTeamMemorySeconds;
+}
+
+bool Relay::EndedHere(std::string_view name) const {
+  auto it = ended_.find(name);
+  return it != ended_.end() && it->second > now_;
 }
 
 void Relay::UpdateMember(Peer& p, msg::UpdateMember& m, double now) {

@@ -70,6 +70,8 @@ class TeamRouter {
     std::string message;
   };
   // `name` is empty for a random join; `vocabulary` is the asking build's, which a random join must match.
+  // A rejoin is asked only for a team this relay does not hold: Elsewhere where it lives on, Fail with
+  // ErrorCode::TeamNotFound where it is known nowhere.
   virtual Route Place(TeamRequest request, std::string_view name, uint64_t vocabulary) = 0;
   virtual void Changed(const RelayTeamState& team) = 0;
   virtual void Ended(std::string_view name) = 0;
@@ -105,6 +107,11 @@ struct RelaySettings {
   // A member whose link drops without a leave keeps its slot (actor number, nickname, properties) this
   // long, so that it can rejoin with the token it was handed on entering. 0: it leaves at once.
   double rejoinWindowSeconds = 60;
+  // How long the names of teams that ended here are remembered (at most kMaxEndedTeams of them), so that
+  // a member coming back is told its team ended rather than that no such team is known. A relay that
+  // never held the team (restarted under it, or another relay the directory finds no team for) says the
+  // latter.
+  double endedTeamMemorySeconds = 600;
 };
 
 enum class DropReason : uint8_t {
@@ -264,8 +271,12 @@ class Relay {
     Bucket connects;
   };
   std::map<std::string, HeldHost, std::less<>> heldHosts_;
-  std::vector<std::unique_ptr<Peer>> away_;             // members whose slot waits for a rejoin
-  double now_ = 0;                                      // the latest carrier time seen
+  std::vector<std::unique_ptr<Peer>> away_;  // members whose slot waits for a rejoin
+  static constexpr size_t kMaxEndedTeams = 4096;
+  std::map<std::string, double, std::less<>> ended_;  // team name -> until when it is remembered
+  void RememberEnded(const std::string& name);
+  bool EndedHere(std::string_view name) const;
+  double now_ = 0;  // the latest carrier time seen
   uint64_t nextSerial_ = 1;
   Bytes scratch_;
 };

@@ -52,7 +52,8 @@ inline constexpr int16_t TeamClosed = 32764;
 inline constexpr int16_t TeamFull = 32765;
 inline constexpr int16_t TeamExists = 32766;  // a team of that name exists
 // Rejoins after a dropped link: the team has ended meanwhile; the member's slot was given up (its window
-// ran out) or the token was never this team's. A rejoin to a team whose freed slot was taken gets TeamFull.
+// ran out) or the token was never this team's. A rejoin to a team whose freed slot was taken gets TeamFull;
+// one that no relay knows of any more (its relay died or was restarted) gets TeamNotFound.
 inline constexpr int16_t TeamEnded = -7;
 inline constexpr int16_t StaleRejoinToken = -8;
 }  // namespace ErrorCode

@@ -917,7 +917,7 @@ template <>
 struct Layout<msg::Redirect> {
   static constexpr auto kTag = RelayMsg::Redirect;
   static constexpr auto kFields = std::tuple{
-      wire::Of<&msg::Redirect::request>(wire::Enum<TeamRequest>{TeamRequest::JoinRandom, "team request"}),
+      wire::Of<&msg::Redirect::request>(wire::Enum<TeamRequest>{TeamRequest::Rejoin, "team request"}),
       wire::Of<&msg::Redirect::host>(wire::Text{kMaxHostBytes, "host", true}),
       wire::Of<&msg::Redirect::port>(wire::Port{}),
       wire::Of<&msg::Redirect::team>(wire::Text{kMaxNameBytes, "team name"})};

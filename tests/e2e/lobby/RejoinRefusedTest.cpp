@@ -34,19 +34,24 @@ void PrintTo(const Refusal& r, std::ostream* os) {
   *os << r.name;
 }
 
-class RejoinRefused : public ::testing::TestWithParam<Refusal> {
+class TeamOnRelay : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Not quiet: the relay's "did not rejoin" lines tell when a slot has been given up.
+    StartRelay("0");
+    script = dir.Write("mission.txt", kMission);
+  }
+  // Not quiet: the relay's "did not rejoin" lines tell when a slot has been given up. One thread, so that
+  // a relay started again on the same port is where the team lived.
+  void StartRelay(const std::string& port) {
     relay = std::make_unique<ChildProcess>(
         SV_RELAY_BIN,
-        std::vector<std::string>{"--address", "127.0.0.1", "--port", "0", "--peer-timeout-ms", "1000",
-                                 "--rejoin-window-s", "1"},
+        std::vector<std::string>{"--address", "127.0.0.1", "--port", port, "--peer-timeout-ms", "1000",
+                                 "--rejoin-window-s", "1", "--shards", "0"},
         ChildOptions{.errors = true});
     auto line = relay->WaitFor("listening on ");
     ASSERT_TRUE(line) << relay->Unread();
-    address = "127.0.0.1:" + line->substr(line->rfind(':') + 1);
-    script = dir.Write("mission.txt", kMission);
+    relayPort = line->substr(line->rfind(':') + 1);
+    address = "127.0.0.1:" + relayPort;
   }
   Member& Start(int as, const std::string& lobby) {
     std::vector<std::string> args = {"--headless",
@@ -77,24 +82,31 @@ class RejoinRefused : public ::testing::TestWithParam<Refusal> {
   }
 
   std::unique_ptr<ChildProcess> relay;
-  std::string address;
+  std::string address, relayPort;
   TempContent dir;
   std::filesystem::path script;
   std::vector<std::unique_ptr<Member>> members;
+  // The code the leader's hub shows, once it shows one.
+  std::string Code(Member& leader) {
+    std::string code;
+    Until(
+        [&] {
+          auto e = leader.All("team_code");
+          if (!e.empty()) code = e.front().value("code", "");
+          return !code.empty();
+        },
+        60);
+    return code;
+  }
 };
+
+class RejoinRefused : public TeamOnRelay, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RejoinRefused, TheMemberLandsOnTheStartScreenWithTheReasonAndItsRunEndsWithAClearLine) {
   const Refusal& c = GetParam();
   Member& leader = Start(0, "create");
-  std::string code;
-  ASSERT_TRUE(Until(
-      [&] {
-        auto e = leader.All("team_code");
-        if (!e.empty()) code = e.front().value("code", "");
-        return !code.empty();
-      },
-      60))
-      << leader.Tail();
+  const std::string code = Code(leader);
+  ASSERT_FALSE(code.empty()) << leader.Tail();
   Member& lost = Start(1, "join:" + code);
   ASSERT_TRUE(
       Until([&] { return !leader.All("play_started").empty() && !lost.All("play_started").empty(); }, 120))
@@ -139,6 +151,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejoinRefused,
                                                    net::ErrorCode::StaleRejoinToken},
                                            Refusal{"TheTeamEnded", true, net::ErrorCode::TeamEnded}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The relay restarted under the team (killed, and a new one on the same port): both members lose their
+// link and come back to a relay that never held their team. Each lands on the start screen told that the
+// connection was lost and the team could not be found again, not that its game ended while it was away.
+TEST_F(TeamOnRelay, ARelayRestartedUnderATeamSendsEveryoneToTheStartScreenSayingTheTeamWasLost) {
+  Member& leader = Start(0, "create");
+  const std::string code = Code(leader);
+  ASSERT_FALSE(code.empty()) << leader.Tail();
+  Member& other = Start(1, "join:" + code);
+  ASSERT_TRUE(
+      Until([&] { return !leader.All("play_started").empty() && !other.All("play_started").empty(); }, 120))
+      << other.Tail();
+
+  relay->Signal(SIGKILL);
+  ASSERT_EQ(relay->WaitExit(10), 128 + SIGKILL);
+  StartRelay(relayPort);
+  std::vector<int> status(2, -1);
+  ASSERT_TRUE(Until(
+      [&] {
+        for (size_t i = 0; i < 2; ++i) status[i] = members[i]->process->Poll();
+        return status[0] >= 0 && status[1] >= 0;
+      },
+      90))
+      << leader.Tail(20) << other.Tail(20);
+  const std::string why = game::TeamReconnect::RefusalText(net::ErrorCode::TeamNotFound, "", 60);
+  EXPECT_EQ(why, "The connection to the relay was lost and your team could not be found again.");
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("member " + std::to_string(i));
+    Member& m = *members[i];
+    m.Read();
+    EXPECT_EQ(status[i], 2) << m.Tail(20);
+    auto refused = m.All("rejoin_failed");
+    ASSERT_EQ(refused.size(), 1u) << m.Tail(20);
+    EXPECT_EQ(refused[0].value("code", 0), net::ErrorCode::TeamNotFound) << refused[0].dump();
+    auto shown = m.All("start_screen");
+    ASSERT_EQ(shown.size(), 1u) << m.Tail(20);
+    EXPECT_EQ(shown[0].value("message", ""), why);
+  }
+}
 
 }  // namespace
 }  // namespace sv::test

@@ -536,7 +536,8 @@ TEST_F(RelayTest, AbuseHoldsOffTheAbusersAddressAndPortAndRationsItsHostsNewConn
   ASSERT_FALSE(link.log.empty());
   EXPECT_NE(link.log.back().find("disconnecting peer " + std::to_string(abuser)), std::string::npos)
       << link.log.back();
-  EXPECT_NE(link.log.back().find("127.0.0.1:5001 is held off for 30 s"), std::string::npos) << link.log.back();
+  EXPECT_NE(link.log.back().find("127.0.0.1:5001 is held off for 30 s"), std::string::npos)
+      << link.log.back();
   EXPECT_EQ(Take<msg::MemberLeft>(host).size(), 1u);
   uint64_t dropped = relay->stats().TotalDropped();
   relay->OnReceive(abuser, garbage, now);  // before the carrier reports it gone: ignored, not counted
@@ -754,6 +755,46 @@ TEST_F(RejoinTest, TheSlotIsFreedWhenTheWindowRunsOutAndALeaveFreesItAtOnce) {
   relay->OnDisconnect(a, true);
   relay->OnDisconnect(e, true);
   EXPECT_EQ(Rejoin("ABC12", ta), ErrorCode::TeamEnded);
+}
+
+// A rejoin for a team this relay does not hold: one that ended here is said to have ended, for a while;
+// one it never held (it was restarted under the team, or the team lived on another relay) is not found,
+// unless its router knows where the team lives on, where the member is sent.
+TEST_F(RejoinTest, ARejoinToATeamNotHeldHereIsToldItEndedWasNotFoundOrWhereItLives) {
+  auto [a, ta] = Enter("ABC12", true);
+  relay->OnDisconnect(a, true);
+  EXPECT_EQ(Rejoin("ABC12", ta), ErrorCode::TeamEnded);
+  EXPECT_EQ(Rejoin("XYZ34", 7), ErrorCode::TeamNotFound);
+  now += RelaySettings{}.endedTeamMemorySeconds + 1;
+  EXPECT_EQ(Rejoin("ABC12", ta), ErrorCode::TeamNotFound) << "an end is remembered for a while only";
+
+  struct Router : TeamRouter {
+    Route answer;
+    std::vector<std::string> asked;
+    Route Place(TeamRequest request, std::string_view name, uint64_t) override {
+      asked.push_back(std::to_string(static_cast<int>(request)) + " " + std::string(name));
+      return answer;
+    }
+    void Changed(const RelayTeamState&) override {}
+    void Ended(std::string_view) override {}
+  } router;
+  relay->SetRouter(&router);
+  router.answer.kind = TeamRouter::Route::Elsewhere;
+  router.answer.host = "127.0.0.1";
+  router.answer.port = 47601;
+  PeerId p = Connect();
+  Send(p, msg::RejoinTeam{"DEF56", 9, 0});
+  auto sent = Take<msg::Redirect>(p);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request, TeamRequest::Rejoin);
+  EXPECT_EQ(sent[0].team, "DEF56");
+  EXPECT_EQ(sent[0].port, 47601);
+  router.answer = {};
+  router.answer.kind = TeamRouter::Route::Fail;
+  router.answer.code = ErrorCode::TeamNotFound;
+  EXPECT_EQ(Rejoin("GHI78", 9), ErrorCode::TeamNotFound);
+  EXPECT_EQ(router.asked, (std::vector<std::string>{"3 DEF56", "3 GHI78"}));
+  relay->SetRouter(nullptr);
 }
 
 TEST_F(RejoinTest, AnAwayMasterHandsOverAtOnceAndATeamOfOnlyAwayMembersWaits) {

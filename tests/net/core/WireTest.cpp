@@ -255,7 +255,7 @@ TEST(Wire, RedirectsWithoutAnAddressAreRejected) {
       {"no host", redirect(0, "", 47501), "an empty host"},
       {"no port", redirect(0, "127.0.0.1", 0), "without a port"},
       {"host too long", redirect(0, std::string(kMaxHostBytes + 1, 'h'), 47501), "longer than"},
-      {"unknown request", redirect(3, "127.0.0.1", 47501), "team request"},
+      {"unknown request", redirect(4, "127.0.0.1", 47501), "team request"},
   };
   for (auto& c : cases) {
     RelayMessage out;
