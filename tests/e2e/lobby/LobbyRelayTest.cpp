@@ -58,12 +58,12 @@ class TeamEvening : public ::testing::Test {
     ASSERT_GT(relay.port, 0) << relay.process->Unread();
     script = dir.Write("evening.txt", kEvening);
   }
-  Member& Start(int as, const std::string& lobby, std::vector<std::string> extra = {}) {
+  Member& Start(int as, const std::string& lobby, std::vector<std::string> extra = {}, int team = 4) {
     std::vector<std::string> args = {"--headless",
                                      "--script",
                                      script.string(),
                                      "--members",
-                                     "4",
+                                     std::to_string(team),
                                      "--as",
                                      std::to_string(as),
                                      "--relay",
@@ -165,6 +165,63 @@ TEST_F(TeamEvening, FourProcessesFromTheStartScreenThroughTwoMissionsAndTheLeade
     }
   }
   EXPECT_EQ(actors, (std::set<int>{1, 2, 3, 4}));
+}
+
+// Each member's agreement points, one list per mission (a mission's points are numbered from 1).
+std::vector<std::vector<Json>> PointsByMission(const Member& m) {
+  std::vector<std::vector<Json>> missions;
+  for (auto& p : m.All("agreement")) {
+    if (p.value("point", 0) == 1 || missions.empty()) missions.emplace_back();
+    missions.back().push_back(p);
+  }
+  return missions;
+}
+
+// The ghost and the loot as the set-up's point wrote them down: what makes a mission's case.
+std::string CaseOf(const Json& setup) {
+  return setup["digest"].value("ghost", Json::array()).dump() +
+         setup["digest"].value("loot", Json::array()).dump();
+}
+
+// A team of two processes plays two missions over the relay. Every mission is a case of its own (the
+// second differs from the first in the ghost, its room or the loot, for the first of up to five teams,
+// each under a code of its own), and the two members agree at every point of both.
+TEST_F(TeamEvening, TwoMissionsOfATeamOverTheRelayAreTwoCasesThatEveryMemberShares) {
+  bool differed = false;
+  for (int team = 0; team < 5 && !differed; ++team) {
+    SCOPED_TRACE("team " + std::to_string(team));
+    members.clear();
+    Member& leader = Start(0, "create", {"--missions", "2"}, 2);
+    const std::string code = Code(leader);
+    ASSERT_TRUE(IsTeamCode(code)) << leader.Tail();
+    Member& other = Start(1, "join:" + code, {"--missions", "2"}, 2);
+    int leaderStatus = -1, otherStatus = -1;
+    ASSERT_TRUE(Until([&] { return Exited(leader, leaderStatus) && Exited(other, otherStatus); }, 240))
+        << leader.Tail() << other.Tail();
+    ASSERT_EQ(leaderStatus, 0) << leader.Tail();
+    ASSERT_EQ(otherStatus, 0) << other.Tail();
+    auto mine = PointsByMission(leader), theirs = PointsByMission(other);
+    ASSERT_EQ(mine.size(), 2u) << leader.Tail();
+    ASSERT_EQ(theirs.size(), 2u) << other.Tail();
+    for (size_t mission = 0; mission < 2; ++mission) {
+      ASSERT_EQ(mine[mission].size(), theirs[mission].size()) << "mission " << mission + 1;
+      for (size_t k = 0; k < mine[mission].size(); ++k) {
+        const Json &a = mine[mission][k], &b = theirs[mission][k];
+        std::set<std::string> seen;
+        for (auto& h : a["window"]) seen.insert(h.get<std::string>());
+        bool met = false;
+        for (auto& h : b["window"]) met = met || seen.count(h.get<std::string>()) > 0;
+        EXPECT_EQ(a.value("name", ""), b.value("name", ""));
+        EXPECT_TRUE(met) << "mission " << mission + 1 << ", point " << a.value("name", "") << ":\n"
+                         << a["digest"].dump() << "\n"
+                         << b["digest"].dump();
+      }
+      ASSERT_FALSE(mine[mission].empty());
+      EXPECT_EQ(mine[mission].front().value("name", ""), "setup");
+    }
+    differed = CaseOf(mine[0].front()) != CaseOf(mine[1].front());
+  }
+  EXPECT_TRUE(differed) << "five teams each played the same case twice";
 }
 
 TEST_F(TeamEvening, AMemberKilledInTheHubAndAnotherInTheMissionLeaveWithinThePeerTimeOutAndThePlayGoesOn) {
