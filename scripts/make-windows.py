@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the journal's and the mission end's window templates and the question after a dropped link to
-the team under content/Windows (and the parts they copy per line under content/Windows/Parts), byte for
+"""Writes the journal's, the settings' and the mission end's window templates and the question after a
+dropped link to the team under content/Windows (and the parts they copy per line under content/Windows/Parts), byte for
 byte the same on every run.
 
 Every rectangle is laid out in fractions of its parent (anchors), never in fixed pixels, so one layout
@@ -292,6 +292,127 @@ def reconnect_to_team():
     ])
 
 
+# ---- the settings ----
+
+SETTINGS_KEYS = ["Forward", "Back", "Left", "Right", "Act", "Use", "Drop", "Talk", "Settings", "FreeCursor",
+                 "Fullscreen"]  # the bindings' actions, in the order of game/persistence/KeyBindings.h
+DANGER = [0.55, 0.16, 0.14, 1]
+
+
+def setting_slider(name, label, y, x0, x1, id, value_id, low, high, whole=False):
+    """A row: what it sets on the left, the slider, and its value on the right."""
+    span = x1 - x0
+    return [
+        text(label, 30, name + "Label", rect(x0, y, x0 + span * 0.4, y + 0.06)),
+        node(name + "Slider", rect(x0 + span * 0.42, y + 0.01, x0 + span * 0.84, y + 0.05),
+             image([0.3, 0.3, 0.35, 1]),
+             {"type": "Slider", "minValue": low, "maxValue": high, "wholeNumbers": whole}, id=id),
+        text("", 28, name + "Value", rect(x0 + span * 0.86, y, x1, y + 0.06), id=value_id),
+    ]
+
+
+def setting_button(name, y, x0, x1, label, id, label_id, color=BUTTON):
+    node_ = button(name, rect(x0, y, x1, y + 0.06), label, id=id, color=color, size=28)
+    node_["children"][0]["id"] = label_id
+    return node_
+
+
+def swap_icon(name, id, box, on, off, target, caption):
+    return node(name, box, {"type": "Image", "sprite": on}, {"type": "Button"},
+                {"type": "SwapIcon", "defaultSprite": on, "toggledSprite": off, "button": "#" + id,
+                 "outputTarget": target},
+                children=[text(caption, 26, "Caption", rect(0, -0.35, 1, 0))], id=id)
+
+
+def key_rows():
+    rows = []
+    for i, action in enumerate(SETTINGS_KEYS):
+        col, row = i % 2, i // 2
+        x0 = 0.06 + col * 0.46
+        y1 = 0.98 - row * (1 / 6)
+        rows.append(button(action, rect(x0, y1 - 0.14, x0 + 0.42, y1), action, size=28))
+    return rows
+
+
+def settings_window():
+    """The settings, in two columns (sound and voice; look, keys and picture), with the key screen and the
+    question before leaving a mission over them."""
+    left, mid, right, end = 0.03, 0.47, 0.53, 0.97
+    return window("SettingsWindow", {
+        "type": "SettingsWindow",
+        "closeButton": "#close",
+        "music": "#music", "sfx": "#sfx",
+        "masterVolume": "#masterVolume", "musicVolume": "#musicVolume", "effectsVolume": "#effectsVolume",
+        "voiceVolume": "#voiceVolume", "masterVolumeText": "#masterVolumeText",
+        "musicVolumeText": "#musicVolumeText", "effectsVolumeText": "#effectsVolumeText",
+        "voiceVolumeText": "#voiceVolumeText",
+        "sensitivitySlider": "#slider", "sensitivityText": "#sensitivityValue",
+        "invertButton": "#invert", "invertText": "#invertText",
+        "fullscreenButton": "#fullscreen", "fullscreenText": "#fullscreenText",
+        "scaleSlider": "#scale", "scaleText": "#scaleText",
+        "presetButton": "#preset", "presetText": "#presetText",
+        "relayField": "#relay", "relayMessage": "#relayMessage",
+        "talkModeButton": "#talkMode", "talkModeText": "#talkModeText",
+        "captionsButton": "#captions", "captionsText": "#captionsText",
+        "voiceNote": "#voiceNote",
+        "keysButton": "#keys", "keysPanel": "#keysPanel", "keyButtons": "#keyButtons",
+        "keyPrompt": "#keyPrompt", "keysBackButton": "#keysBack",
+        "leaveButton": "#leave", "leavePanel": "#leavePanel", "leaveYesButton": "#leaveYes",
+        "leaveNoButton": "#leaveNo",
+    }, [
+        backdrop(),
+        node("Panel", rect(0.1, 0.04, 0.9, 0.96), image(PANEL), children=[
+            text("Settings", 52, "Title", rect(0, 0.9, 1, 0.99)),
+            # Sound and voice.
+            swap_icon("MusicIcon", "music", rect(0.1, 0.78, 0.17, 0.88), "UI/Icons/MusicOn", "UI/Icons/MusicOff",
+                      "Music", "Music"),
+            swap_icon("SfxIcon", "sfx", rect(0.31, 0.78, 0.38, 0.88), "UI/Icons/SoundOn", "UI/Icons/SoundOff",
+                      "SFX", "SFX"),
+            *setting_slider("MasterVolume", "Master volume", 0.64, left, mid, "masterVolume", "masterVolumeText",
+                            0, 1),
+            *setting_slider("MusicVolume", "Music volume", 0.57, left, mid, "musicVolume", "musicVolumeText", 0, 1),
+            *setting_slider("EffectsVolume", "Effects volume", 0.50, left, mid, "effectsVolume",
+                            "effectsVolumeText", 0, 1),
+            *setting_slider("VoiceVolume", "Voice volume", 0.43, left, mid, "voiceVolume", "voiceVolumeText", 0, 1),
+            setting_button("TalkModeButton", 0.34, left, mid, "Talk: hold V", "talkMode", "talkModeText"),
+            setting_button("CaptionsButton", 0.27, left, mid, "Captions: off", "captions", "captionsText"),
+            text("", 20, "VoiceNote", rect(left, 0.19, mid, 0.26), id="voiceNote", color=[1, 0.75, 0.35, 1]),
+            text("Relay address", 30, "RelayLabel", rect(left, 0.10, left + 0.17, 0.16)),
+            node("RelayField", rect(left + 0.19, 0.10, mid, 0.16), image([0.12, 0.12, 0.15, 1]),
+                 {"type": "InputField", "characterLimit": 64}, id="relay",
+                 children=[text("127.0.0.1:47500", 28, "Placeholder", rect(0, 0, 1, 1, 4),
+                                color=[0.6, 0.6, 0.65, 1])]),
+            text("", 22, "RelayMessage", rect(left, 0.04, mid, 0.09), id="relayMessage", color=[1, 0.6, 0.5, 1]),
+            # Look, keys and picture.
+            *setting_slider("Sensitivity", "Look sensitivity", 0.80, right, end, "slider", "sensitivityValue", 1,
+                            10, whole=True),
+            setting_button("InvertButton", 0.72, right, end, "Invert look: off", "invert", "invertText"),
+            button("KeysButton", rect(right, 0.64, end, 0.70), "Keys", id="keys"),
+            setting_button("FullscreenButton", 0.53, right, end, "Fullscreen: off", "fullscreen", "fullscreenText"),
+            *setting_slider("ResolutionScale", "Resolution scale", 0.45, right, end, "scale", "scaleText", 0.5, 1),
+            setting_button("PresetButton", 0.37, right, end, "Graphics: High", "preset", "presetText"),
+            button("LeaveButton", rect(right, 0.24, end, 0.30), "Leave mission", id="leave", color=DANGER),
+            button("CloseButton", rect(0.62, 0.05, 0.88, 0.14), "Close", id="close", size=36),
+            # The key screen, over the rest while open.
+            node("KeysPanel", rect(0, 0, 1, 1), image(PANEL), id="keysPanel", active=False, children=[
+                text("Keys", 48, "Title", rect(0, 0.9, 1, 0.99)),
+                node("KeyButtons", rect(0.05, 0.24, 0.95, 0.88), id="keyButtons", children=key_rows()),
+                text("", 28, "KeyPrompt", rect(0.05, 0.15, 0.95, 0.22), id="keyPrompt"),
+                button("KeysBackButton", rect(0.37, 0.03, 0.63, 0.12), "Back", id="keysBack", size=34),
+            ]),
+            # Asked before leaving a mission.
+            node("LeavePanel", rect(0.2, 0.3, 0.8, 0.7), image([0.05, 0.05, 0.07, 1]), id="leavePanel",
+                 active=False, children=[
+                     text("Leave the mission?", 44, "Question", rect(0, 0.62, 1, 0.92)),
+                     text("You go back to the start screen; the mission goes on without you.", 26, "Reason",
+                          rect(0.04, 0.42, 0.96, 0.6)),
+                     button("LeaveYesButton", rect(0.08, 0.1, 0.46, 0.36), "Leave", id="leaveYes", color=DANGER),
+                     button("LeaveNoButton", rect(0.54, 0.1, 0.92, 0.36), "Stay", id="leaveNo"),
+                 ]),
+        ]),
+    ])
+
+
 # ---- the collection's pictures: a ghost's outline, tinted by difficulty; the unknown one is a shadow ----
 
 PICTURE = 64
@@ -349,6 +470,7 @@ def main():
     write("Parts/ResultLine.prefab.json", result_line())
     write("Parts/GhostPhotoCard.prefab.json", ghost_card())
     write("ReconnectToTeam.prefab.json", reconnect_to_team())
+    write("SettingsWindow.prefab.json", settings_window())
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 
 #include "client/Meshes.h"
 #include "engine/camera/Camera.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -253,6 +254,11 @@ GLDrawer::~GLDrawer() {
     glDeleteRenderbuffers(1, &colorRb_);
     glDeleteRenderbuffers(1, &depthRb_);
   }
+  if (sceneFbo_) {
+    glDeleteFramebuffers(1, &sceneFbo_);
+    glDeleteRenderbuffers(1, &sceneColor_);
+    glDeleteRenderbuffers(1, &sceneDepth_);
+  }
   glDeleteProgram(meshProgram_);
   glDeleteProgram(uiProgram_);
 }
@@ -361,14 +367,58 @@ void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, 
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The window's 3D view at the player's resolution scale (images keep their full size).
+  const float scale = framebuffer == 0 ? GraphicsSettings::Of(app_).resolutionScale() : 1.0f;
+  const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale))),
+            sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+  const bool scaled = (sw != width || sh != height) && SceneTarget(sw, sh);
+  if (scaled) {
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glViewport(0, 0, sw, sh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   bool first = true;
   for (const Component* c : frame.cameras) {
     if (auto* cam = dynamic_cast<const Camera*>(c)) {
-      DrawCamera(frame, *cam, width, height, first);
+      DrawCamera(frame, *cam, scaled ? sw : width, scaled ? sh : height, first);
       first = false;
     }
   }
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+  }
   DrawUI(width, height);
+}
+
+bool GLDrawer::SceneTarget(int w, int h) {
+  if (sceneFbo_ && sceneW_ == w && sceneH_ == h) return true;
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenRenderbuffers(1, &sceneColor_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    WarnOnce("scene-fbo", "This OpenGL cannot draw the view at a lower resolution; it is drawn whole");
+    sceneW_ = sceneH_ = 0;
+    return false;
+  }
+  sceneW_ = w;
+  sceneH_ = h;
+  return true;
 }
 
 void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, int width, int height,
@@ -403,10 +453,22 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glUniform2f(Uniform(meshProgram_, "uFogRange"), fog.startDistance, fog.endDistance);
   glUniform3f(Uniform(meshProgram_, "uFogColor"), fog.color.r, fog.color.g, fog.color.b);
 
+  // The preset bounds the lights each pixel is shaded by, nearest the eye first, and how far is drawn.
+  const GraphicsPreset preset = GraphicsSettings::Of(app_).preset();
+  const int maxLights = std::min(kMaxLights, GraphicsSettings::MaxLights(preset));
+  const float drawDistance = GraphicsSettings::DrawDistance(preset);
+  lights_.clear();
+  for (Light* l : app_.FindObjectsOfType<Light>())
+    if (l->isShining()) lights_.push_back(l);
+  if (static_cast<int>(lights_.size()) > maxLights)
+    std::stable_sort(lights_.begin(), lights_.end(), [&](const Light* a, const Light* b) {
+      return (a->transform().position() - eye).SqrMagnitude() <
+             (b->transform().position() - eye).SqrMagnitude();
+    });
   float pos[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
   int count = 0;
-  for (Light* l : app_.FindObjectsOfType<Light>()) {
-    if (!l->isShining() || count == kMaxLights) continue;
+  for (Light* l : lights_) {
+    if (count == maxLights) break;
     Vector3 p = l->transform().position(), f = l->transform().forward();
     float half = l->spotAngle * 0.5f * std::numbers::pi_v<float> / 180.f;
     float v[12] = {p.x,
@@ -473,7 +535,8 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     float radius = extent * std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
     Vector3 v = view.MultiplyPoint3x4(c);
     float depth = -v.z;  // distance along the view
-    if (depth < camera.nearClipPlane - radius || depth > camera.farClipPlane + radius ||
+    float far = drawDistance > 0 ? std::min(camera.farClipPlane, drawDistance) : camera.farClipPlane;
+    if (depth < camera.nearClipPlane - radius || depth > far + radius ||
         std::abs(v.x) > depth * tanX + radius * secX || std::abs(v.y) > depth * tanY + radius * secY)
       continue;
     (Translucent(r->material.get()) ? translucent : opaque).emplace_back(depth, r);
@@ -760,7 +823,8 @@ void GLDrawer::DrawCanvasTree(const GameObject& root, float sx, float sy) {
         int size = std::max(12, static_cast<int>(r.height * 0.5f));
         for (auto& child : o->children())
           if (auto* t = child->GetComponent<Text>()) {
-            if (t->text == in->text()) labelled = true;
+            // The placeholder is hidden under typed text, even when it reads the same (a default).
+            if (t->text == in->text() && child->name() != "Placeholder") labelled = true;
             ink = {t->color.r, t->color.g, t->color.b, 1};
             size = t->fontSize;
           }

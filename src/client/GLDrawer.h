@@ -18,6 +18,7 @@
 #include "engine/App.h"
 #include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
+#include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
 
 namespace sv {
@@ -91,6 +92,11 @@ class GLDrawer {
   std::map<std::string, bool, std::less<>> warned_;
   unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
   int fboW_ = 0, fboH_ = 0;
+  // The window's 3D view drawn at a lower resolution, then stretched over the window under the HUD.
+  unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneW_ = 0, sceneH_ = 0;
+  bool SceneTarget(int w, int h);
+  std::vector<Light*> lights_;  // the shining lights of the frame being drawn; reused
   int64_t screens_ = 0;
   bool drawingWorld_ = false;  // world-space labels take no touches, so they show no pressed look
 };

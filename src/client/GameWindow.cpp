@@ -11,8 +11,10 @@
 #include "client/SdlMicrophone.h"
 #include "client/WindowRenderBackend.h"
 #include "engine/KeyValueStore.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/ui/UI.h"
 #include "game/composition/WindowsManager.h"
+#include "game/persistence/KeyBindings.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/voice/VoiceInput.h"
 
@@ -29,17 +31,21 @@ constexpr int kTouchFingerBase = 10;
 
 const char* kStoreWidth = "Window.Width";
 const char* kStoreHeight = "Window.Height";
-const char* kStoreFullscreen = "Window.Fullscreen";
 
 }  // namespace
 
 GameWindow::GameWindow(App& app) : app_(app), clock_(app.time().fixedStep) {
   // Every scene, every mission with it, starts with the cursor captured, whatever Tab left before.
   sceneHook_ = app_.sceneLoaded().AddListener([this](Scene&) { cursorFreed_ = false; });
+  // The settings' fullscreen switch, while the window is open.
+  graphicsHook_ = GraphicsSettings::Of(app_).changed().AddListener([this] {
+    if (window_) ApplyFullscreen(GraphicsSettings::Of(app_).fullscreen());
+  });
 }
 
 GameWindow::~GameWindow() {
   app_.sceneLoaded().RemoveListener(sceneHook_);
+  GraphicsSettings::Of(app_).changed().RemoveListener(graphicsHook_);
   if (backend_) Renderer::Of(app_).SetBackend(nullptr);  // back to headless, while the context lives
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
@@ -71,7 +77,7 @@ bool GameWindow::Open(const WindowOptions& options, std::string& error) {
   int h = options.height > 0 ? options.height : static_cast<int>(store.GetInt(kStoreHeight, kDefaultHeight));
   w = std::clamp(w, 320, 7680);
   h = std::clamp(h, 240, 4320);
-  bool fullscreen = options.fullscreen || (!options.windowed && store.GetInt(kStoreFullscreen, 0) != 0);
+  bool fullscreen = options.fullscreen || (!options.windowed && GraphicsSettings::Of(app_).fullscreen());
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -118,9 +124,7 @@ int64_t GameWindow::framesDrawn() const {
 }
 
 std::string GameWindow::KeyFor(const std::string& action) const {
-  for (const KeyBinding& b : kKeyBindings)
-    if (action == b.action) return app_.store().GetString("Key." + action, b.defaultKey);
-  return {};
+  return game::KeyBindings::Of(app_).KeyFor(action);
 }
 
 namespace {
@@ -146,7 +150,16 @@ void GameWindow::Rebind(const std::string& action, const std::string& keyName) {
     app_.log().Warning("No key is called \"" + keyName + "\"; " + action + " keeps " + KeyFor(action));
     return;
   }
-  app_.store().SetString("Key." + action, keyName);
+  game::KeyBindings::Of(app_).Bind(action, keyName);
+}
+
+bool GameWindow::CaptureBinding(const std::string& name) {
+  auto& bindings = game::KeyBindings::Of(app_);
+  if (bindings.waitingFor().empty()) return false;
+  std::string action = bindings.waitingFor();
+  bindings.WaitForKey({});
+  if (name != "Escape") Rebind(action, name);  // Escape leaves the binding as it was
+  return true;
 }
 
 void GameWindow::UpdateScreenSize() {
@@ -237,11 +250,12 @@ void GameWindow::OnKey(int keycode, bool down, bool repeat, uint16_t mod) {
     ToggleFullscreen();
     return;
   }
+  if (down && !repeat && CaptureBinding(SDL_GetKeyName(key))) return;
   OnBound(SDL_GetKeyName(key), down, repeat);
 }
 
 void GameWindow::OnBound(const std::string& name, bool down, bool repeat) {
-  for (const KeyBinding& b : kKeyBindings) {
+  for (const game::KeyBinding& b : game::kKeyBindings) {
     if (KeyFor(b.action) != name) continue;
     std::string action = b.action;
     held_[action] = down;
@@ -314,6 +328,9 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       app_.input().SetTouchScreen(false);
+      // The key screen waits for a key: a right or middle click is that key (the left one clicks the UI).
+      if (e.button.button != SDL_BUTTON_LEFT)
+        if (const char* name = MouseButtonName(e.button.button); name && CaptureBinding(name)) break;
       if (captured_) {
         if (const char* name = MouseButtonName(e.button.button)) OnBound(name, true, false);
         break;
@@ -367,12 +384,17 @@ bool GameWindow::PumpEvents() {
 
 void GameWindow::ToggleFullscreen() {
   bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  GraphicsSettings::Of(app_).SetFullscreen(!full);  // stored, and the window follows (see the constructor)
+}
+
+void GameWindow::ApplyFullscreen(bool fullscreen) {
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (full == fullscreen) return;
+  SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   // Back in a window, the kept size again: not every video driver restores it by itself.
-  if (full)
+  if (!fullscreen)
     SDL_SetWindowSize(window_, static_cast<int>(app_.store().GetInt(kStoreWidth, kDefaultWidth)),
                       static_cast<int>(app_.store().GetInt(kStoreHeight, kDefaultHeight)));
-  app_.store().SetInt(kStoreFullscreen, full ? 0 : 1);
   UpdateScreenSize();
 }
 

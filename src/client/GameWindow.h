@@ -12,8 +12,9 @@
 //     settings, F11 or Alt+Enter toggles fullscreen;
 //   - the on-screen joystick and talk button show only once a finger has touched the screen;
 //   - typing goes into the input field last tapped.
-// Keys are rebindable: the key-value store maps each action ("Key.Forward", "Key.Act", ...) to an SDL key
-// name; the defaults apply where nothing is stored.
+// Keys are rebindable (game/persistence/KeyBindings.h): the key-value store maps each action
+// ("Key.Forward", "Key.Act", ...) to an SDL key name or a mouse button; the defaults apply where nothing is
+// stored, and the settings' key screen binds the next key pressed.
 #pragma once
 
 #include <cstdint>
@@ -39,19 +40,6 @@ struct WindowOptions {
   int width = 0, height = 0;  // 0: the size kept from the last run, else 1280 x 720
   bool fullscreen = false;
   bool windowed = false;  // overrides a fullscreen kept from the last run
-};
-
-// Actions a player can bind keys to, with their default keys (SDL key names).
-struct KeyBinding {
-  const char* action;
-  const char* defaultKey;
-};
-// Besides SDL's key names, the mouse's buttons are "Mouse Left", "Mouse Right" and "Mouse Middle"; they
-// act while the cursor is captured (a free cursor's click taps the UI).
-inline constexpr KeyBinding kKeyBindings[] = {
-    {"Forward", "W"},      {"Back", "S"},         {"Left", "A"}, {"Right", "D"},
-    {"Act", "F"},          {"Use", "Mouse Left"}, {"Drop", "Q"}, {"Settings", "Escape"},
-    {"FreeCursor", "Tab"}, {"Fullscreen", "F11"}, {"Talk", "V"},  // held: push-to-talk
 };
 
 class GameWindow {
@@ -97,6 +85,9 @@ class GameWindow {
   // A key or mouse button by its binding name went down or up.
   void OnBound(const std::string& name, bool down, bool repeat);
   void ShowCursorNote();
+  // Binds the key the settings' key screen waits for; true when the key was taken for that.
+  bool CaptureBinding(const std::string& name);
+  void ApplyFullscreen(bool fullscreen);
   void OnPointerDown(int finger, Vector2 p);
   void OnPointerMove(int finger, Vector2 p);
   void OnPointerUp(int finger);
@@ -110,6 +101,7 @@ class GameWindow {
   bool captured_ = false;
   bool cursorFreed_ = false;  // Tab
   ListenerHandle sceneHook_;
+  ListenerHandle graphicsHook_;
   Ref<GameObject> cursorNote_;  // the HUD's line, looked up again when the scene's objects change
   uint64_t noteLookup_ = 0;
   std::map<std::string, bool> held_;  // actions held

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/AlsaErrors.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 
@@ -198,7 +199,9 @@ std::vector<int16_t> OpenALBackend::RenderSamples(int frames) {
 
 bool InstallAudioOutput(App& app) {
   std::string error;
+  RouteAlsaErrors();
   auto backend = OpenALBackend::OpenDevice(error);
+  if (std::string alsa = TakeAlsaErrors(); !alsa.empty()) app.log().Info("Sound: ALSA said " + alsa);
   if (!backend) {
     app.log().Warning("No sound: " + error + "; the game plays silent");
     return false;

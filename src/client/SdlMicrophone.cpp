@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "client/AlsaErrors.h"
+#include "engine/App.h"
 #include "game/voice/VoiceInput.h"
 
 namespace sv::client {
@@ -56,7 +58,9 @@ void SdlMicrophone::Read(double, std::vector<int16_t>& out) {
 
 void InstallMicrophone(App& app) {
   std::string error;
+  RouteAlsaErrors();
   auto mic = SdlMicrophone::Open(error);
+  if (std::string alsa = TakeAlsaErrors(); !alsa.empty()) app.log().Info("Microphone: ALSA said " + alsa);
   auto& voice = app.Service<game::VoiceInput>();
   if (mic)
     voice.SetMicrophone(std::move(mic));

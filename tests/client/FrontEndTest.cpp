@@ -530,7 +530,34 @@ TEST_F(FrontEndTest, DeskControlsInAMission) {
   EXPECT_EQ(alphaOf("Joystick"), 1 * app->FindObject("Joystick")->GetComponent<Graphic>()->color.a);
   EXPECT_GT(alphaOf("TalkButton"), 0);
 
-  // The next mission starts captured, though Tab had freed the cursor in this one.
+  // The settings' key screen takes the next key pressed: E acts from now on.
+  Tap(SDLK_ESCAPE);
+  Frames(3);
+  auto* settings = app->FindObjectOfType<game::SettingsWindow>();
+  ASSERT_NE(settings, nullptr);
+  auto child = [&](GameObject* under, const char* path) {
+    Transform* t = under ? under->transform().Find(path) : nullptr;
+    return t ? &t->gameObject() : nullptr;
+  };
+  Click(child(&settings->gameObject(), "Panel/KeysButton"));
+  Click(child(settings->keyButtons.Get(), "Act"));
+  Tap(SDLK_e);
+  EXPECT_EQ(window->KeyFor("Act"), "E");
+  Frames(2);
+  EXPECT_EQ(child(settings->keyButtons.Get(), "Act")->GetComponentInChildren<Text>()->text, "Act, take:  E");
+  Click(child(settings->keysPanel.Get(), "KeysBackButton"));
+  // "Leave mission" asks first; "Stay" keeps the mission, "Leave" goes to the start screen.
+  Click(child(&settings->gameObject(), "Panel/LeaveButton"));
+  ASSERT_TRUE(settings->leavePanel->activeSelf()) << "leaving asks first";
+  Click(child(settings->leavePanel.Get(), "LeaveNoButton"));
+  EXPECT_FALSE(settings->leavePanel->activeSelf());
+  EXPECT_EQ(app->scene().name(), "ShadowVORN");
+  Click(child(&settings->gameObject(), "Panel/LeaveButton"));
+  Click(child(settings->leavePanel.Get(), "LeaveYesButton"));
+  EXPECT_TRUE(FramesUntil([&] { return app->scene().name() == "StartScreen"; }, 5))
+      << "left for the start screen";
+
+  // The next mission starts captured, though Tab had freed the cursor in the last one.
   std::string error;
   ASSERT_TRUE(GoToScene(*app, "ShadowVORN", error)) << error;
   ASSERT_TRUE(FramesUntil([&] { return Player() && window->cursorCaptured(); }, 10))

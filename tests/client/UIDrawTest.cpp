@@ -136,6 +136,10 @@ TEST_F(UIDrawTest, SlidersTogglesAndTypedTextAreDrawn) {
       diff += std::abs(Luma(after.GetPixel(x, y)) - Luma(before.GetPixel(x, y)));
   EXPECT_GT(diff, 2000) << "the typed name replaces the placeholder";
   EXPECT_GT(InkPixels(after, f), 30);
+  // A field showing the very text of its placeholder (a default address) still shows it.
+  in.SetText("Your name");
+  Texture same = Shot();
+  EXPECT_GT(InkPixels(same, Of(same, field)), 30);
 }
 
 }  // namespace

@@ -38,7 +38,13 @@ AudioMixer* AudioSystem::LoadMixer(std::string_view path) {
 }
 
 float AudioSystem::GroupGain(std::string_view group) const {
-  if (group.empty()) return 1;
+  // A source without a group still plays under the first mixer's root (the master volume).
+  if (group.empty()) {
+    for (auto& [p, m] : mixers_)
+      for (const auto& g : m->asset().groups)
+        if (g.parent.empty()) return m->GroupGain(g.name);
+    return 1;
+  }
   for (auto& [p, m] : mixers_)
     if (m->HasGroup(group)) return m->GroupGain(group);
   return 1;

@@ -40,7 +40,8 @@ class AudioSystem : public AppService {
   // This device's mixer built from the asset at `path`, created on first use. Null (and an error in the
   // log) when there is no such asset.
   AudioMixer* LoadMixer(std::string_view path);
-  // The gain of a group in the first loaded mixer that has it; 1 when none has it.
+  // The gain of a group in the first loaded mixer that has it; 1 when none has it. No group (the empty
+  // name) is the first mixer's root group.
   float GroupGain(std::string_view group) const;
 
   // ---- voices (used by AudioSource) ----

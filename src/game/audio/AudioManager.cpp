@@ -1,5 +1,8 @@
 #include "game/audio/AudioManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Resources.h"
@@ -31,6 +34,7 @@ AudioManager* AudioManager::instance(App& app) {
 void AudioManager::Awake() {
   app().Service<AudioManagerSlot>().current.Reset(this);
   audioMixer = app().Service<AudioSystem>().LoadMixer(mixerPath);
+  // Starting applies the switches again, which stores them, and sets the mixer from the volumes too.
   SetMusicOn(isMusicOn());
   SetSFXOn(isSFXOn());
   GameObject* root = &gameObject();
@@ -48,8 +52,8 @@ bool AudioManager::isMusicOn() const {
 }
 
 void AudioManager::SetMusicOn(bool on) {
-  if (audioMixer) audioMixer->SetFloat(musicParameter, on ? onDecibels : offDecibels);
   app().store().SetInt(musicKey, on ? 1 : 0);
+  ApplyMixer();
 }
 
 bool AudioManager::isSFXOn() const {
@@ -57,8 +61,49 @@ bool AudioManager::isSFXOn() const {
 }
 
 void AudioManager::SetSFXOn(bool on) {
-  if (audioMixer) audioMixer->SetFloat(sfxParameter, on ? onDecibels : offDecibels);
   app().store().SetInt(sfxKey, on ? 1 : 0);
+  ApplyMixer();
+}
+
+namespace {
+const char* VolumeKey(AudioManager::Channel channel) {
+  switch (channel) {
+    case AudioManager::Channel::Master:
+      return AudioManager::masterVolumeKey;
+    case AudioManager::Channel::Music:
+      return AudioManager::musicVolumeKey;
+    case AudioManager::Channel::Effects:
+      return AudioManager::effectsVolumeKey;
+    case AudioManager::Channel::Voice:
+      return AudioManager::voiceVolumeKey;
+  }
+  return AudioManager::masterVolumeKey;
+}
+
+// A slider's share as the mixer's decibels: 1 is 0 dB, silence at the bottom.
+float Decibels(float volume) {
+  if (!(volume > 0.0001f)) return AudioManager::offDecibels;
+  return std::max(AudioManager::offDecibels, 20.0f * std::log10(std::min(volume, 1.0f)));
+}
+}  // namespace
+
+float AudioManager::GetVolume(Channel channel) const {
+  double v = app().store().GetFloat(VolumeKey(channel), 1.0);
+  return std::isfinite(v) ? std::clamp(static_cast<float>(v), 0.0f, 1.0f) : 1.0f;
+}
+
+void AudioManager::SetVolume(Channel channel, float volume) {
+  if (!std::isfinite(volume)) return;
+  app().store().SetFloat(VolumeKey(channel), std::clamp(volume, 0.0f, 1.0f));
+  ApplyMixer();
+}
+
+void AudioManager::ApplyMixer() {
+  if (!audioMixer) return;
+  audioMixer->SetFloat(masterParameter, Decibels(GetVolume(Channel::Master)));
+  audioMixer->SetFloat(musicParameter, isMusicOn() ? Decibels(GetVolume(Channel::Music)) : offDecibels);
+  audioMixer->SetFloat(sfxParameter, isSFXOn() ? Decibels(GetVolume(Channel::Effects)) : offDecibels);
+  audioMixer->SetFloat(voiceParameter, Decibels(GetVolume(Channel::Voice)));
 }
 
 void AudioManager::PlaySound(Sound sound, AudioSource& source) {

@@ -2,6 +2,7 @@
 // device, kept across scene changes and reached through AudioManager::instance().
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,8 +30,17 @@ class AudioManager : public Component {
   // Exposed parameters of the mixer, in dB.
   static constexpr const char* musicParameter = "Music";
   static constexpr const char* sfxParameter = "SFX";
+  static constexpr const char* masterParameter = "Master";
+  static constexpr const char* voiceParameter = "Voice";
   static constexpr float onDecibels = 0.0f;     // 20 log10(1)
   static constexpr float offDecibels = -80.0f;  // 20 log10(0.0001)
+
+  // The volume sliders' channels and where each is kept (0 silent to 1 full, the default).
+  enum class Channel : uint8_t { Master, Music, Effects, Voice };
+  static constexpr const char* masterVolumeKey = "MasterVolume";
+  static constexpr const char* musicVolumeKey = "MusicVolume";
+  static constexpr const char* effectsVolumeKey = "SFXVolume";
+  static constexpr const char* voiceVolumeKey = "VoiceVolume";
 
   // The live manager of the current device (the one that became active last), or null before any has.
   static AudioManager* instance();
@@ -44,6 +54,10 @@ class AudioManager : public Component {
   void SetMusicOn(bool on);
   bool isSFXOn() const;
   void SetSFXOn(bool on);
+  // A channel's volume, 0 to 1, read from the store at each call; setting one stores it (clamped) and
+  // sets the mixer at once. Music and effects are silent while switched off, whatever their volume.
+  float GetVolume(Channel channel) const;
+  void SetVolume(Channel channel, float volume);
 
   // Plays the clip "GameSounds/<name>" once on `source`, over whatever it plays. Nothing when effects are
   // off or the clip does not exist (silently: a missing effect is not worth a log line per play).
@@ -55,6 +69,10 @@ class AudioManager : public Component {
 
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  // Writes every mixer parameter from the stored switches and volumes.
+  void ApplyMixer();
 };
 
 // Plays scene music on one source.

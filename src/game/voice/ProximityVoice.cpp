@@ -93,6 +93,7 @@ AudioSource* ProximityVoice::VoiceSourceOf(Speaker& s, PlayerBehaviour& avatar) 
   GameObject& voice = app_.CreateObject("Voice", head);
   auto& src = voice.AddComponent<AudioSource>();
   src.spatialBlend = 1;
+  src.outputAudioMixerGroup = "Voice";  // under the settings' voice volume
   src.minDistance = kNearDistance;
   src.maxDistance = kFarDistance;
   s.source = &src;

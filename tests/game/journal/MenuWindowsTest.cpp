@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/GraphicsSettings.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/FlowDevice.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/journal/CharacterSelection.h"
 #include "game/journal/SettingsWindow.h"
+#include "game/persistence/KeyBindings.h"
 #include "game/player/PlayerController.h"
 #include "game/voice/Captions.h"
 #include "game/voice/VoiceInput.h"
@@ -211,6 +213,131 @@ TEST_F(Settings, TalkModeAndCaptionsSwitchAndAreKeptAndTheVoiceNoteSaysWhyPhrase
   EXPECT_EQ(d->app->store().GetInt(Captions::kEnabledKey, -1), 1);
   d->Press(window->talkModeButton.Get());
   EXPECT_EQ(d->app->Service<VoiceInput>().talkMode(), TalkMode::PushToTalk);
+}
+
+// The volumes: each slider stores its share and sets its mixer parameter at once; music and effects
+// stay silent while switched off whatever their volume, and switched on again take their volume back.
+TEST_F(Settings, VolumeSlidersStoreTheirShareAndSetTheMixer) {
+  d = nullptr;
+  Open();
+  struct Case {
+    Ref<Slider>* slider;
+    Ref<Text>* label;
+    const char* key;
+    const char* parameter;
+  };
+  const Case cases[] = {{&window->masterVolume, &window->masterVolumeText, "MasterVolume", "Master"},
+                        {&window->musicVolume, &window->musicVolumeText, "MusicVolume", "Music"},
+                        {&window->effectsVolume, &window->effectsVolumeText, "SFXVolume", "SFX"},
+                        {&window->voiceVolume, &window->voiceVolumeText, "VoiceVolume", "Voice"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(*c.slider);
+    EXPECT_EQ((*c.slider)->value(), 1) << "full until changed";
+    EXPECT_EQ((*c.label)->text, "100%");
+    (*c.slider)->SetValue(0.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(d->app->store().GetFloat(c.key, -1)), 0.5f);
+    EXPECT_NEAR(Decibels(c.parameter), -6.02, 0.01);
+    EXPECT_EQ((*c.label)->text, "50%");
+    (*c.slider)->SetValue(0);
+    EXPECT_EQ(Decibels(c.parameter), -80) << "the bottom is silence";
+  }
+  window->musicVolume->SetValue(0.5f);
+  d->Press(window->music->button.Get());  // music off
+  EXPECT_EQ(Decibels("Music"), -80);
+  window->musicVolume->SetValue(1);
+  EXPECT_EQ(Decibels("Music"), -80) << "a volume does not switch music back on";
+  d->Press(window->music->button.Get());
+  EXPECT_EQ(Decibels("Music"), 0);
+  // A source with no group of its own plays under the master volume; the players' voices under theirs.
+  auto& system = d->app->Service<AudioSystem>();
+  window->masterVolume->SetValue(0.5f);
+  window->voiceVolume->SetValue(0.5f);
+  EXPECT_NEAR(system.GroupGain(""), 0.5f, 1e-3);
+  EXPECT_NEAR(system.GroupGain("Voice"), 0.25f, 1e-3);
+  EXPECT_NEAR(system.GroupGain("Music"), 0.5f, 1e-3);
+}
+
+// The look's inversion, fullscreen, the resolution scale and the preset: each control stores its choice,
+// says it, and the look control in a mission follows at once.
+TEST_F(Settings, LookAndPictureControlsStoreTheirChoiceAndSayIt) {
+  d = nullptr;
+  Open();
+  auto& look = d->app->CreateObject("LocalPlayer").AddComponent<PlayerController>();
+  EXPECT_EQ(window->invertText->text, "Invert look: off");
+  d->Press(window->invertButton.Get());
+  EXPECT_EQ(window->invertText->text, "Invert look: on");
+  EXPECT_TRUE(d->save().GetInvertLook());
+  EXPECT_TRUE(look.invertLook);
+
+  GraphicsSettings& g = GraphicsSettings::Of(*d->app);
+  int changes = 0;
+  auto h = g.changed().AddListener([&] { ++changes; });
+  EXPECT_EQ(window->fullscreenText->text, "Fullscreen: off");
+  d->Press(window->fullscreenButton.Get());
+  EXPECT_TRUE(g.fullscreen());
+  EXPECT_EQ(window->fullscreenText->text, "Fullscreen: on");
+  EXPECT_EQ(changes, 1) << "the window hears of it at once";
+
+  EXPECT_EQ(window->presetText->text, "Graphics: High") << "the designers' picture until changed";
+  const char* cycle[] = {"Graphics: Low", "Graphics: Medium", "Graphics: High"};
+  for (const char* label : cycle) {
+    d->Press(window->presetButton.Get());
+    EXPECT_EQ(window->presetText->text, label);
+  }
+  d->Press(window->presetButton.Get());
+  EXPECT_EQ(g.preset(), GraphicsPreset::Low);
+  EXPECT_EQ(d->app->store().GetInt(GraphicsSettings::kPresetKey, -1), 0);
+  EXPECT_LT(GraphicsSettings::MaxLights(GraphicsPreset::Low),
+            GraphicsSettings::MaxLights(GraphicsPreset::High));
+
+  EXPECT_EQ(window->scaleText->text, "100%");
+  window->scaleSlider->SetValue(0.75f);
+  EXPECT_FLOAT_EQ(g.resolutionScale(), 0.75f);
+  EXPECT_EQ(window->scaleText->text, "75%");
+  g.SetResolutionScale(0.1f);
+  EXPECT_FLOAT_EQ(g.resolutionScale(), GraphicsSettings::kMinScale);
+  g.changed().RemoveListener(h);
+}
+
+// The key screen lists every binding with its key; a press waits for the next key, which the front end
+// gives (here as it would), and leaving the screen drops a wait.
+TEST_F(Settings, TheKeyScreenListsTheBindingsAndWaitsForANewKey) {
+  d = nullptr;
+  Open();
+  ASSERT_TRUE(window->keysPanel);
+  EXPECT_FALSE(window->keysPanel->activeSelf());
+  d->Press(window->keysButton.Get());
+  ASSERT_TRUE(window->keysPanel->activeSelf());
+  ASSERT_EQ(window->keyButtons->transform().childCount(), static_cast<int>(std::size(kKeyBindings)));
+  auto label = [&](const char* action) {
+    Transform* row = window->keyButtons->transform().Find(action);
+    return row ? row->gameObject().GetComponentInChildren<Text>()->text : std::string("(no row)");
+  };
+  EXPECT_EQ(label("Act"), "Act, take:  F");
+  EXPECT_EQ(label("Use"), "Use the tool:  Mouse Left");
+  d->Press(window->keyButtons->transform().Find("Act")->gameObject().GetComponent<Button>());
+  KeyBindings& keys = KeyBindings::Of(*d->app);
+  EXPECT_EQ(keys.waitingFor(), "Act");
+  EXPECT_EQ(label("Act"), "Act, take:  ...");
+  EXPECT_NE(window->keyPrompt->text.find("Act, take"), std::string::npos) << window->keyPrompt->text;
+  keys.WaitForKey({});
+  keys.Bind("Act", "Q");  // what the front end does with the next key
+  d->app->Step();
+  EXPECT_EQ(label("Act"), "Act, take:  Q");
+  EXPECT_EQ(label("Drop"), "Drop the tool:  F") << "the key Act had goes to the action that had Q";
+  d->Press(window->keyButtons->transform().Find("Talk")->gameObject().GetComponent<Button>());
+  d->Press(window->keysBackButton.Get());
+  EXPECT_FALSE(window->keysPanel->activeSelf());
+  EXPECT_EQ(keys.waitingFor(), "") << "a wait ends with the screen";
+}
+
+TEST_F(Settings, LeavingIsOfferedOnlyInAMissionAndTheRelayFieldShowsTheDefault) {
+  d = nullptr;
+  Open();
+  ASSERT_TRUE(window->leaveButton);
+  EXPECT_FALSE(window->leaveButton->gameObject().activeSelf()) << "nothing to leave on the start screen";
+  EXPECT_EQ(window->relayField->text(), "127.0.0.1:47500");
 }
 
 }  // namespace
