@@ -50,7 +50,9 @@ struct Heard {
 
 class VoiceOverRelay : public ::testing::Test {
  protected:
-  sv::test::RelayProcess relay{SV_RELAY_BIN};
+  // Nobody's link is cut here: a silent peer is dropped only after 5 s, so that a slow frame on a loaded
+  // machine (a sanitizer build beside a build) does not send a member to the start screen mid-set-up.
+  sv::test::RelayProcess relay{SV_RELAY_BIN, 5000};
   std::unique_ptr<App> apps[2];
   client::OpenALBackend* ear = nullptr;
   std::filesystem::path wav;
@@ -123,7 +125,12 @@ class VoiceOverRelay : public ::testing::Test {
       ASSERT_TRUE(app(i).LoadScene("ShadowVORN"));
       if (!AudioManager::instance(app(i))) app(i).Instantiate("Prefabs/AudioManager");
     }
-    ASSERT_TRUE(Settle([&] { return app(0).FindObjectOfType<LocationIniter>()->setupFinished(); }, 60))
+    ASSERT_TRUE(Settle(
+        [&] {
+          auto* initer = app(0).FindObjectOfType<LocationIniter>();
+          return initer && initer->setupFinished();
+        },
+        60))
         << "the location's set-up did not finish over the relay";
     ASSERT_TRUE(Settle(
         [&] {
