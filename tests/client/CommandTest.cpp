@@ -62,7 +62,9 @@ TEST(CommandTest, ScreenshotsAreDrawnWithoutADisplay) {
 // frames, they join over the relay, and the picture shows four avatars, each under a name. (Without the
 // bots in the hub the run ends with an error instead.)
 TEST(CommandTest, TheHubScreenshotShowsTheBotsTheLeaderAdded) {
-  sv::test::RelayProcess relay(SV_RELAY_BIN);
+  // Nobody's link is cut: a silent peer is dropped after 5 s, not 1, so that a bot stalled on a loaded
+  // machine still joins.
+  sv::test::RelayProcess relay(SV_RELAY_BIN, 5000);
   ASSERT_GT(relay.port, 0) << relay.process->Unread();
   sv::test::TempContent tmp;
   auto png = tmp.dir() / "hub.png";
