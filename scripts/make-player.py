@@ -226,7 +226,9 @@ def player():
         "children": [
             {"name": "Head", "id": "head", "position": [0, HEAD_HEIGHT, 0], "children": [
                 {"name": "Camera", "id": "camera", "tag": "MainCamera", "components": [
-                    {"type": "Camera", "fieldOfView": 65, "nearClipPlane": 0.05, "farClipPlane": 150},
+                    # The hand is drawn over the view: a held tool shows whole against a wall.
+                    {"type": "Camera", "fieldOfView": 65, "nearClipPlane": 0.05, "farClipPlane": 150,
+                     "handRoot": "#hand"},
                     {"type": "AudioListener"},
                     {"type": "AudioSource", "outputAudioMixerGroup": "SFX"},
                 ], "children": [

@@ -183,6 +183,12 @@ Color MeanOfLightmaps(const std::vector<LightmapData>& maps) {
   return {f(r), f(g), f(b), 1};
 }
 
+bool Under(const GameObject& o, const GameObject* root) {
+  for (const GameObject* p = &o; p && root; p = p->parent())
+    if (p == root) return true;
+  return false;
+}
+
 Matrix4x4 ModelMatrix(const Transform& t) {
   return Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale());
 }
@@ -526,7 +532,8 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   const float tanY = std::tan(camera.fieldOfView * 0.5f * std::numbers::pi_v<float> / 180.f),
               tanX = tanY * aspect;
   const float secY = std::sqrt(1 + tanY * tanY), secX = std::sqrt(1 + tanX * tanX);
-  std::vector<std::pair<float, MeshRendererBase*>> opaque;
+  std::vector<std::pair<float, MeshRendererBase*>> opaque, inHand;
+  const GameObject* hand = camera.handRoot.Get();
   for (MeshRendererBase* r : renderers) {
     if (!r->isVisible()) continue;
     Vector3 c = r->transform().position(), sc = r->transform().lossyScale();
@@ -539,7 +546,10 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     if (depth < camera.nearClipPlane - radius || depth > far + radius ||
         std::abs(v.x) > depth * tanX + radius * secX || std::abs(v.y) > depth * tanY + radius * secY)
       continue;
-    (Translucent(r->material.get()) ? translucent : opaque).emplace_back(depth, r);
+    if (Under(r->gameObject(), hand))
+      inHand.emplace_back(depth, r);
+    else
+      (Translucent(r->material.get()) ? translucent : opaque).emplace_back(depth, r);
   }
   std::sort(opaque.begin(), opaque.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& [d, r] : opaque) draw(*r);
@@ -560,9 +570,22 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
         if (const Material* m = overlay.get()) drawWith(*r, m, pulse);
   glDepthFunc(GL_LESS);
   DrawParticles(camera);
-  DrawWorldCanvases(proj * view);
+  DrawWorldCanvases(proj * view, hand, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  // The hand last, over a cleared depth: what it holds shows whole however near a wall stands. Its
+  // labels (a thermometer's number) go over it.
+  if (hand) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    std::sort(inHand.begin(), inHand.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [d, r] : inHand) draw(*r);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawWorldCanvases(proj * view, hand, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
   glBindVertexArray(0);
 }
 
@@ -749,10 +772,12 @@ void GLDrawer::DrawUI(int width, int height) {
   glDisable(GL_BLEND);
 }
 
-void GLDrawer::DrawWorldCanvases(const Matrix4x4& viewProjection) {
+void GLDrawer::DrawWorldCanvases(const Matrix4x4& viewProjection, const GameObject* hand, bool inHand) {
   auto canvases = app_.FindObjectsOfType<Canvas>();
-  bool any = false;
-  for (Canvas* c : canvases) any = any || c->renderMode == RenderMode::WorldSpace;
+  std::erase_if(canvases, [&](Canvas* c) {
+    return c->renderMode != RenderMode::WorldSpace || Under(c->gameObject(), hand) != inHand;
+  });
+  bool any = !canvases.empty();
   if (!any) return;
   glUseProgram(uiProgram_);
   glUniform1i(Uniform(uiProgram_, "uTex"), 0);

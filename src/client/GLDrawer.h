@@ -67,7 +67,8 @@ class GLDrawer {
   unsigned TextureFor(const Texture* texture, const std::shared_ptr<const Texture>& owner);
   void UpdateLighting(const FrameDescription& frame);
   void DrawParticles(const Camera& camera);
-  void DrawWorldCanvases(const Matrix4x4& viewProjection);
+  // The world-space labels under `hand` (inHand) or all the others.
+  void DrawWorldCanvases(const Matrix4x4& viewProjection, const GameObject* hand, bool inHand);
   // Draws one canvas's tree in its layout's pixels, stretched by sx, sy, through the UI program as set.
   void DrawCanvasTree(const GameObject& root, float sx, float sy);
   void DrawGraphic(const Graphic& g, float sx, float sy);

@@ -514,5 +514,41 @@ TEST_F(ScreenshotTest, TheGalleryAndTheResultsSayWhatHappened) {
   EXPECT_FALSE(results->unlockText->text.empty());
 }
 
+// A wall closer than the hand does not swallow the held tool: the hand is drawn over the view.
+TEST_F(ScreenshotTest, AHeldToolShowsWholeWithAWallJustAhead) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  game::PlayerBehaviour* player = LocalPlayer();
+  auto* inventory = player->gameObject().GetComponentInChildren<game::Inventory>();
+  ASSERT_NE(inventory, nullptr);
+  Camera* cam = Camera::main(*app);
+  ASSERT_NE(cam, nullptr);
+  GameObject& wall = app->CreateObject("TestWall");
+  Transform& eye = cam->transform();
+  wall.transform().SetPosition(eye.position() + eye.forward() * 0.15f);
+  wall.transform().SetRotation(eye.rotation());
+  wall.transform().SetLocalScale({3, 3, 0.01f});
+  auto material = std::make_shared<Material>();
+  material->color = material->emissionColor = {0.2f, 0.4f, 0.9f, 1};
+  material->keywords = {"_EMISSION"};
+  wall.AddComponent<MeshRenderer>().material = Asset<Material>(material);
+  app->Step();
+  Texture empty = View(320, 180, "wall-ahead-empty-hand");
+  game::ToolItem* radio = nullptr;
+  for (auto* t : app->FindObjectsOfType<game::ToolItem>())
+    if (t->gameObject().name() == "Radio") radio = t;
+  ASSERT_NE(radio, nullptr);
+  ASSERT_TRUE(inventory->TryPickUp(radio));
+  app->RunFor(1.2);
+  Texture held = View(320, 180, "wall-ahead-radio");
+  int differing = 0;
+  for (int y = 90; y < 180; ++y)
+    for (int x = 160; x < 320; ++x) {
+      Color32 a = held.GetPixel(x, y), b = empty.GetPixel(x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
+    }
+  EXPECT_GT(differing, 800) << "the radio is hidden behind the wall";
+}
+
 }  // namespace
 }  // namespace sv::client

@@ -70,6 +70,7 @@ void Camera::Reflect(Reflector& r) {
   r.Field("depth", depth);
   r.Field("targetWidth", targetWidth);
   r.Field("targetHeight", targetHeight);
+  r.Field("handRoot", handRoot);
 }
 
 int Camera::pixelWidth() const {

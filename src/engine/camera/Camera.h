@@ -47,6 +47,9 @@ class Camera : public Component {
   // Size of an off-screen target in pixels; 0 uses the App's screen.
   int targetWidth = 0;
   int targetHeight = 0;
+  // What the camera's owner holds (a first-person hand): drawn after the rest of the view, over it, so
+  // a held thing never sinks into a wall just ahead. Null draws everything alike.
+  Ref<GameObject> handRoot;
 
   void Reflect(Reflector& r) override;
 
