@@ -22,7 +22,8 @@ AlsaMessages& Messages() {
   return messages;
 }
 
-void Keep(const char*, int, const char*, int, const char* fmt, ...) {  // NOLINT(cert-dcl50-cpp): ALSA's C signature
+void Keep(const char*, int, const char*, int, const char* fmt,
+          ...) {  // NOLINT(cert-dcl50-cpp): ALSA's C signature
   char text[256];
   va_list args;
   va_start(args, fmt);

@@ -14,7 +14,8 @@ void KeyBindings::Bind(const std::string& action, const std::string& keyName) {
   std::string old = KeyFor(action);
   if (old.empty() || old == keyName) return;
   for (const KeyBinding& b : kKeyBindings)
-    if (action != b.action && KeyFor(b.action) == keyName) app_.store().SetString(kKeyPrefix + std::string(b.action), old);
+    if (action != b.action && KeyFor(b.action) == keyName)
+      app_.store().SetString(kKeyPrefix + std::string(b.action), old);
   app_.store().SetString(kKeyPrefix + action, keyName);
 }
 

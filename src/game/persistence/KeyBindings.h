@@ -17,16 +17,11 @@ struct KeyBinding {
 };
 
 inline constexpr KeyBinding kKeyBindings[] = {
-    {"Forward", "W", "Walk forward"},
-    {"Back", "S", "Walk back"},
-    {"Left", "A", "Step left"},
-    {"Right", "D", "Step right"},
-    {"Act", "F", "Act, take"},
-    {"Use", "Mouse Left", "Use the tool"},
-    {"Drop", "Q", "Drop the tool"},
-    {"Talk", "V", "Talk (held)"},
-    {"Settings", "Escape", "Settings"},
-    {"FreeCursor", "Tab", "Free the cursor"},
+    {"Forward", "W", "Walk forward"},    {"Back", "S", "Walk back"},
+    {"Left", "A", "Step left"},          {"Right", "D", "Step right"},
+    {"Act", "F", "Act, take"},           {"Use", "Mouse Left", "Use the tool"},
+    {"Drop", "Q", "Drop the tool"},      {"Talk", "V", "Talk (held)"},
+    {"Settings", "Escape", "Settings"},  {"FreeCursor", "Tab", "Free the cursor"},
     {"Fullscreen", "F11", "Fullscreen"},
 };
 
