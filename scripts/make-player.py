@@ -127,14 +127,20 @@ def hud():
              button("PhraseSwitchButton", "phraseSwitch", (0, 0.5), (-70, 0), (110, 110), "Talk"),
              {"name": "PhraseButtons", "id": "phraseButtons", "components": [rect(None, None, None, stretch=True)]},
          ]},
-        # What the loot in the hand is worth; its script shows the panel while loot is held.
-        {"name": "ItemInfo", "components": [rect(top_left, (230, -260), (420, 170)),
+        # What the loot in the hand is worth; its script shows the panel while loot is held (below the
+        # objectives).
+        {"name": "ItemInfo", "components": [rect(top_left, (230, -470), (420, 170)),
                                             {"type": "ItemInfoUI", "playerInventory": "#player",
                                              "itemInfoText": "#itemInfoText", "infoPanel": "#itemInfoPanel"}],
          "children": [{"name": "ItemInfoPanel", "id": "itemInfoPanel", "active": False,
                        "components": [rect(None, None, None, stretch=True),
                                       {"type": "Image", "color": [0, 0, 0, 0.45], "raycastTarget": False}],
                        "children": [label("", 30, name="ItemInfoText", node_id="itemInfoText")]}]},
+        # The mission's objectives, ticked off as they are reached (the "Hints" setting shows them).
+        {"name": "Objectives", "id": "objectives", "active": False,
+         "components": [rect(top_left, (320, -255), (600, 200)),
+                        {"type": "Text", "text": "", "fontSize": 24, "raycastTarget": False, "outline": True,
+                         "alignLeft": True}]},
         # The team's comings and goings and its deaths, a few lines under the top buttons.
         {"name": "Notices", "id": "notices",
          "components": [rect(top_centre, (0, -200), (1100, 140)),
@@ -172,6 +178,7 @@ def hud():
              "tutorialCursor": "#tutorialCursor"},
             {"type": "HudMessages", "noticeText": "#notices", "deathScreen": "#deathScreen",
              "deathText": "#deathText"},
+            {"type": "MissionObjectives", "objectivesText": "#objectives", "player": "#player"},
         ],
         "children": [
             # Under everything else: the vignette never takes a touch.

@@ -14,7 +14,7 @@ rm -rf build/screenshots
 build/tests/client/client_tests --gtest_filter='ScreenshotTest.*:ReconnectPrompt.*'
 mkdir -p docs/screenshots
 for name in start-screen character-menu hall-lit-hud hall-lit hall-hunt uv-on uv-off hud-phrases held-tools ghost-shown \
-  reconnect-prompt hud-white-wall hud-black-wall death-screen gallery results; do
+  reconnect-prompt hud-white-wall hud-black-wall hud-objectives death-screen gallery results; do
   cp "build/screenshots/$name.png" "docs/screenshots/$name.png"
 done
 cmake --build build -j4 --target shadowvorn shadowvorn-relay

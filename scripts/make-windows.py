@@ -354,6 +354,7 @@ def settings_window():
         "relayField": "#relay", "relayMessage": "#relayMessage",
         "talkModeButton": "#talkMode", "talkModeText": "#talkModeText",
         "captionsButton": "#captions", "captionsText": "#captionsText",
+        "hintsButton": "#hints", "hintsText": "#hintsText",
         "voiceNote": "#voiceNote",
         "keysButton": "#keys", "keysPanel": "#keysPanel", "keyButtons": "#keyButtons",
         "keyPrompt": "#keyPrompt", "keysBackButton": "#keysBack",
@@ -392,6 +393,7 @@ def settings_window():
             *setting_slider("ResolutionScale", "Resolution scale", 0.45, right, end, "scale", "scaleText", 0.5, 1),
             setting_button("PresetButton", 0.37, right, end, "Graphics: High", "preset", "presetText"),
             button("LeaveButton", rect(right, 0.24, end, 0.30), "Leave mission", id="leave", color=DANGER),
+            setting_button("HintsButton", 0.16, right, end, "Hints: on", "hints", "hintsText"),
             button("CloseButton", rect(0.62, 0.05, 0.88, 0.14), "Close", id="close", size=36),
             # The key screen, over the rest while open.
             node("KeysPanel", rect(0, 0, 1, 1), image(PANEL), id="keysPanel", active=False, children=[

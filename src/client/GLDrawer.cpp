@@ -699,7 +699,7 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
   if (c.a <= 0.001f) return;
 
   if (auto* text = dynamic_cast<const Text*>(&g)) {
-    bool left = g.gameObject().GetComponentInParent<InputField>() != nullptr;
+    bool left = text->alignLeft || g.gameObject().GetComponentInParent<InputField>() != nullptr;
     DrawText(text->text, text->fontSize, x0, y0, x1, y1, sy, c, left, text->outline);
     return;
   }

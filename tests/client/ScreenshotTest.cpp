@@ -24,11 +24,15 @@
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
 #include "game/ghost/PreHuntState.h"
+#include "game/ghost/Room.h"
+#include "game/interactables/LeaveGame.h"
 #include "game/interactables/LightManager.h"
 #include "game/journal/Gallery.h"
+#include "game/journal/GameDataCollector.h"
 #include "game/journal/MissionResults.h"
 #include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
+#include "game/player/MissionObjectives.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
 #include "game/tools/PhotoCamera.h"
@@ -548,6 +552,52 @@ TEST_F(ScreenshotTest, AHeldToolShowsWholeWithAWallJustAhead) {
       if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
     }
   EXPECT_GT(differing, 800) << "the radio is hidden behind the wall";
+}
+
+// The first mission's objectives in the HUD's corner, ticked off one by one as the player gets there,
+// and gone with the "Hints" setting off.
+TEST_F(ScreenshotTest, TheObjectivesAreTickedOffAsThePlayerGetsThere) {
+  Go("ShadowVORN");
+  game::PlayerBehaviour* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  auto* objectives = player->playerUI()->gameObject().GetComponent<game::MissionObjectives>();
+  ASSERT_NE(objectives, nullptr);
+  Text& list = *objectives->objectivesText;
+  using S = game::MissionObjectives;
+  auto ticked = [&] {
+    std::vector<bool> out;
+    for (int i = 0; i < S::kStepCount; ++i) out.push_back(objectives->done(static_cast<S::Step>(i)));
+    return out;
+  };
+  ASSERT_TRUE(list.gameObject().activeInHierarchy()) << "hints are on at first";
+  EXPECT_EQ(list.text.find("[  ] Open the truck at its panel"), list.text.find('\n') + 1) << list.text;
+  EXPECT_EQ(ticked(), std::vector<bool>(6, false));
+
+  auto* truck = app->FindObjectOfType<game::LeaveGame>();
+  ASSERT_NE(truck, nullptr);
+  truck->Action(false);
+  app->RunFor(0.1);
+  EXPECT_NE(list.text.find("[x] Open the truck at its panel"), std::string::npos) << list.text;
+  StandAt({10, 0, 2.0f});
+  game::ToolItem* emf = nullptr;
+  for (auto* t : app->FindObjectsOfType<game::ToolItem>())
+    if (t->gameObject().name() == "EMFReader") emf = t;
+  ASSERT_NE(emf, nullptr);
+  ASSERT_TRUE(player->inventory->TryPickUp(emf));
+  app->RunFor(0.5);
+  auto* ghost = app->FindObjectOfType<game::Ghost>(true);
+  ASSERT_TRUE(ghost && ghost->startRoom) << "the mission's ghost has its room";
+  Vector3 middle = ghost->startRoom->transform().position() + ghost->startRoom->bounds.center;
+  player->transform().SetPosition({middle.x, 0.05f, middle.z});
+  app->RunFor(0.2);
+  app->FindObjectOfType<game::GameDataCollector>()->Collect(game::EvidenceType::EMFReader);
+  app->RunFor(0.2);
+  EXPECT_EQ(ticked(), (std::vector<bool>{true, true, true, false, true, false}));
+  Screen("hud-objectives");
+
+  game::MissionObjectives::SetHints(*app, false);
+  app->Step();
+  EXPECT_FALSE(list.gameObject().activeInHierarchy());
 }
 
 }  // namespace

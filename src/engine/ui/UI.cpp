@@ -139,6 +139,7 @@ void Text::Reflect(Reflector& r) {
   r.Field("text", text);
   r.Field("fontSize", fontSize);
   r.Field("outline", outline);
+  r.Field("alignLeft", alignLeft);
 }
 
 void Image::Reflect(Reflector& r) {

@@ -166,6 +166,7 @@ class Text : public Graphic {
   int fontSize = 32;
   // Drawn with a dark rim, so that text over the 3D view reads on a white wall as on a black one.
   bool outline = false;
+  bool alignLeft = false;  // lines start at the left edge (a list) instead of centred
   void Reflect(Reflector& r) override;
 };
 

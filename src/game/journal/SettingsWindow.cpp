@@ -12,6 +12,7 @@
 #include "game/persistence/KeyBindings.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
+#include "game/player/MissionObjectives.h"
 #include "game/voice/Captions.h"
 #include "game/voice/VoiceInput.h"
 #include "net/NetworkClient.h"
@@ -36,6 +37,8 @@ void SettingsWindow::Reflect(Reflector& r) {
   r.Field("talkModeText", talkModeText);
   r.Field("captionsButton", captionsButton);
   r.Field("captionsText", captionsText);
+  r.Field("hintsButton", hintsButton);
+  r.Field("hintsText", hintsText);
   r.Field("voiceNote", voiceNote);
   r.Field("masterVolume", masterVolume);
   r.Field("musicVolume", musicVolume);
@@ -176,6 +179,7 @@ void SettingsWindow::ShowVoiceSettings() {
     t->text = voice.talkMode() == TalkMode::VoiceActivity ? "Talk: voice activity" : "Talk: hold V";
   if (Text* t = captionsText.Get())
     t->text = app().Service<Captions>().enabled() ? "Captions: on" : "Captions: off";
+  if (Text* t = hintsText.Get()) t->text = MissionObjectives::HintsOn(app()) ? "Hints: on" : "Hints: off";
   if (Text* t = voiceNote.Get()) t->text = voice.note();
 }
 
@@ -183,6 +187,11 @@ void SettingsWindow::SwitchTalkMode() {
   VoiceInput& voice = app().Service<VoiceInput>();
   voice.SetTalkMode(voice.talkMode() == TalkMode::PushToTalk ? TalkMode::VoiceActivity
                                                              : TalkMode::PushToTalk);
+  ShowVoiceSettings();
+}
+
+void SettingsWindow::SwitchHints() {
+  MissionObjectives::SetHints(app(), !MissionObjectives::HintsOn(app()));
   ShowVoiceSettings();
 }
 
@@ -220,6 +229,10 @@ void SettingsWindow::Show(const std::any& data) {
     if (Button* b = captionsButton.Get())
       b->onClick.AddListener([self] {
         if (SettingsWindow* w = self.Get()) w->SwitchCaptions();
+      });
+    if (Button* b = hintsButton.Get())
+      b->onClick.AddListener([self] {
+        if (SettingsWindow* w = self.Get()) w->SwitchHints();
       });
   }
   if (AudioManager* a = AudioManager::instance(app())) {

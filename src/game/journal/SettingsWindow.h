@@ -34,6 +34,8 @@ class SettingsWindow : public Window {
   Ref<Text> talkModeText;
   Ref<Button> captionsButton;  // switches captions on and off
   Ref<Text> captionsText;
+  Ref<Button> hintsButton;  // switches the mission's objectives on the HUD on and off
+  Ref<Text> hintsText;
   Ref<Text> voiceNote;  // why phrases said aloud are off; empty when they work
   // Volumes, 0 to 1 (the sliders' range), with their value shown as a percentage.
   Ref<Slider> masterVolume, musicVolume, effectsVolume, voiceVolume;
@@ -64,6 +66,7 @@ class SettingsWindow : public Window {
   void SaveRelayAddress(const std::string& text);
   void SwitchTalkMode();
   void SwitchCaptions();
+  void SwitchHints();
   // Writes the voice and captions labels from the stored settings.
   void ShowVoiceSettings();
   void SaveVolume(int channel, float value);  // an AudioManager::Channel

@@ -8,6 +8,7 @@
 #include "game/interactables/InteractableObject.h"
 #include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
+#include "game/player/MissionObjectives.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/tools/Note.h"
 #include "game/tools/ToolItem.h"
@@ -65,6 +66,7 @@ void PlayerUI::Init() {
     });
 
   if (auto* messages = gameObject().GetComponent<HudMessages>()) messages->Init();
+  if (auto* objectives = gameObject().GetComponent<MissionObjectives>()) objectives->Init();
   ShowToolButtons();
   SetShown(joystick, true);
   SetShown(cursor, true);

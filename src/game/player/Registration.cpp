@@ -4,6 +4,7 @@
 #include "game/player/HudMessages.h"
 #include "game/player/Inventory.h"
 #include "game/player/Joystick.h"
+#include "game/player/MissionObjectives.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
@@ -18,6 +19,7 @@ void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<Joystick>();
   r.Add<HandPoint>();
   r.Add<HudMessages>();
+  r.Add<MissionObjectives>();
 }
 
 }  // namespace sv::game
