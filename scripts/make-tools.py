@@ -301,7 +301,9 @@ def uv_lamp():
         {"name": "UVLight", "id": "uvLight", "active": False, "position": [0, 0, 0.13], "components": [
             {"type": "Light", "ultraviolet": True, "color": [0.45, 0.2, 1.0], "range": 6, "spotAngle": 35}],
          "children": [{"name": "Glow", "position": [0, 0, -0.0103], "scale": [0.052, 0.052, 0.0008],
-                       "components": [renderer("Sphere", "Materials/Tools/UVGlow")]}]},
+                       "components": [renderer("Sphere", "Materials/Tools/UVGlow")]},
+                      # The switch lit, where the holder sees it (the lens faces away).
+                      part("SwitchLit", (0, 0.0231, -0.17), (0.0124, 0.0042, 0.0204), "Materials/Tools/UVGlow")]},
     ])
     return template, m, size
 
