@@ -51,6 +51,7 @@ constexpr double kTossTurnSettle = 0.3;
 constexpr double kDoorAnswerWait = 1.0;
 // Metres a walker keeps from an open door's leaf as it goes round it: a body's half width and a little.
 constexpr float kLeafClearance = 0.4f;
+constexpr float kDoorReach = 1.2f;  // metres from a shut door's leaf middle within which a walker opens it
 
 double Round(double v) {
   return std::round(v * 1000) / 1000;
@@ -81,6 +82,29 @@ GameObject* FindTarget(Member& m, const std::string& name) {
 Button* HudButton(game::PlayerBehaviour& p, const std::string& name) {
   for (Button* b : p.gameObject().GetComponentsInChildren<Button>(true))
     if (b->gameObject().name() == name) return b;
+  return nullptr;
+}
+
+// The middle of a door's leaf, at the height of its handle.
+Vector3 LeafMiddle(game::Door& door) {
+  auto* box = door.gameObject().GetComponent<BoxCollider>();
+  return door.transform().TransformPoint(box ? Vector3(box->center.x, 1.0f, box->center.z)
+                                             : Vector3(0.7f, 1, 0));
+}
+
+// A shut door this walk has not opened, whose leaf stands within reach between the walker and its next
+// corner; null when there is none.
+game::Door* ShutDoorAhead(Member& m, Vector3 here) {
+  if (m.corner >= m.path.corners.size()) return nullptr;
+  Vector3 next = m.path.corners[m.corner];
+  Vector3 way{next.x - here.x, 0, next.z - here.z};
+  for (game::Door* d : m.app->FindObjectsOfType<game::Door>()) {
+    if (d->isOpened || d->locked || d->isWardrobe || m.doorsOpened.count(d->gameObject().instanceId()))
+      continue;
+    Vector3 mid = LeafMiddle(*d);
+    Vector3 to{mid.x - here.x, 0, mid.z - here.z};
+    if (to.Magnitude() < kDoorReach && to.x * way.x + to.z * way.z > 0) return d;
+  }
   return nullptr;
 }
 
@@ -416,6 +440,20 @@ bool MemberPlayer::Continue(Member& m) {
             m.lastProgress = PlayTime(m);
             outcome.clear();
           }
+        // Pressed against a shut door that the crosshair, aimed past it at the next corner, does not rest
+        // on (a door swung shut in the walker's face): a person looks at the door and opens it.
+        if (game::Door* door = !outcome.empty() ? ShutDoorAhead(m, here) : nullptr) {
+          Emit(m, "action",
+               {{"line", a->line}, {"action", "open_door"}, {"target", door->gameObject().name()}});
+          Face(*p, LeafMiddle(*door), true);
+          m.app->input().PressKey(KeyCode::F);
+          m.app->input().SetJoystick({0, 0});
+          m.doorsOpened.insert(door->gameObject().instanceId());
+          m.doorAsked = Ref<game::Door>(door);
+          m.doorAskedUntil = PlayTime(m) + kDoorAnswerWait;
+          m.lastProgress = PlayTime(m);
+          outcome.clear();
+        }
       }
       if (!outcome.empty()) {
         m.app->input().SetJoystick({0, 0});

@@ -403,6 +403,21 @@ TEST(Runner, AHunterBehindAnOpenDoorsLeafGoesRoundItToTheTruck) {
   EXPECT_EQ(ev[static_cast<size_t>(home)]["outcome"], "arrived") << ev[static_cast<size_t>(home)].dump();
 }
 
+// Four bots whose last hunter once stood for ever pressed against a door the ghost had swung shut in its
+// face (the crosshair, aimed past the door at the next corner, never rested on it): a person looks at
+// the door and opens it, and so does the walker, and the run reaches its end.
+TEST(Runner, AFourBotRunWhoseHunterWasShutInByADoorReachesItsEnd) {
+  Child run(SV_SHADOWVORN_BIN,
+            {"--headless", "--bots", "4", "--team", "SOAK0037", "--hub-delay", "0.092", "--hub-loss", "0.021",
+             "--max-seconds", "900", "--omit", "SyncSetGhostVisibility", "--omit", "SyncSetTempValue",
+             "--omit", "ApplyDamage"});
+  EXPECT_EQ(run.WaitExit(900), 0) << run.errors();
+  auto ev = Events(run.output());
+  int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
+  ASSERT_GE(outcome, 0);
+  EXPECT_NE(ev[static_cast<size_t>(outcome)]["outcome"], "unfinished");
+}
+
 // A bot whose team-mates share nothing with it (the others here play no lines) opens the truck itself,
 // takes a reader, searches the house and decides the kind alone.
 TEST(Runner, ABotAloneInItsTeamOpensTheTruckAndSearchesByItself) {
