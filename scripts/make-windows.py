@@ -396,7 +396,7 @@ def settings_window():
             setting_button("HintsButton", 0.16, right, end, "Hints: on", "hints", "hintsText"),
             button("CloseButton", rect(0.62, 0.05, 0.88, 0.14), "Close", id="close", size=36),
             # The key screen, over the rest while open.
-            node("KeysPanel", rect(0, 0, 1, 1), image(PANEL), id="keysPanel", active=False, children=[
+            node("KeysPanel", rect(0, 0, 1, 1), image(PANEL[:3] + [1]), id="keysPanel", active=False, children=[
                 text("Keys", 48, "Title", rect(0, 0.9, 1, 0.99)),
                 node("KeyButtons", rect(0.05, 0.24, 0.95, 0.88), id="keyButtons", children=key_rows()),
                 text("", 28, "KeyPrompt", rect(0.05, 0.15, 0.95, 0.22), id="keyPrompt"),

@@ -5,7 +5,8 @@
 //   BM_HouseFrame   one whole frame as the window runs it: events, the fixed step, drawing, presenting.
 //                   Reports fps (target 60).
 //   BM_HeldToolFrame the same in the window path with the EMF reader in the hand, switched on, drawn in
-//                   view. Reports fps (target 60 at the lowest graphics preset on 2 cores);
+//                   view, at the graphics preset of its argument (0 Low, 2 High, the default). Reports fps
+//                   (target 60 at the lowest graphics preset on 2 cores);
 //                   scripts/bench-window.sh runs it under a virtual display on 2 cores and on all.
 //   BM_GameLogic    the fixed step alone (no drawing), as in a headless run. Reports logic_ms (target 1).
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "client/GameWindow.h"
 #include "client/Session.h"
 #include "engine/App.h"
+#include "engine/render/GraphicsSettings.h"
 #include "game/Registration.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
@@ -78,6 +80,8 @@ void BM_HeldToolFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  GraphicsSettings::Of(*app).SetPreset(static_cast<GraphicsPreset>(state.range(0)));
+  state.SetLabel(GraphicsPresetName(GraphicsSettings::Of(*app).preset()));
   if (!IntoTheHall(*app, state)) return;
   game::Inventory* hand = nullptr;
   for (auto* p : app->FindObjectsOfType<game::PlayerBehaviour>())
@@ -97,7 +101,7 @@ void BM_HeldToolFrame(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeldToolFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_HeldToolFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_GameLogic(benchmark::State& state) {
   auto app = HouseDevice();
