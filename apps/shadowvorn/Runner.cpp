@@ -687,8 +687,12 @@ struct Runner::Impl {
                   [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
     m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     m.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
-    // The tutorial has no set-up calls: its set-up is over when its welcome waits.
+    // The tutorial has no set-up calls: its set-up is over when its welcome waits. A member whose link
+    // was down through the last set-up call caught up on it from the master's shared state instead.
     if (!m.setupDone && TutorialWatch::SetUpDone(app)) m.setupDone = true;
+    if (auto* setup = app.FindObjectOfType<game::LocationIniter>();
+        !m.setupDone && setup && setup->setupFinished())
+      m.setupDone = true;
     // The member that runs the ghost reports it; the others hold it only to take it over.
     if (auto* ghost = app.FindObjectOfType<game::Ghost>(); ghost && ghost->running()) {
       std::string state = StateName(ghost->state.get());

@@ -1,5 +1,6 @@
 #include "net/SharedState.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,12 +13,23 @@ namespace sv::net {
 namespace {
 constexpr size_t kMaxParts = 4096;
 constexpr size_t kMaxPartBytes = kMaxMessageBytes;
+
+using Parts = std::map<std::pair<std::string, int32_t>, SharedState*>;
+
+void Gather(App& app, Parts& here) {
+  here.clear();
+  for (SharedState* s : app.FindObjectsOfType<SharedState>(true))
+    if (auto* c = dynamic_cast<Component*>(s)) here[{std::string(c->TypeName()), s->stateId()}] = s;
+}
 }  // namespace
 
 void WriteSharedState(App& app, Writer& w) {
   std::vector<std::pair<Component*, SharedState*>> parts;
   for (SharedState* s : app.FindObjectsOfType<SharedState>(true))
     if (auto* c = dynamic_cast<Component*>(s)) parts.emplace_back(c, s);
+  std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+    return a.second->stateOrder() < b.second->stateOrder();
+  });
   w.U32(static_cast<uint32_t>(parts.size()));
   for (auto& [c, s] : parts) {
     w.Str(c->TypeName());
@@ -30,9 +42,9 @@ void WriteSharedState(App& app, Writer& w) {
 }
 
 bool ReadSharedState(App& app, Reader& r) {
-  std::map<std::pair<std::string, int32_t>, SharedState*> here;
-  for (SharedState* s : app.FindObjectsOfType<SharedState>(true))
-    if (auto* c = dynamic_cast<Component*>(s)) here[{std::string(c->TypeName()), s->stateId()}] = s;
+  Parts here;
+  Gather(app, here);
+  bool stale = false;  // a part read since the last gather may have made components
   uint32_t count = r.U32();
   if (count > kMaxParts) r.Fail("more than " + std::to_string(kMaxParts) + " parts of shared state");
   for (uint32_t i = 0; i < count && r.ok(); ++i) {
@@ -41,12 +53,18 @@ bool ReadSharedState(App& app, Reader& r) {
     auto bytes = r.Blob(kMaxPartBytes, "shared state part");
     if (!r.ok()) break;
     auto it = here.find({type, id});
+    if (it == here.end() && stale) {
+      Gather(app, here);
+      stale = false;
+      it = here.find({type, id});
+    }
     if (it == here.end()) {
       app.log().Warning("net: shared state for " + type + " " + std::to_string(id) + " matches nothing here");
       continue;
     }
     Reader part(bytes);
     it->second->ReadState(part);
+    stale = true;
     if (part.ok()) part.End();
     if (!part.ok())
       app.log().Warning("net: shared state for " + type + " " + std::to_string(id) +

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "engine/App.h"
+#include "game/composition/LocationIniter.h"
+#include "game/ghost/Ghost.h"
 #include "game/ghost/GhostProfile.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/Room.h"
@@ -270,6 +272,14 @@ void AgreementLog::Attach() {
     if (setupSeen_) Mark("back " + std::to_string(++backs_));
   });
   caughtUp_ = client.onSharedStateRead.AddListener([this](int32_t, size_t, bool) {
+    // A member whose link was down through the set-up's last calls caught up on them from the block: it
+    // takes what those calls would have told it.
+    auto* setup = app_.FindObjectOfType<LocationIniter>();
+    if (!setupSeen_ && setup && setup->setupFinished()) setupSeen_ = true;
+    if (Ghost* g = app_.FindObjectOfType<Ghost>(true); g && ghostSkin_ < 0) {
+      ghostSkin_ = g->skinID;
+      ghostRoom_ = g->startRoom ? g->startRoom->id() : -1;
+    }
     if (setupSeen_) Mark("back " + std::to_string(++backs_));
   });
   scene_ = app_.sceneLoaded().AddListener([this](Scene&) {

@@ -60,24 +60,39 @@ void LocationIniter::Start() {
   if (SystemInteractive* si = systemInteractive.Get()) si->Init();
 
   saveManager->SetInGameStatus(true);
-  ReadyForNextInit();
+  ReadyForNextInit(0);
 
   toolItems = app().resources().LoadAll<Template>(kToolsFolder);
 
-  if (app().Service<net::NetworkClient>().IsMasterClient()) StartRoutine(ILeaderSequence());
+  net::NetworkClient& client = app().Service<net::NetworkClient>();
+  Ref<LocationIniter> self(this);
+  masterChanged_ = client.onMasterClientChanged.AddListener([self](const net::Member&) {
+    if (LocationIniter* me = self.Get()) me->MasterChanged();
+  });
+  if (client.IsMasterClient()) leader_ = StartRoutine(ILeaderSequence());
+}
+
+void LocationIniter::OnDestroy() {
+  if (auto* client = app().FindService<net::NetworkClient>())
+    client->onMasterClientChanged.RemoveListener(masterChanged_);
+}
+
+bool LocationIniter::IsMaster() const {
+  return app().Service<net::NetworkClient>().IsMasterClient();
 }
 
 void LocationIniter::Send(const char* name) {
   if (networkView) networkView->RPC(name, net::RemoteTarget::All);
 }
 
-void LocationIniter::ReadyForNextInit() {
+void LocationIniter::ReadyForNextInit(int step) {
   if (!networkView) {
     app().log().Error(std::string(kLog) + "no NetworkView on \"" + gameObject().name() +
                       "\"; the set-up cannot count this member");
     return;
   }
-  networkView->RPC("ReadyRequestToMaster", net::RemoteTarget::MasterClient);
+  reportedAt_ = std::max(reportedAt_, step);
+  networkView->RPC("ReadyRequestToMaster", net::RemoteTarget::MasterClient, static_cast<int32_t>(step));
 }
 
 void LocationIniter::ClearList() {
@@ -89,39 +104,114 @@ bool LocationIniter::AllReady() const {
   const auto& members = app().Service<net::NetworkClient>().Members();
   if (members.empty()) return false;
   for (const net::Member& m : members)
-    if (!reportedActors_.count(m.actorNumber)) return false;
+    if (!m.isAway && !reportedActors_.count(m.actorNumber)) return false;
   return true;
 }
 
-void LocationIniter::ReadyRequestToMaster(const net::RpcInfo& info) {
+void LocationIniter::ReadyRequestToMaster(int32_t step, const net::RpcInfo& info) {
+  // The report of a member that heard the last master's calls late, or told it before it left.
+  if (step != step_) {
+    app().log().Info(std::string(kLog) + "a ready report of actor " + std::to_string(info.senderActor) +
+                     " after " + std::to_string(step) + " set-up calls, at " + std::to_string(step_) +
+                     ", is not counted");
+    return;
+  }
   playersNames.push_back(app().Service<net::NetworkClient>().NickName());
   reportedActors_.insert(info.senderActor);
 }
 
+void LocationIniter::MasterChanged() {
+  if (setupFinished()) return;
+  StopRoutine(leader_);
+  if (IsMaster()) {
+    app().log().Info(std::string(kLog) + "this member is master client now; the set-up goes on from step " +
+                     std::to_string(step_));
+    ClearList();
+  }
+  // The old master's count went with it: the reports for this step go again, to the new one.
+  if (reportedAt_ == step_) ReadyForNextInit(step_);
+  if (IsMaster()) leader_ = StartRoutine(ILeaderSequence());
+}
+
 Routine LocationIniter::ILeaderSequence() {
+  // From the step the set-up has reached here: the start on the first master, or where a master that
+  // left had brought it. Only a master sends; one that is no longer master stops (MasterChanged).
   auto all = [this] { return AllReady(); };
-  leaderStep_ = 1;
-  co_await WaitUntil(all);
-  ClearList();
-  co_await WaitForSeconds(kBeforeSpawn);
-  leaderStep_ = 2;
-  Send("DoSpawnPlayers");
-  co_await WaitUntil(all);
-  ClearList();
-  leaderStep_ = 3;
-  Send("GhostInit");
-  co_await WaitUntil(all);
-  ClearList();
-  leaderStep_ = 4;
-  Send("LoadToolItems");
-  co_await WaitForSecondsRealtime(kToolsSettle);
-  leaderStep_ = 5;
-  Send("DestroyToolItemRigidBody");
-  Send("LoadWeightedItems");
-  co_await WaitForSecondsRealtime(kLootSettle);
-  leaderStep_ = 6;
-  Send("DestroyWeightedItemRigidBodies");
+  if (step_ < 1) {
+    leaderStep_ = 1;
+    co_await WaitUntil(all);
+    ClearList();
+    co_await WaitForSeconds(kBeforeSpawn);
+    if (!IsMaster()) co_return;
+    leaderStep_ = 2;
+    Send("DoSpawnPlayers");
+  }
+  if (step_ < 2) {
+    co_await WaitUntil(all);
+    ClearList();
+    if (!IsMaster()) co_return;
+    leaderStep_ = 3;
+    Send("GhostInit");
+  }
+  if (step_ < 3) {
+    co_await WaitUntil(all);
+    ClearList();
+    if (!IsMaster()) co_return;
+    leaderStep_ = 4;
+    Send("LoadToolItems");
+  }
+  if (step_ < 4) {
+    co_await WaitForSecondsRealtime(kToolsSettle);
+    if (!IsMaster()) co_return;
+    leaderStep_ = 5;
+    Send("DestroyToolItemRigidBody");
+  }
+  if (step_ < 5) Send("LoadWeightedItems");
+  if (step_ < 6) {
+    co_await WaitForSecondsRealtime(kLootSettle);
+    if (!IsMaster()) co_return;
+    leaderStep_ = 6;
+    Send("DestroyWeightedItemRigidBodies");
+  }
   leaderStep_ = 7;
+}
+
+bool LocationIniter::Begin(int step, const char* name) {
+  if (step_ >= step) {
+    app().log().Info(std::string(kLog) + name + " has run here already; this one is dropped");
+    return false;
+  }
+  if (step_ != step - 1)
+    app().log().Warning(std::string(kLog) + name + " after " + std::to_string(step_) +
+                        " set-up calls; the ones between were missed");
+  step_ = step;
+  return true;
+}
+
+void LocationIniter::WriteState(net::Writer& w) const {
+  w.U8(static_cast<uint8_t>(step_));
+}
+
+void LocationIniter::ReadState(net::Reader& r) {
+  int step = r.U8();
+  if (!r.ok()) return;
+  if (step > kSetupCalls) {
+    r.Fail("set-up step " + std::to_string(step) + " of " + std::to_string(kSetupCalls));
+    return;
+  }
+  if (step > step_) {
+    // The calls sent while this member's link was down never reach it: it runs them itself, in order.
+    app().log().Info(std::string(kLog) + "catching up on the set-up from step " + std::to_string(step_) +
+                     " to " + std::to_string(step));
+    using Call = void (LocationIniter::*)();
+    static constexpr Call kCalls[kSetupCalls] = {
+        &LocationIniter::DoSpawnPlayers,    &LocationIniter::GhostInit,
+        &LocationIniter::LoadToolItems,     &LocationIniter::DestroyToolItemRigidBody,
+        &LocationIniter::LoadWeightedItems, &LocationIniter::DestroyWeightedItemRigidBodies};
+    while (step_ < step) (this->*kCalls[step_])();
+  }
+  // Its report for this step may have gone with its link, and the master may be waiting on it.
+  if (reportedAt_ == step_ && !setupFinished()) ReadyForNextInit(step_);
 }
 
 GameObject* LocationIniter::SpawnPointFor(int32_t actor) const {
@@ -151,6 +241,7 @@ GameObject* LocationIniter::SpawnPointFor(int32_t actor) const {
 }
 
 void LocationIniter::DoSpawnPlayers() {
+  if (!Begin(1, "DoSpawnPlayers")) return;
   net::NetworkClient& client = app().Service<net::NetworkClient>();
   // The ghost's kind is drawn next, from a list each member builds from everyone's "Difficulty". A
   // member that never set one says so now with the value that a missing one is read as, so the list does
@@ -183,27 +274,29 @@ Routine LocationIniter::IReadyOnceDifficultiesKnown() {
   // before the draw reaches it.
   net::NetworkClient& client = app().Service<net::NetworkClient>();
   co_await WaitUntil([&client] { return TeamDifficultyKnown(client); });
-  ReadyForNextInit();
+  ReadyForNextInit(1);
 }
 
 void LocationIniter::GhostInit() {
+  if (!Begin(2, "GhostInit")) return;
   Ghost* g = ghost.Get();
   if (!g) {
     app().log().Error(std::string(kLog) + "no ghost in the location; reporting ready without one");
-    ReadyForNextInit();
+    ReadyForNextInit(2);
     return;
   }
   if (!ghostHooked_) {
     ghostHooked_ = true;
     Ref<LocationIniter> self(this);
     g->onInitComplete.AddListener([self] {
-      if (self) self->ReadyForNextInit();
+      if (self) self->ReadyForNextInit(2);
     });
   }
   g->Init();
 }
 
 void LocationIniter::LoadToolItems() {
+  if (!Begin(3, "LoadToolItems")) return;
   if (toolsPositions.size() < toolItems.size())
     app().log().Error(std::string(kLog) + std::to_string(toolItems.size()) + " tool templates but only " +
                       std::to_string(toolsPositions.size()) + " tool positions; the rest are left out");
@@ -226,6 +319,7 @@ void LocationIniter::LoadToolItems() {
 }
 
 void LocationIniter::DestroyToolItemRigidBody() {
+  if (!Begin(4, "DestroyToolItemRigidBody")) return;
   for (auto& ref : spawnedToolItems)
     if (GameObject* tool = ref.Get())
       if (auto* body = tool->GetComponent<Rigidbody>()) {
@@ -240,6 +334,7 @@ uint64_t LocationIniter::LootSeed() const {
 }
 
 void LocationIniter::LoadWeightedItems() {
+  if (!Begin(5, "LoadWeightedItems")) return;
   if (weightedItemTemplates.empty() || weightedItemSpawnPoints.empty()) {
     app().log().Warning(std::string(kLog) + "no loot templates or spawn points are assigned; no loot");
     return;
@@ -269,6 +364,7 @@ void LocationIniter::LoadWeightedItems() {
 }
 
 void LocationIniter::DestroyWeightedItemRigidBodies() {
+  if (!Begin(6, "DestroyWeightedItemRigidBodies")) return;
   StartRoutine(IFreezeLoot());
 }
 
@@ -302,7 +398,8 @@ void LocationIniter::Reflect(Reflector& r) {
 }
 
 void LocationIniter::DeclareRpcs(net::RpcTable& table) {
-  table.Add("ReadyRequestToMaster", &LocationIniter::ReadyRequestToMaster, net::Sender::Any);
+  table.Add("ReadyRequestToMaster", &LocationIniter::ReadyRequestToMaster, net::Sender::Any,
+            {net::ArgRange::Int("step", 0, kSetupCalls)});
   table.Add("DoSpawnPlayers", &LocationIniter::DoSpawnPlayers, net::Sender::MasterClient);
   table.Add("GhostInit", &LocationIniter::GhostInit, net::Sender::MasterClient);
   table.Add("LoadToolItems", &LocationIniter::LoadToolItems, net::Sender::MasterClient);

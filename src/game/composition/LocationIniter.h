@@ -1,7 +1,13 @@
 // The start-up component of a location: wires the scene's shared objects through the scene's injector,
 // then takes part in the stepwise set-up that the master client drives with remote calls: spawn the
 // players, set the ghost up, place the tools, place the loot, settle the loot. Each counted step waits
-// until every member present has reported ready.
+// until every member present whose link is up has reported ready for that step.
+//
+// The set-up outlives its master client: every member counts the master's set-up calls it has run, and a
+// member that becomes master client before the last one carries the sequence on from there (each call
+// runs once on a member, whoever sends it). A member whose link was down meanwhile catches up from the
+// shared state the master sends it: it runs the calls it missed itself, before the rest of the block
+// names the players, tools and loot they make.
 //
 // Tools and loot are not network spawns: every member creates them locally in the same order with the
 // same fixed view ids (tools 15 + i, loot 100 + i), so remote calls naming those ids reach the same
@@ -28,6 +34,7 @@
 #include "game/persistence/SkinDataBase.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
+#include "net/SharedState.h"
 
 namespace sv::game {
 
@@ -37,7 +44,7 @@ class PlayerBehaviour;
 class RoomManager;
 class SystemInteractive;
 
-class LocationIniter : public Component, public net::RpcReceiver {
+class LocationIniter : public Component, public net::RpcReceiver, public net::SharedState {
   SV_COMPONENT(LocationIniter, Component)
 
  public:
@@ -48,6 +55,8 @@ class LocationIniter : public Component, public net::RpcReceiver {
   static constexpr double kToolsSettle = 1;       // real seconds before the tools' bodies go
   static constexpr double kLootSettle = 2;        // real seconds before the loot freezes
   static constexpr double kBeforeLootFreeze = 2;  // game seconds, on every member
+  // The master's set-up calls, DoSpawnPlayers to DestroyWeightedItemRigidBodies, in the order sent.
+  static constexpr int kSetupCalls = 6;
 
   // ---- wiring ----
   std::unique_ptr<Injector> injector = std::make_unique<Injector>();
@@ -79,21 +88,26 @@ class LocationIniter : public Component, public net::RpcReceiver {
   Ref<net::NetworkView> networkView;
   Ref<PlayerBehaviour> localPlayer;  // the player this member spawned
 
-  // Reports ready to the master client.
-  void ReadyForNextInit();
+  // Reports to the master client that this member is ready after `step` set-up calls (setupStep()).
+  void ReadyForNextInit(int step);
   void ClearList();
-  // Whether every member now present has reported since the last clear. Members who left no longer
-  // count, so a member leaving mid set-up cannot hold the master client at a step for ever.
+  // Whether every member now present whose link is up has reported for the current step since the last
+  // clear. Members who left or dropped off do not count, so none can hold the master client at a step:
+  // one that comes back catches up on the set-up from the master's shared state.
   bool AllReady() const;
   // The spawn point of an actor: its own entry, or for an actor number beyond the list, the first entry
   // (from 1 up, then 0) that no member now present has by right, taken in actor order.
   GameObject* SpawnPointFor(int32_t actor) const;
-  // Which step the master client's sequence has reached (for logs and tests): 0 before it starts.
+  // Which step the master client's sequence has reached (for logs and tests): 0 before it starts, 7 once
+  // it has sent its last call.
   int leaderStep() const { return leaderStep_; }
-  bool setupFinished() const { return leaderStep_ == 7; }
+  // How many of the master's set-up calls this member has run (or caught up on); kSetupCalls at the end.
+  int setupStep() const { return step_; }
+  bool setupFinished() const { return step_ == kSetupCalls; }
 
   // ---- remote-call handlers ----
-  void ReadyRequestToMaster(const net::RpcInfo& info);
+  // On the master client: a member's report for `step`; one for another step than the set-up's is stale.
+  void ReadyRequestToMaster(int32_t step, const net::RpcInfo& info);
   void DoSpawnPlayers();
   void GhostInit();
   void LoadToolItems();
@@ -101,13 +115,28 @@ class LocationIniter : public Component, public net::RpcReceiver {
   void LoadWeightedItems();
   void DestroyWeightedItemRigidBodies();
 
+  // ---- shared state ----
+  // The set-up's step. Read first (stateOrder), so that a member that missed set-up calls has run them
+  // before the parts after this one name the players, tools and loot they make.
+  int32_t stateId() const override { return 0; }
+  int32_t stateOrder() const override { return -1; }
+  void WriteState(net::Writer& w) const override;
+  void ReadState(net::Reader& r) override;
+
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
  private:
   Routine ILeaderSequence();
+  // The master client moved: a new master carries the sequence on, and everyone tells it again what it
+  // told the last one.
+  void MasterChanged();
+  bool IsMaster() const;
+  // Whether the set-up call `step` (1..kSetupCalls) runs now: false when it has run here already.
+  bool Begin(int step, const char* name);
   Routine IReadyOnceDifficultiesKnown();
   Routine IFreezeLoot();
   void Send(const char* name);
@@ -115,7 +144,11 @@ class LocationIniter : public Component, public net::RpcReceiver {
 
   std::set<int32_t> reportedActors_;  // distinct reporters since the last clear
   int leaderStep_ = 0;
+  int step_ = 0;         // set-up calls run here
+  int reportedAt_ = -1;  // the step of this member's last report
   bool ghostHooked_ = false;
+  RoutineHandle leader_;
+  ListenerHandle masterChanged_;
 };
 
 }  // namespace sv::game

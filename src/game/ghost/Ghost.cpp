@@ -236,6 +236,7 @@ void Ghost::SyncFinalInit() {
     app().log().Error("Ghost: skin " + std::to_string(skinID) + " is not in this member's list of " +
                       std::to_string(allSkins.size()) + " skins");
   }
+  setUp_ = true;
   presenter->Init(*this, profile->speed, ghostWalkingController);
   ghostSync = GetComponent<GhostSync>();
   if (ghostSync) ghostSync->Init();
@@ -398,7 +399,7 @@ void Ghost::SetEMFZoneEnabled(bool enabled) {
 
 // ---- taking over ----
 
-void Ghost::WriteState(net::Writer& w) const {
+void Ghost::WriteRunState(net::Writer& w) const {
   App& a = app();
   double now = a.time().time;
   w.U8(kStateVersion);
@@ -423,7 +424,7 @@ void Ghost::WriteState(net::Writer& w) const {
   w.Blob(own);
 }
 
-void Ghost::ReadState(net::Reader& r) {
+void Ghost::ReadRunState(net::Reader& r) {
   Carried c;
   uint8_t version = r.U8();
   if (r.ok() && version != kStateVersion) r.Fail("ghost state version " + std::to_string(version));
@@ -452,10 +453,56 @@ void Ghost::ReadState(net::Reader& r) {
   carried_ = std::move(c);
 }
 
+void Ghost::WriteState(net::Writer& w) const {
+  w.Bool(setUp_);
+  if (setUp_) {
+    w.I32(skinID);
+    w.I32(startRoom ? startRoom->id() : -1);
+    w.Vector(ToWire(spawn));
+    w.Str(profile ? profile->name : std::string());
+  }
+  net::Bytes run;
+  net::Writer rw(run);
+  WriteRunState(rw);
+  w.Blob(run);
+}
+
+void Ghost::ReadState(net::Reader& r) {
+  bool setUp = r.Bool();
+  int32_t skin = -1, room = -1;
+  Vector3 at;
+  std::string kind;
+  if (setUp) {
+    skin = r.I32();
+    room = r.I32();
+    at = FromWire(r.Vector());
+    kind = std::string(r.Str(net::kMaxNameBytes, "ghost kind"));
+  }
+  auto run = r.Blob(net::kMaxMessageBytes, "the ghost's run state");
+  if (!r.ok()) return;
+  if (setUp && !setUp_) {
+    // This member's link was down when the master set the ghost up: it does here what those two calls
+    // would have done (SyncSetUpGhost, by the kind's name, and SyncFinalInit).
+    app().log().Info("Ghost: catching up on the ghost's set-up (kind \"" + kind + "\")");
+    if (!networkView) Init();
+    skinID = skin;
+    startRoom = RoomManager::FindRoomById(app(), room);
+    spawn = at;
+    if (isRandomProfile)
+      for (auto& p : LoadGhostProfiles(app()))
+        if (p && p->name == kind) profile = Asset<GhostProfile>(p);
+    SyncFinalInit();
+  }
+  net::Reader rr(run);
+  ReadRunState(rr);
+  if (rr.ok()) rr.End();
+  if (!rr.ok()) r.Fail("the ghost's run state: " + rr.error());
+}
+
 void Ghost::SyncGhostState(std::span<const uint8_t> bytes) {
   if (running()) return;  // a former master's last word, after this member took over
   net::Reader r(bytes);
-  ReadState(r);
+  ReadRunState(r);
   if (r.ok()) r.End();
   if (!r.ok()) app().log().Warning("Ghost: a state update that does not read: " + r.error());
 }
@@ -466,7 +513,7 @@ void Ghost::SendState() {
   stateSentAt_ = app().time().time;
   net::Bytes bytes;
   net::Writer w(bytes);
-  WriteState(w);
+  WriteRunState(w);
   networkView->RPC("SyncGhostState", net::RemoteTarget::Others, bytes);
 }
 
@@ -544,9 +591,9 @@ void Ghost::StepDown() {
   // anyone else's state reaches it.
   net::Bytes own;
   net::Writer w(own);
-  WriteState(w);
+  WriteRunState(w);
   net::Reader r(own);
-  ReadState(r);
+  ReadRunState(r);
   // The update, the room check and the state's own timers: the state's Stop is not run, since its
   // effects (a hunt's end) are the next master's to decide and to send.
   StopAllRoutines();

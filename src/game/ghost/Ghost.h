@@ -147,8 +147,12 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver, publ
   // the walk, the hand print, the shared generator's words (so the draws to come stay the same), and the
   // state's own part (the hunt's target and timers, the pre-hunt's panic).
   int32_t stateId() const override { return networkView ? networkView->viewId : 0; }
-  void WriteState(net::Writer& w) const override;
+  void WriteRunState(net::Writer& w) const;
   // On a member that does not run the ghost: kept, with the time it arrived, for a take-over.
+  void ReadRunState(net::Reader& r);
+  // The shared state's part: the set-up the master sent (skin, start room, spawn, kind by name), which a
+  // member that missed it applies as those calls would have, then the run state.
+  void WriteState(net::Writer& w) const override;
   void ReadState(net::Reader& r) override;
   // The master client's state update; to the others only.
   void SyncGhostState(std::span<const uint8_t> state);
@@ -209,6 +213,7 @@ class Ghost : public Component, public Injectable, public net::RpcReceiver, publ
   double nextUpdateAt_ = 0;     // game time of the update routine's next Update
   double stateSentAt_ = -1;
   bool stateDirty_ = false;
+  bool setUp_ = false;  // SyncFinalInit ran here
   Carried carried_;
   ListenerHandle masterListener_;
 };

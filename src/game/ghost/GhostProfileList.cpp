@@ -47,8 +47,10 @@ Difficulty TeamDifficulty(const net::NetworkClient& client) {
 
 bool TeamDifficultyKnown(const net::NetworkClient& client) {
   if (!client.InTeam()) return true;
+  // A member whose link is down may never say (its process stopped before the set-up asked): it is read
+  // as a missing one is, alike on every member, rather than waited for.
   for (const net::Member& m : client.Members())
-    if (!m.Has("Difficulty")) return false;
+    if (!m.isAway && !m.Has("Difficulty")) return false;
   return true;
 }
 

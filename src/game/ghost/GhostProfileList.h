@@ -38,8 +38,8 @@ GhostProfileList AvailableGhostProfiles(const GhostProfileList& all, Difficulty 
 // included; outside a team, the local member's own. A member without a readable value counts as Easy,
 // so that a missing property can only make the list longer, never empty.
 Difficulty TeamDifficulty(const net::NetworkClient& client);
-// Whether this device has every present member's "Difficulty", so that TeamDifficulty gives here what
-// it gives on the members that have them all too. Outside a team, always.
+// Whether this device has the "Difficulty" of every present member whose link is up, so that
+// TeamDifficulty gives here what it gives on the members that have them all too. Outside a team, always.
 bool TeamDifficultyKnown(const net::NetworkClient& client);
 
 // The list a mission draws from on this device: the shipped kinds filtered by the team's difficulty.

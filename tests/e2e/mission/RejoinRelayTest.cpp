@@ -317,6 +317,51 @@ INSTANTIATE_TEST_SUITE_P(Stopped, HeldOverAStall, ::testing::Values(0, 2), [](co
   return info.param == 0 ? std::string("TheMaster") : std::string("AnotherMember");
 });
 
+// Member 2 is stopped as soon as the location starts on it, before the players spawn, for longer than the
+// whole set-up takes the others; member 0 drives the truck away at the end.
+constexpr const char* kSetUpMission = R"(0     0 walk TruckPanel
+0     0 look TruckPanel
+0.1   0 key F
+45    0 look TruckPanel
+45.1  0 key F
+55    all gallery close
+56    all results close
+)";
+
+TEST_F(RejoinOverRelay, AMemberStoppedBeforeThePlayersSpawnHoldsNobodyUpAndJoinsTheMissionSetUp) {
+  StartAll(kSetUpMission, "SET24");
+  Member& away = member(2);
+  auto reported = [](const Member& m) {
+    return !m.All("rpc_sent", [](const Json& e) {
+               return e.value("name", "") == "ReadyRequestToMaster";
+             }).empty();
+  };
+  ASSERT_TRUE(Until([&] { return reported(away); }, 120)) << away.Tail(15);
+  ASSERT_TRUE(away.All("play_started").empty());
+  away.process->Signal(SIGSTOP);
+  // The others play long before the relay's 60 s for a rejoin would run out.
+  ASSERT_TRUE(Until(
+      [&] { return !member(0).All("play_started").empty() && !member(1).All("play_started").empty(); }, 40))
+      << "the set-up waited for the member away:\n"
+      << member(0).Tail(15);
+  away.process->Signal(SIGCONT);
+  ASSERT_TRUE(Until([&] { return !away.All("shared_state_read").empty(); }, 60)) << away.Tail(20);
+  EXPECT_TRUE(away.All("shared_state_read").front().value("whole", false));
+  ASSERT_TRUE(Until([&] { return !away.All("play_started").empty(); }, 30))
+      << "the member back never saw the set-up over:\n"
+      << away.Tail(20);
+  // Its house is the others': the ghost, the tools, the loot, and its player soon on theirs.
+  ASSERT_TRUE(Until(
+      [&] { return Point(member(0), "back 1") && Point(member(1), "back 1") && Point(away, "back 1"); }, 30));
+  const Json& there = *Point(away, "back 1");
+  const Json& master = *Point(member(0), "back 1");
+  EXPECT_TRUE(Meet(master, there)) << Digest(master) << "\nthe member back:\n" << Digest(there);
+  for (const char* group : {"ghost", "loot"})
+    EXPECT_EQ(there["digest"][group], master["digest"][group]) << group;
+  EXPECT_EQ(there["digest"]["tools"].size(), 8u);
+  ExpectEveryoneDroveOff(away);
+}
+
 // The master client is stopped for 8 s once the ghost runs; the relay names member 1 or 2 master, which
 // takes the ghost over. Back, the old master is an ordinary member and never runs the ghost again;
 // member 1 drives the truck away at the end.

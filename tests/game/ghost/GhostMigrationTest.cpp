@@ -227,7 +227,7 @@ TEST(GhostMigration, AStateUpdateFromAnotherMemberIsDropped) {
   HouseMission m(MigratingKind(), {.members = 3});
   net::Bytes forged;
   net::Writer w(forged);
-  m.ghost(0)->WriteState(w);
+  m.ghost(0)->WriteRunState(w);
   int32_t view = m.ghost(1)->networkView->viewId;
   m.ghost(1)->networkView->RPC("SyncGhostState", net::RemoteTarget::Others, forged);
   m.Step(5);
