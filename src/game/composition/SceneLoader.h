@@ -25,6 +25,17 @@ struct DownloadedScenes : AppService {
   std::function<bool(const std::string& address)> load;
 };
 
+// What a caller that must know how a load ends gives LoadScene. A scene that is not on the device yet loads
+// only after the downloadable content is fetched, frames later, so the answer may come late.
+struct SceneLoadRequest {
+  // Asked once the fetch is done, just before the load: false drops the load (say, the member left the
+  // team that was to play there). Unset: the load goes ahead.
+  std::function<bool()> stillWanted;
+  // The scene cannot be loaded, now or once the fetch is over: why, in words for the player. Runs once,
+  // inside LoadScene or from the fetch's end; not when stillWanted dropped the load.
+  std::function<void(const std::string& why)> onFailed;
+};
+
 class SceneLoader {
  public:
   // The game's build list, in build order. An App configured without its own list uses this one.
@@ -34,7 +45,7 @@ class SceneLoader {
   // built in is looked up in the downloaded content; when that fails too the current scene stays.
   // Returns whether the load was started.
   static bool LoadScene(const std::string& sceneName);
-  static bool LoadScene(App& app, const std::string& sceneName);
+  static bool LoadScene(App& app, const std::string& sceneName, SceneLoadRequest request = {});
 };
 
 }  // namespace sv::game

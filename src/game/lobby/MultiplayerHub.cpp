@@ -112,6 +112,10 @@ void MultiplayerHub::Show(const std::any& data) {
   teamHubPresenter->OnRoomClosing.AddListener([self] {
     if (MultiplayerHub* h = self.Get()) h->LeaveTeam();
   });
+  teamHubPresenter->OnLevelFailed.AddListener([self](const std::string& line) {
+    MultiplayerHub* h = self.Get();
+    if (h && h->multiplayerIniter) h->multiplayerIniter->ReturnToTeams(line);
+  });
   if (saveManager) saveManager->SetInGameStatus(false);
   UpdateUI();
 }

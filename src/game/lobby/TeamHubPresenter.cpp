@@ -66,9 +66,24 @@ void TeamHubPresenter::LoadLevel(const std::string& levelName, uint32_t missionS
   // Every member seeds alike, so the mission's shared draws agree from its first frame.
   SeedMission(app(), teamName, missionSeed);
   app().log().Info(std::string(kLog) + "loading \"" + levelName + "\" for team " + teamName);
-  if (SceneLoader::LoadScene(app(), levelName)) return;
-  // The scene loader said why; the team stays in the hub, so the leader opens it again.
-  if (isLeader() && client.InTeam()) client.SetTeamOpen(true);
+  App* a = &app();
+  auto sameTeam = [a, teamName] {
+    const net::TeamInfo* now = a->Service<net::NetworkClient>().CurrentTeam();
+    return now && now->name == teamName;
+  };
+  SceneLoadRequest request;
+  // A member that left while its download ran is not loaded into the location alone.
+  request.stillWanted = sameTeam;
+  Ref<TeamHubPresenter> self(this);
+  request.onFailed = [a, self, sameTeam, levelName](const std::string& why) {
+    if (!sameTeam()) return;
+    // The others set the location up without this member: the set-up counts those present.
+    std::string line = "You left the team: " + why + ".";
+    a->log().Warning(std::string(kLog) + "cannot load \"" + levelName + "\"; leaving the team: " + why);
+    a->Service<net::NetworkClient>().LeaveTeam();
+    if (TeamHubPresenter* me = self.Get()) me->OnLevelFailed.Invoke(line);
+  };
+  SceneLoader::LoadScene(app(), levelName, std::move(request));
 }
 
 void TeamHubPresenter::MemberLeft(const net::Member& member) {

@@ -27,6 +27,9 @@ class TeamHubPresenter : public Component, public net::RpcReceiver {
   Event<const net::Member&> OnPlayerDisconected;
   // The leader left: this member has already left the team too.
   Event<> OnRoomClosing;
+  // This device could not load the mission's location (now, or once its download ended): it has left the
+  // team, so that the others play on without it. The line for the player.
+  Event<const std::string&> OnLevelFailed;
 
   net::NetworkView* networkView = nullptr;  // on the same object
 
@@ -42,7 +45,8 @@ class TeamHubPresenter : public Component, public net::RpcReceiver {
   void LeaveTeam();
 
   // Seeds the mission from the team's name and `missionSeed` (MissionSeed.h), then loads the location.
-  // Only the leader may send it; calls from anyone else are dropped and logged by every receiver.
+  // Only the leader may send it; calls from anyone else are dropped and logged by every receiver. A
+  // location this device must fetch first loads only if the member is still in the same team by then.
   void LoadLevel(const std::string& levelName, uint32_t missionSeed);
 
   void DeclareRpcs(net::RpcTable& t) override;

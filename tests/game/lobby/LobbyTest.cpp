@@ -25,6 +25,22 @@ TEST(Lobby, TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst) 
   TheLeaderPicksADownloadedLocationAndAMemberWithoutItFetchesItFirst({});
 }
 
+class LocationMissing : public ::testing::TestWithParam<NoLocation> {};
+
+TEST_P(LocationMissing, TheMemberLeavesTheTeamAndTheRestPlay) {
+  AMemberThatCannotLoadTheLocationLeavesTheTeamAndTheRestPlay(GetParam(), {});
+}
+
+std::string NoLocationName(const ::testing::TestParamInfo<NoLocation>& info) {
+  static const char* const kNames[] = {"NoServer", "ServerDown", "OlderBundle", "LeavesWhileFetching"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Lobby, LocationMissing,
+                         ::testing::Values(NoLocation::NoServer, NoLocation::ServerDown,
+                                           NoLocation::OlderBundle, NoLocation::LeavesWhileFetching),
+                         NoLocationName);
+
 TEST(Lobby, APublicTeamIsFoundAtRandomAndByCodeWithOneHubPerMemberAndAnAvatarOnEachSpot) {
   PublicTeamFoundAtRandomAndByCode({});
 }
@@ -170,7 +186,8 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
     EXPECT_EQ(lobby.app(i).log().Count("LoadLevel", LogLevel::Warning), 1);
   }
 
-  // A level that is neither built in nor downloaded: the loader's error, the team stays and is open.
+  // A level that is neither built in nor downloaded: the loader's error, and every member, which cannot
+  // play it, leaves the team for the teams window with the line that says why.
   lobby.hub(0)->teamHubPresenter->StartGame("Attic");
   lobby.StepAll(3);
   for (int i = 0; i < 3; ++i) {
@@ -183,8 +200,10 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
     Random expected(MissionSeed::Combine(code, seed));
     Random drawn = lobby.app(i).random();
     EXPECT_EQ(drawn.NextU32(), expected.NextU32());
-    EXPECT_TRUE(lobby.client(i).CurrentTeam()->isOpen);
-    EXPECT_TRUE(lobby.client(i).CurrentTeam()->isVisible);
+    EXPECT_FALSE(lobby.client(i).InTeam());
+    EXPECT_EQ(lobby.Message(i),
+              "You left the team: \"Attic\" is not on this device and no content server is set "
+              "to fetch it from.");
   }
 }
 
