@@ -62,8 +62,8 @@ class SetUpTeam {
     EXPECT_EQ(app(i).FindObjectsOfType<PlayerBehaviour>().size(), players);
     EXPECT_EQ(setup(i).spawnedToolItems.size(), 8u);
     LocationIniter& s = setup(i);
-    EXPECT_EQ(s.spawnedWeightedItems.size(),
-              std::min(static_cast<size_t>(s.numberOfWeightedItemsToSpawn), s.weightedItemSpawnPoints.size()));
+    EXPECT_EQ(s.spawnedWeightedItems.size(), std::min(static_cast<size_t>(s.numberOfWeightedItemsToSpawn),
+                                                      s.weightedItemSpawnPoints.size()));
     std::map<int32_t, int> ids;
     for (ToolItem* t : app(i).FindObjectsOfType<ToolItem>(true)) ++ids[t->viewId()];
     for (auto& [id, n] : ids) EXPECT_EQ(n, 1) << "view " << id << " was made " << n << " times";
