@@ -89,6 +89,10 @@ def hud():
                         {"type": "Joystick"}, {"type": "CanvasGroup"}, {"type": "TouchOnly"}]},
         button("FlashLightButton", "flashLightButton", top_right, (-300, -90), (160, 110), "Light"),
         button("SettingsButton", "settingsButton", top_right, (-110, -90), (160, 110), "Settings"),
+        # The tutorial's veil while it walks through the journal: over the controls before it, which it
+        # dims and keeps from taps, and under the journal's button, which stays bright and tappable.
+        {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
+         "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
         button("DashboardButton", "dashBoardButton", top_left, (110, -90), (180, 110), "Journal"),
         button("ActionButton", "actionButton", bottom_right, (-260, 460), (220, 140), "Action", active=False),
         button("UseButton", "useButton", bottom_right, (-160, 230), (200, 130), "Use", active=False),
@@ -160,8 +164,6 @@ def hud():
                              {"type": "Text", "text": "", "fontSize": 36, "raycastTarget": False,
                               "outline": True}]},
          ]},
-        {"name": "TutorialBackground", "id": "tutorialBackground", "active": False,
-         "components": [rect(None, None, None, stretch=True), {"type": "Image", "color": [0, 0, 0, 0.5]}]},
     ]
     return {
         "name": "HUD", "id": "hud",

@@ -15,6 +15,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
 #include "game/tutorial/TutorialController.h"
+#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game {
 
@@ -91,7 +92,10 @@ void HidingCinematic::Reflect(Reflector& r) {
 Routine HidingCinematic::ITimeLine(Ref<PlayerController> controller) {
   if (!controller || !point) co_return;
   auto dt = [this] { return app().time().deltaTime / duration; };
-  if (tutorialController) tutorialController->SetObjectBlinding(wardrobe.Get(), false, false);
+  if (tutorialController) {
+    tutorialController->SetObjectBlinding(wardrobe.Get(), false, false);
+    if (TutorialCursor* pointer = tutorialController->cursor()) pointer->Stop();  // the spot is reached
+  }
   controller->SetEnabled(false);
   Transform& body = controller->transform();
   Transform* camera = CameraOf(*controller);
@@ -167,7 +171,10 @@ Routine TakePictureCinematic::ITimeLine(Ref<PlayerController> controller) {
   if (!controller || !point || !point2) co_return;
   auto dt = [this] { return app().time().deltaTime / duration; };
   if (ghost) ghost->SetState<IdleState>();
-  if (tutorialController) tutorialController->CompleteStep<TutorialSteps::CallTheGhostWithCamera>();
+  if (tutorialController) {
+    if (TutorialCursor* pointer = tutorialController->cursor()) pointer->Stop();  // the spot is reached
+    tutorialController->CompleteStep<TutorialSteps::CallTheGhostWithCamera>();
+  }
   controller->SetEnabled(false);
   Transform& body = controller->transform();
   Transform* camera = CameraOf(*controller);

@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/ghost/Ghost.h"
+#include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
 #include "game/interactables/Door.h"
@@ -305,6 +306,12 @@ void TutorialController::ShowButton(const Ref<Button>& b, bool shown) {
 
 void TutorialController::CursorTo(GameObject* target, double delay) {
   if (TutorialCursor* c = cursor(); c && target) c->SetCursorTo(*target, delay);
+}
+
+GameObject* TutorialController::GhostBody() const {
+  Ghost* g = ghost.Get();
+  if (!g) return nullptr;
+  return g->presenter ? &g->presenter->gameObject() : &g->gameObject();
 }
 
 void TutorialController::StopCursor() {

@@ -140,6 +140,8 @@ class TutorialController : public Component {
   void Show(GameObject* o, bool shown);
   void ShowButton(const Ref<Button>& b, bool shown);
   void CursorTo(GameObject* target, double delay);
+  // The ghost's moving body (what the pointer leads to), or its object.
+  GameObject* GhostBody() const;
   void StopCursor();
   void Prompt(const std::string& text);
   void SetZone(const Ref<Collider>& zone, bool on);

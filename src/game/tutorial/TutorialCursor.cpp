@@ -5,7 +5,9 @@
 
 #include "engine/App.h"
 #include "engine/camera/Camera.h"
+#include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "game/player/PlayerBehaviour.h"
 
 namespace sv::game {
@@ -59,19 +61,48 @@ Vector2 TutorialCursor::PositionOf(GameObject& target) const {
   return ScreenPointOf(target) - anchor;
 }
 
-Vector2 TutorialCursor::ScreenPointOf(GameObject& target) const {
-  // A thing in the world: where the player's view shows the part the crosshair must rest on to take or
-  // use it (its solid shape), kept on the screen's edge on its side while it is out of view, so that the
-  // hand shows which way to turn.
-  Vector3 world = target.transform().position();
+Vector3 TutorialCursor::WorldPointOf(GameObject& target, const PlayerBehaviour& player, Vector3 eye) const {
+  // The part the crosshair must rest on to take or use it: its solid shape.
+  Vector3 goal = target.transform().position();
   if (auto* solid = target.GetComponentInChildren<Collider>();
       solid && solid->gameObject().activeInHierarchy())
-    world = solid->bounds().center;
+    goal = solid->bounds().center;
+  // In plain sight, the thing itself.
+  Vector3 toGoal = goal - eye;
+  RaycastHit hit;
+  const float distance = toGoal.Magnitude();
+  if (distance < 1e-3f || !Physics::Raycast(app(), eye, toGoal / distance, hit, distance - 0.05f))
+    return goal;
+  for (const GameObject* o = hit.gameObject(); o; o = o->parent())
+    if (o == &target) return goal;
+  // Behind a wall or a shut door, the way there: the next turn of the walk the navigation mesh gives (a
+  // doorway, a corner), at eye height, so that the player who follows the pointer comes round walls.
+  const Vector3 feet = player.transform().position();
+  NavMesh& mesh = app().scene().Service<NavMesh>();
+  NavMeshPath path;
+  if (!mesh.EnsureBuilt() || !mesh.CalculatePath(feet, goal, path) || path.corners.size() <= 2) return goal;
+  constexpr float kPassed = 0.6f;  // metres from a turn at which it counts as reached
+  for (size_t i = 1; i + 1 < path.corners.size(); ++i) {
+    Vector3 c = path.corners[i];
+    Vector3 flat{c.x - feet.x, 0, c.z - feet.z};
+    if (flat.Magnitude() > kPassed) return {c.x, eye.y, c.z};
+  }
+  return goal;
+}
+
+Vector2 TutorialCursor::ScreenPointOf(GameObject& target) const {
+  // A thing in the world: where the player's view shows it (or the way to it), kept on the screen's edge
+  // on its side while it is out of view, so that the pointer shows which way to turn.
+  const PlayerBehaviour* player = nullptr;
   const Camera* eye = nullptr;
   for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>())
-    if (p->isLocal() && p->camera) eye = p->camera->GetComponent<Camera>();
+    if (p->isLocal() && p->camera && p->camera->GetComponent<Camera>()) {
+      player = p;
+      eye = p->camera->GetComponent<Camera>();
+    }
   const float w = static_cast<float>(app().screenWidth()), h = static_cast<float>(app().screenHeight());
   if (!eye) return {w * 0.5f, h * 0.5f};
+  Vector3 world = WorldPointOf(target, *player, eye->transform().position());
   Vector3 s = eye->WorldToScreenPoint(world);
   const float margin = std::min(w, h) * 0.08f;
   if (s.z <= 0) {
@@ -102,7 +133,10 @@ Routine TutorialCursor::ISetCursorTo(Ref<GameObject> target, double secondsDelay
     SetPosition(start + (PositionOf(*target) - start) * Mathf::Clamp01(i));
     co_await NextFrame{};
   }
-  for (double held = 0; held < kHold && target; held += dt()) {
+  // A control of the HUD is pointed at again and again; a thing in the world stays marked until the
+  // step is done, as the player may need a while to get there.
+  const bool inTheWorld = !target->GetComponent<RectTransform>();
+  for (double held = 0; (held < kHold || inTheWorld) && target; held += dt()) {
     SetPosition(PositionOf(*target));
     co_await NextFrame{};
   }

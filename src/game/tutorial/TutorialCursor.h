@@ -1,6 +1,8 @@
 // The pointing hand on the player's HUD: it glides again and again from the middle of the display to
-// the control the player should tap next, or to where the player's view shows the thing in the world to
-// take or use (following it as the view turns, and on the screen's edge toward it while out of view).
+// the control the player should tap next; or it marks where the player's view shows the thing in the
+// world to take, use or reach (following it as the view turns, on the screen's edge toward it while out
+// of view, and through the next doorway or round the next corner while walls stand between), and stays
+// until stopped.
 // Everything runs on real time, so it keeps pointing while the game is paused.
 #pragma once
 
@@ -9,6 +11,8 @@
 #include "engine/ui/UI.h"
 
 namespace sv::game {
+
+class PlayerBehaviour;
 
 class TutorialCursor : public Component {
   SV_COMPONENT(TutorialCursor, Component)
@@ -33,6 +37,7 @@ class TutorialCursor : public Component {
   Routine ISetCursorTo(Ref<GameObject> target, double secondsDelay);
   Vector2 PositionOf(GameObject& target) const;
   Vector2 ScreenPointOf(GameObject& target) const;
+  Vector3 WorldPointOf(GameObject& target, const PlayerBehaviour& player, Vector3 eye) const;
   void SetPosition(Vector2 p);
   void SetAlpha(float a);
 

@@ -88,8 +88,13 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
       panel->onTogled.RemoveAllListeners();
       panel->SetLock(true);
     }
-    StartRoutine(
-        IWatch([this] { return PlayerAndGhostInOneRoom(); }, [this] { CompleteStep<FindTheGhostRoom>(); }));
+    // The pointer leads a player new to the house there, doorway by doorway.
+    CursorTo(GhostBody(), kCursorDelay);
+    StartRoutine(IWatch([this] { return PlayerAndGhostInOneRoom(); },
+                        [this] {
+                          StopCursor();
+                          CompleteStep<FindTheGhostRoom>();
+                        }));
     return TutorialItem::Step<FindTheGhostRoom>();
   });
 
@@ -98,6 +103,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     Prompt("The ghost is here!");
     SetObjectBlinding(&note->gameObject(), true, true);
     SetZone(toolsTableBounds, true);
+    if (toolsTableBounds) CursorTo(&toolsTableBounds->gameObject(), kCursorDelay);
     StartRoutine(ITableAndNotebook());
     return TutorialItem::Step<TakeTheNotebook>();
   });
@@ -107,6 +113,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     SetObjectBlinding(&note->gameObject(), true, false);
     if (PlayerUI* ui = playerUI()) ShowButton(ui->dropButton, false);
     SetZone(dropNoteBounds, true);
+    if (dropNoteBounds) CursorTo(&dropNoteBounds->gameObject(), kCursorDelay);
     StartRoutine(IDropTheNote());
     return TutorialItem::Step<DropTheNote>();
   });
@@ -131,6 +138,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
   // 7: the ghost writes; look at the notebook.
   s.push_back([this]() -> Item {
     note->TrySetSign();
+    CursorTo(&note->gameObject(), kCursorDelay);
     StartRoutine(ICheckTheBook());
     return TutorialItem::Step<CheckTheBook>();
   });
@@ -185,7 +193,11 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
         c->Prompt("Hide in the closet");
         c->SetObjectBlinding(c->wardrobe.Get(), false, true);
         c->wardrobe->GetComponentInChildren<Door>(true)->locked = false;
-        if (HidingCinematic* h = c->hidingCinematic.Get()) h->Activate(false);
+        if (HidingCinematic* h = c->hidingCinematic.Get()) {
+          // The pointer marks the spot in front of the closet where the hiding begins.
+          c->CursorTo(&h->gameObject(), kCursorDelay);
+          h->Activate(false);
+        }
       });
     }
     return TutorialItem::Step<TutorialStep>();
@@ -199,8 +211,10 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     lightManager->SetBlockForAll(false);
     SetMainDoorsLocked(false);
     SetZone(comeOutOfCloset, true);
+    if (comeOutOfCloset) CursorTo(&comeOutOfCloset->gameObject(), kCursorDelay);
     StartRoutine(IWatch([this] { return Inside(comeOutOfCloset); },
                         [this] {
+                          StopCursor();
                           SetZone(comeOutOfCloset, false);
                           CompleteStep<ComeOutOfCloset>();
                         }));
@@ -227,8 +241,10 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
       ShowButton(ui->useButton, false);
       ShowButton(ui->dropButton, false);
     }
+    CursorTo(GhostBody(), kCursorDelay);
     StartRoutine(IWatch([this] { return PlayerAndGhostInOneRoom(); },
                         [this] {
+                          StopCursor();
                           // The interactable lock, which a door's own lock test does not read: the
                           // player can still leave the room once the ghost attacks.
                           toiletDoor->SetLock(true);
@@ -347,6 +363,7 @@ Routine TutorialController::ILastAttack() {
   SetZone(toiletRoomBlock, false);
   if (TakePictureCinematic* picture = takePictureCinematic.Get()) {
     injector->Inject(picture);
+    CursorTo(&picture->gameObject(), 0);
     picture->Activate(false);
   }
 }

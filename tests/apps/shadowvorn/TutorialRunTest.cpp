@@ -99,12 +99,34 @@ TEST(TutorialRun, TheExamplePlaysEveryStageToASolvedCaseTheSameOnEveryRun) {
   EXPECT_EQ(prompts, (std::vector<std::string>{"The ghost is here!",
                                                "The ghost wrote in the notebook. You got the evidence!",
                                                "Hide in the closet", "RUN!"}));
-  // The pointer marks the things in the world to take or use as well as the HUD's controls.
-  EXPECT_EQ(cursor,
-            (std::vector<std::string>{"EMFReader", "UseButton", "TruckPanel", "DropButton", "Note",
-                                      "DropButton", "PhraseSwitchButton", "GiveMeASign", "DashboardButton",
-                                      "EvidenceSlot", "EvidenceSlot", "GhostSlot", "CloseButton",
-                                      "PhotoCamera", "PhraseSwitchButton", "AreYouAngry", "TruckPanel"}));
+  // The pointer marks the things in the world to take or use and the places to reach, as well as the
+  // HUD's controls.
+  const std::vector<std::string> pointed{"EMFReader",
+                                         "UseButton",
+                                         "TruckPanel",
+                                         "GhostBody",
+                                         "ToolsTableBounds",
+                                         "DropButton",
+                                         "Note",
+                                         "DropNoteBounds",
+                                         "DropButton",
+                                         "PhraseSwitchButton",
+                                         "GiveMeASign",
+                                         "Note",
+                                         "DashboardButton",
+                                         "EvidenceSlot",
+                                         "EvidenceSlot",
+                                         "GhostSlot",
+                                         "CloseButton",
+                                         "HidingCinematic",
+                                         "ComeOutOfCloset",
+                                         "PhotoCamera",
+                                         "GhostBody",
+                                         "PhraseSwitchButton",
+                                         "AreYouAngry",
+                                         "TakePictureCinematic",
+                                         "TruckPanel"};
+  EXPECT_EQ(cursor, pointed);
 
   const auto results = OfEvent(first, "results");  // kept: the loop below walks into it
   ASSERT_EQ(results.size(), 1u);
