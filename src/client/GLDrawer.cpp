@@ -255,16 +255,8 @@ GLDrawer::~GLDrawer() {
   if (fontTexture_) glDeleteTextures(1, &fontTexture_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
-  if (fbo_) {
-    glDeleteFramebuffers(1, &fbo_);
-    glDeleteRenderbuffers(1, &colorRb_);
-    glDeleteRenderbuffers(1, &depthRb_);
-  }
-  if (sceneFbo_) {
-    glDeleteFramebuffers(1, &sceneFbo_);
-    glDeleteRenderbuffers(1, &sceneColor_);
-    glDeleteRenderbuffers(1, &sceneDepth_);
-  }
+  image_.Release();
+  scene_.Release();
   glDeleteProgram(meshProgram_);
   glDeleteProgram(uiProgram_);
 }
@@ -377,9 +369,14 @@ void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, 
   const float scale = framebuffer == 0 ? GraphicsSettings::Of(app_).resolutionScale() : 1.0f;
   const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale))),
             sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-  const bool scaled = (sw != width || sh != height) && SceneTarget(sw, sh);
+  bool scaled = false;
+  if (sw != width || sh != height) {
+    scaled = scene_.Fit(sw, sh);
+    if (!scaled)
+      WarnOnce("scene-fbo", "This OpenGL cannot draw the view at a lower resolution; it is drawn whole");
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? scene_.fbo : framebuffer);
+  }
   if (scaled) {
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
     glViewport(0, 0, sw, sh);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -392,7 +389,7 @@ void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, 
     }
   }
   if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -401,30 +398,40 @@ void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, 
   DrawUI(width, height);
 }
 
-bool GLDrawer::SceneTarget(int w, int h) {
-  if (sceneFbo_ && sceneW_ == w && sceneH_ == h) return true;
-  if (!sceneFbo_) {
-    glGenFramebuffers(1, &sceneFbo_);
-    glGenRenderbuffers(1, &sceneColor_);
-    glGenRenderbuffers(1, &sceneDepth_);
+bool GLDrawer::Target::Fit(int width, int height) {
+  if (fbo && w == width && h == height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    return true;
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) {
-    WarnOnce("scene-fbo", "This OpenGL cannot draw the view at a lower resolution; it is drawn whole");
-    sceneW_ = sceneH_ = 0;
+  if (!fbo) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &color);
+    glGenRenderbuffers(1, &depth);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    w = h = 0;
     return false;
   }
-  sceneW_ = w;
-  sceneH_ = h;
+  w = width;
+  h = height;
   return true;
+}
+
+void GLDrawer::Target::Release() {
+  if (!fbo) return;
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &color);
+  glDeleteRenderbuffers(1, &depth);
+  fbo = color = depth = 0;
+  w = h = 0;
 }
 
 void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, int width, int height,
@@ -867,36 +874,18 @@ void GLDrawer::DrawCanvasTree(const GameObject& root, float sx, float sy) {
 bool GLDrawer::RenderImage(const FrameDescription& frame, const Camera* camera, Texture& target) {
   int w = target.width(), h = target.height();
   if (w <= 0 || h <= 0) return false;
-  if (!fbo_ || fboW_ != w || fboH_ != h) {
-    if (!fbo_) {
-      glGenFramebuffers(1, &fbo_);
-      glGenRenderbuffers(1, &colorRb_);
-      glGenRenderbuffers(1, &depthRb_);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      WarnOnce("fbo", "An off-screen image of " + std::to_string(w) + " x " + std::to_string(h) +
-                          " cannot be drawn by this OpenGL");
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      fboW_ = fboH_ = 0;
-      return false;
-    }
-    fboW_ = w;
-    fboH_ = h;
+  if (!image_.Fit(w, h)) {
+    WarnOnce("fbo", "An off-screen image of " + std::to_string(w) + " x " + std::to_string(h) +
+                        " cannot be drawn by this OpenGL");
+    return false;
   }
   if (camera) {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, image_.fbo);
     DrawCamera(frame, *camera, w, h, true);
   } else {
-    DrawScreen(frame, w, h, fbo_);
+    DrawScreen(frame, w, h, image_.fbo);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, image_.fbo);
   std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());

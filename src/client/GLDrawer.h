@@ -91,12 +91,17 @@ class GLDrawer {
   uint64_t lightingVersion_ = ~uint64_t{0};
   Color ambient_{0.55f, 0.55f, 0.55f, 1};
   std::map<std::string, bool, std::less<>> warned_;
-  unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  int fboW_ = 0, fboH_ = 0;
+  // An off-screen framebuffer with colour and depth, kept and resized as the frames ask.
+  struct Target {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int w = 0, h = 0;
+    // Made or resized to w x h and bound; false (and nothing bound) where this OpenGL cannot.
+    bool Fit(int width, int height);
+    void Release();
+  };
+  Target image_;  // photos and screenshots
   // The window's 3D view drawn at a lower resolution, then stretched over the window under the HUD.
-  unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
-  int sceneW_ = 0, sceneH_ = 0;
-  bool SceneTarget(int w, int h);
+  Target scene_;
   std::vector<Light*> lights_;  // the shining lights of the frame being drawn; reused
   int64_t screens_ = 0;
   bool drawingWorld_ = false;  // world-space labels take no touches, so they show no pressed look
