@@ -1,6 +1,7 @@
 #include "game/loot/FloatingPriceTag.h"
 
 #include "engine/App.h"
+#include "engine/physics/Physics.h"
 #include "game/loot/ItemCart.h"
 #include "game/loot/LootDisplay.h"
 #include "game/loot/WeightedItem.h"
@@ -56,6 +57,18 @@ void FloatingPriceTag::Update() {
   }
   Vector3 eye = viewer->transform().position();
   bool near = Vector3::Distance(loot->transform().position(), eye) <= displayDistance;
+  // Near is not enough: a wall between the eyes and the item hides its price, as it hides the item.
+  if (near) {
+    GameObject* head = viewer->camera.Get();
+    Vector3 eyes = head ? head->transform().position() : eye;
+    Vector3 to = loot->transform().position() - eyes;
+    float reach = to.Magnitude();
+    RaycastHit hit;
+    if (reach > 0.05f && Physics::Raycast(app(), Ray{eyes, to}, hit, reach - 0.05f)) {
+      GameObject* blocker = hit.gameObject();
+      near = blocker && blocker->GetComponentInParent<WeightedItem>() == loot;
+    }
+  }
   SetShown(near);
   if (!near) return;
   WritePrice();

@@ -87,6 +87,14 @@ void PlayerBehaviour::SetUpAvatar() {
   if (GameObject* cam = camera.Get()) app().Destroy(*cam);
   for (AudioListener* l : gameObject().GetComponentsInChildren<AudioListener>(true)) app().Destroy(*l);
 
+  // Team-mates are told apart by the name over their heads.
+  if (Text* tag = nameTag.Get()) {
+    const net::Member* owner = app().Service<net::NetworkClient>().FindMember(ownerActor());
+    tag->text = owner ? owner->nickName : std::string();
+    tag->gameObject().SetActive(!tag->text.empty());
+    if (GameObject* canvas = tag->gameObject().parent()) canvas->SetActive(!tag->text.empty());
+  }
+
   GameObject& holder = app().CreateObject("PlayerSkin", &gameObject());
   holder.transform().SetPositionAndRotation(transform().position(), transform().rotation());
   auto skinTemplate = SkinOf(ownerActor());
@@ -265,6 +273,7 @@ void PlayerBehaviour::Reflect(Reflector& r) {
   r.Field("cucumber", cucumber);
   r.Field("headLight", headLight);
   r.Field("flashLight", flashLight);
+  r.Field("nameTag", nameTag);
 }
 
 void PlayerBehaviour::DeclareRpcs(net::RpcTable& table) {

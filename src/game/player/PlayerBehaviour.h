@@ -18,6 +18,7 @@
 #include "engine/Routine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Animator.h"
+#include "engine/ui/UI.h"
 #include "game/composition/Injector.h"
 #include "game/ghost/GhostProfile.h"
 #include "game/ghost/RoomManager.h"
@@ -60,6 +61,7 @@ class PlayerBehaviour : public Component, public Injectable, public net::RpcRece
 
   // ---- designer fields ----
   Ref<PlayerUI> _playerUI;
+  Ref<Text> nameTag;  // over an avatar's head, its owner's nickname; hidden on the local copy
   Ref<PhraseContainer> phraseContainer;
   Ref<PlayerController> currentPlayer;
   Ref<Inventory> inventory;

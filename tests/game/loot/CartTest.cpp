@@ -2,6 +2,8 @@
 // shows, the sale and the end of the mission, the knocks that cost money, and the price tags.
 #include <gtest/gtest.h>
 
+#include "engine/physics/Collider.h"
+
 #include "CartTeam.h"
 #include "engine/physics/Physics.h"
 #include "game/loot/CartValueDisplay.h"
@@ -281,13 +283,34 @@ TEST_F(CartTest, ThePriceTagHidesOnTheHoldersMachineAndShowsAgainWithinThreeUnit
   int32_t item = team.Carriable().front();
   auto tag = [&](int i) { return team.Loot(i, item)->GetComponent<FloatingPriceTag>(); };
   Vector3 at = team.Loot(1, item)->transform().position();
-  // Member 1 stands two metres from the item, member 3 eight.
-  team.Stand(1, {at.x - 2, 0, at.z}, 90, 0);
+  // Member 1 stands two metres from the item, on a side with no wall between them; member 3 eight.
+  Vector3 side{-1, 0, 0};
+  for (Vector3 d : {Vector3{-1, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 0, -1}, Vector3{0, 0, 1}}) {
+    RaycastHit hit;
+    Vector3 eyes{at.x + d.x * 2, 1.6f, at.z + d.z * 2};
+    if (!Physics::Raycast(team.app(1), Ray{eyes, at - eyes}, hit, (at - eyes).Magnitude() - 0.3f)) {
+      side = d;
+      break;
+    }
+  }
+  team.Stand(1, {at.x + side.x * 2, 0, at.z + side.z * 2}, 90, 0);
   team.Stand(3, {at.x - 8, 0, at.z}, 90, 0);
   team.Step(2);
   ASSERT_TRUE(tag(1)->shown());
   EXPECT_EQ(tag(1)->priceText->text, team.Loot(1, item)->GetPriceText());
   EXPECT_FALSE(tag(3)->shown()) << "too far";
+  {
+    // A wall between member 1 and the item hides the price, near as it is.
+    App::Scope scope(team.app(1));
+    GameObject& wall = team.app(1).CreateObject("Wall");
+    wall.transform().SetPosition({at.x + side.x, 1, at.z + side.z});
+    wall.AddComponent<BoxCollider>().size = side.x != 0 ? Vector3{0.1f, 4, 4} : Vector3{4, 4, 0.1f};
+    team.Step(2);
+    EXPECT_FALSE(tag(1)->shown()) << "seen through the wall";
+    team.app(1).Destroy(wall);
+    team.Step(2);
+    ASSERT_TRUE(tag(1)->shown());
+  }
   // The tag writes its text only when the price moves: a knock shows at once, in the knocked colour.
   std::string intact = tag(1)->priceText->text;
   Color intactColour = tag(1)->priceText->color;

@@ -68,5 +68,20 @@ TEST_F(HudMessagesTest, ADeathIsSaidToTheOthersAndShownToTheDeadWithWhereItHappe
   EXPECT_FALSE(mine.deathScreen->activeInHierarchy());
 }
 
+// Team-mates wear their names over their heads on everyone else's screen; nobody sees their own.
+TEST_F(HudMessagesTest, ATeamMatesNameShowsOverItsHead) {
+  for (int viewer = 0; viewer < 3; ++viewer)
+    for (int owner = 0; owner < 3; ++owner) {
+      PlayerBehaviour* p = team.PlayerOf(viewer, owner);
+      ASSERT_NE(p, nullptr);
+      ASSERT_NE(p->nameTag.Get(), nullptr);
+      SCOPED_TRACE(std::to_string(viewer) + " sees " + std::to_string(owner));
+      EXPECT_EQ(p->nameTag->gameObject().activeInHierarchy(), viewer != owner);
+      if (viewer != owner) {
+        EXPECT_EQ(p->nameTag->text, "Player" + std::to_string(owner));
+      }
+    }
+}
+
 }  // namespace
 }  // namespace sv::game::test
