@@ -23,7 +23,6 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 CAPSULE_RADIUS = 0.3
 CAPSULE_HEIGHT = 1.8
 HEAD_HEIGHT = 1.6
-NAME_TAG_HEIGHT = 2.15  # metres: a hand above the head
 WALK_SPEED = 2.5       # metres per second at full stick
 INTERACT_RANGE = 2.5   # metres: how far the crosshair reaches
 MAX_CARRY_WEIGHT = 20  # kg
@@ -228,7 +227,7 @@ def player():
              "center": [0, CAPSULE_HEIGHT / 2, 0], "stepOffset": 0.3, "navigationStatic": False},
             {"type": "PlayerBehaviour", "_playerUI": "#hud", "phraseContainer": "#phrasePanel",
              "currentPlayer": "#player", "inventory": "#player", "camera": "#camera", "cucumber": "#cucumber",
-             "headLight": "#headLight", "flashLight": "#flashLight", "nameTag": "#nameTag"},
+             "headLight": "#headLight", "flashLight": "#flashLight"},
             {"type": "PlayerController", "head": "#head", "joystick": "#joystick", "speed": WALK_SPEED,
              "sensitivity": 5},
             {"type": "Inventory", "_hand": "#hand", "head": "#tossPoint", "maxCarryWeight": MAX_CARRY_WEIGHT},
@@ -254,13 +253,6 @@ def player():
                 {"name": "Hand", "id": "hand", "position": HAND_POSITION},
                 {"name": "TossPoint", "id": "tossPoint", "position": [0, 0, TOSS_REACH]},
             ]},
-            # A team-mate's name over its head, turned to whoever looks; shown on avatars only.
-            {"name": "NameTag", "position": [0, NAME_TAG_HEIGHT, 0], "scale": [0.004] * 3, "active": False,
-             "components": [{"type": "Canvas", "renderMode": "WorldSpace", "sortingOrder": 1},
-                            {"type": "RectTransform", "sizeDelta": [400, 70]}, {"type": "LookAtCamera"}],
-             "children": [{"name": "Name", "id": "nameTag", "components": [
-                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                 {"type": "Text", "text": "", "fontSize": 48, "raycastTarget": False, "outline": True}]}]},
             # The first-person body seen when looking down; only the local copy keeps it.
             {"name": "Cucumber", "id": "cucumber", "position": [0, 0.9, 0],
              "components": [{"type": "MeshRenderer", "mesh": "Capsule"}]},

@@ -8,6 +8,7 @@
 #include "game/ghost/Ghost.h"
 #include "game/ghost/RoomManager.h"
 #include "game/ghost/ScreamerScene.h"
+#include "game/loot/LookAtCamera.h"
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
 #include "game/player/HandPoint.h"
@@ -87,12 +88,27 @@ void PlayerBehaviour::SetUpAvatar() {
   if (GameObject* cam = camera.Get()) app().Destroy(*cam);
   for (AudioListener* l : gameObject().GetComponentsInChildren<AudioListener>(true)) app().Destroy(*l);
 
-  // Team-mates are told apart by the name over their heads.
-  if (Text* tag = nameTag.Get()) {
-    const net::Member* owner = app().Service<net::NetworkClient>().FindMember(ownerActor());
-    tag->text = owner ? owner->nickName : std::string();
-    tag->gameObject().SetActive(!tag->text.empty());
-    if (GameObject* canvas = tag->gameObject().parent()) canvas->SetActive(!tag->text.empty());
+  // Team-mates are told apart by the name over their heads. Made here, on avatars only: the local
+  // player's canvas is the HUD's, which the windows are opened under.
+  if (const net::Member* owner = app().Service<net::NetworkClient>().FindMember(ownerActor());
+      owner && !owner->nickName.empty()) {
+    GameObject& tag = app().CreateObject("NameTag", &gameObject());
+    tag.transform().SetLocalPosition({0, kNameTagHeight, 0});
+    tag.transform().SetLocalScale({kNameTagScale, kNameTagScale, kNameTagScale});
+    tag.AddComponent<Canvas>().renderMode = RenderMode::WorldSpace;
+    tag.AddComponent<RectTransform>().sizeDelta = {400, 70};
+    tag.AddComponent<LookAtCamera>();
+    GameObject& name = app().CreateObject("Name", &tag);
+    auto& box = name.AddComponent<RectTransform>();
+    box.anchorMin = {0, 0};
+    box.anchorMax = {1, 1};
+    box.sizeDelta = {0, 0};
+    Text& text = name.AddComponent<Text>();
+    text.text = owner->nickName;
+    text.fontSize = 48;
+    text.raycastTarget = false;
+    text.outline = true;
+    nameTag = &text;
   }
 
   GameObject& holder = app().CreateObject("PlayerSkin", &gameObject());
@@ -273,7 +289,6 @@ void PlayerBehaviour::Reflect(Reflector& r) {
   r.Field("cucumber", cucumber);
   r.Field("headLight", headLight);
   r.Field("flashLight", flashLight);
-  r.Field("nameTag", nameTag);
 }
 
 void PlayerBehaviour::DeclareRpcs(net::RpcTable& table) {

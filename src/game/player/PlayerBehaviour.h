@@ -61,7 +61,9 @@ class PlayerBehaviour : public Component, public Injectable, public net::RpcRece
 
   // ---- designer fields ----
   Ref<PlayerUI> _playerUI;
-  Ref<Text> nameTag;  // over an avatar's head, its owner's nickname; hidden on the local copy
+  static constexpr float kNameTagHeight = 2.15f;  // metres above the feet: a hand over the head
+  static constexpr float kNameTagScale = 0.004f;  // metres per layout pixel of the tag
+  Ref<Text> nameTag;  // over an avatar's head, its owner's nickname; none on the local copy
   Ref<PhraseContainer> phraseContainer;
   Ref<PlayerController> currentPlayer;
   Ref<Inventory> inventory;

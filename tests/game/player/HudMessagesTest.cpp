@@ -74,10 +74,10 @@ TEST_F(HudMessagesTest, ATeamMatesNameShowsOverItsHead) {
     for (int owner = 0; owner < 3; ++owner) {
       PlayerBehaviour* p = team.PlayerOf(viewer, owner);
       ASSERT_NE(p, nullptr);
-      ASSERT_NE(p->nameTag.Get(), nullptr);
       SCOPED_TRACE(std::to_string(viewer) + " sees " + std::to_string(owner));
-      EXPECT_EQ(p->nameTag->gameObject().activeInHierarchy(), viewer != owner);
-      if (viewer != owner) {
+      EXPECT_EQ(p->nameTag.Get() != nullptr, viewer != owner);
+      if (viewer != owner && p->nameTag) {
+        EXPECT_TRUE(p->nameTag->gameObject().activeInHierarchy());
         EXPECT_EQ(p->nameTag->text, "Player" + std::to_string(owner));
       }
     }

@@ -123,7 +123,9 @@ TEST_F(PlayerBehaviourTest, AvatarsCarryTheOwnersSkinAndHandAndKeepNoneOfTheFirs
       EXPECT_EQ(p->flashLight.Get(), nullptr);
       EXPECT_EQ(p->headLight.Get(), nullptr);
       EXPECT_EQ(p->cucumber.Get(), nullptr);
-      EXPECT_EQ(p->gameObject().GetComponentInChildren<Canvas>(true), nullptr);
+      for (Canvas* c : p->gameObject().GetComponentsInChildren<Canvas>(true))
+        EXPECT_EQ(c->renderMode, RenderMode::WorldSpace)
+            << "the HUD's canvas is gone; only the name tag's stays";
       ASSERT_NE(p->skin.Get(), nullptr);
       EXPECT_EQ(p->skin->name(), skins.GetSkinByID(LocationFixture::SkinIdOf(k))->root.value("name", ""));
       EXPECT_EQ(p->skin->parent()->name(), "PlayerSkin");
