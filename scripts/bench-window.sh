@@ -13,12 +13,12 @@ Xvfb "$display" -screen 0 1280x720x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null' EXIT
 for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-fps() {  # PRESET (0 Low, 2 High) COMMAND...
+fps() {  # preset, then the command that runs the benchmark
   local preset=$1
   shift
   DISPLAY=$display "$@" build/bench/client/client_bench --benchmark_filter="BM_HeldToolFrame/$preset/" 2>/dev/null |
     sed -n 's/.*fps=\([0-9.]*\).*/\1/p'
 }
-printf '%-10s %10s %10s\n' cores "fps Low" "fps High"
+printf '%-10s %10s %10s\n' cores "Low" "High"
 printf '%-10s %10s %10s\n' 2 "$(fps 0 taskset -c 0,1)" "$(fps 2 taskset -c 0,1)"
 printf '%-10s %10s %10s\n' "all ($(nproc))" "$(fps 0)" "$(fps 2)"
