@@ -124,6 +124,35 @@ TEST_F(SceneFlow, RateTheGameOpensTheStorePageAndSaysSo) {
             "The store page is open in your browser: thank you for rating the game");
 }
 
+// The line that says why the relay could not be reached (or where the store page is) sits between the
+// title and the buttons at every window shape, so it never covers the top of "Play alone". The window
+// lays its UI out 1080 high, as wide as its shape makes it.
+TEST_F(SceneFlow, TheConnectionMessageCoversNoButton) {
+  auto d = Device();
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  StartScreenIniter* s = StartScreen(*d);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->connectionMessage, nullptr);
+  auto overlap = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (auto [w, h] : {std::pair{1920, 1080}, {1440, 1080}, {2400, 1080}}) {
+    d->app->SetScreenSize(w, h);
+    d->app->Step();
+    Rect message = s->connectionMessage->gameObject().GetComponent<RectTransform>()->ScreenRect();
+    int buttons = 0;
+    for (Button* b : d->app->FindObjectsOfType<Button>()) {
+      if (!b->gameObject().activeInHierarchy()) continue;
+      ++buttons;
+      Rect r = b->gameObject().GetComponent<RectTransform>()->ScreenRect();
+      EXPECT_FALSE(overlap(message, r)) << b->gameObject().name() << " at " << w << "x" << h;
+    }
+    EXPECT_GE(buttons, 6) << w << "x" << h;  // Play alone, with friends, Settings, Rate, Tutorial, Ghosts
+  }
+}
+
 TEST_F(SceneFlow, SinglePlayOpensAnOfflineTeamAndLoadsTheLocation) {
   auto d = Device();
   d->StorePlayer();
