@@ -82,7 +82,6 @@ void BM_HeldToolFrame(benchmark::State& state) {
   }
   GraphicsSettings::Of(*app).SetPreset(static_cast<GraphicsPreset>(state.range(0)));
   state.SetLabel(GraphicsPresetName(GraphicsSettings::Of(*app).preset()));
-  GraphicsSettings::Of(*app).SetPreset(static_cast<GraphicsPreset>(state.range(0)));
   if (!IntoTheHall(*app, state)) return;
   game::Inventory* hand = nullptr;
   for (auto* p : app->FindObjectsOfType<game::PlayerBehaviour>())
