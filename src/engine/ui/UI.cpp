@@ -325,6 +325,15 @@ PointerEventData EventFor(int fingerId, Vector2 press, Vector2 last, Vector2 now
 
 }  // namespace
 
+Canvas* ScreenCanvas(App& app) {
+  for (Canvas* c : app.FindObjectsOfType<Canvas>()) {
+    if (c->renderMode == RenderMode::WorldSpace) continue;
+    if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>()) continue;
+    return c;
+  }
+  return nullptr;
+}
+
 Graphic* HitTestGraphic(App& app, Vector2 screenPoint) {
   return TopmostGraphic(app, screenPoint);
 }

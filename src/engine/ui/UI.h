@@ -296,6 +296,10 @@ class IPointerHandler {
 Selectable* HitTest(App& app, Vector2 screenPoint);
 // The topmost raycast target under the point, whether or not it belongs to a control.
 Graphic* HitTestGraphic(App& app, Vector2 screenPoint);
+// The first root canvas drawn over the screen, in enumeration order: where a panel that belongs to the
+// screen (a warning, a download's bars) goes. A world-space canvas (a name tag, a price tag, a tool's
+// display) never is one. Null when the scene has none.
+Canvas* ScreenCanvas(App& app);
 
 // Turns touches into clicks in the input phase of each frame. One per App, installed by the App.
 class UIEventSystem : public AppService {

@@ -45,7 +45,7 @@ bool SceneLoader::LoadScene(App& app, const std::string& sceneName, SceneLoadReq
     return fail("\"" + sceneName + "\" is not on this device and no content server is set to fetch it from");
   }
   if (!app.FindObjectOfType<ContentLoader>(true)) {
-    Canvas* canvas = app.FindObjectOfType<Canvas>();
+    Canvas* canvas = ScreenCanvas(app);
     GameObject* progress =
         app.Instantiate(ContentLoader::kTemplate, canvas ? &canvas->gameObject() : nullptr);
     ContentLoader* loader = progress ? progress->GetComponent<ContentLoader>() : nullptr;

@@ -32,7 +32,7 @@ void SaveWarning::Tick() {
       if (PlayerUI* ui = p->isLocal() ? p->playerUI() : nullptr; ui && ui->playerUI)
         parent = ui->playerUI.Get();
     if (!parent)
-      if (Canvas* canvas = app_.FindObjectOfType<Canvas>()) parent = &canvas->gameObject();
+      if (Canvas* canvas = ScreenCanvas(app_)) parent = &canvas->gameObject();
     if (!parent) return;
     GameObject& o = app_.CreateObject("SaveWarning", parent);
     auto& rect = o.AddComponent<RectTransform>();

@@ -89,6 +89,18 @@ TEST_F(UITest, ALabelInTheWorldNeverTakesATouchMeantForTheScreen) {
   EXPECT_EQ(HitTest(*app, {100, 100}), nullptr) << "over the screen, the same plate shields the button";
 }
 
+TEST_F(UITest, TheScreensCanvasIsNeverOneInTheWorld) {
+  // A label made before the screen's canvas (as an avatar's name tag or a tool's display can be) is
+  // still not where a panel for the screen goes.
+  GameObject* screen = app->FindObject("Canvas");
+  screen->SetActive(false);
+  EXPECT_EQ(ScreenCanvas(*app), nullptr) << "the world-space label is the only active canvas";
+  screen->SetActive(true);
+  app->CreateObject("Tag").AddComponent<Canvas>().renderMode = RenderMode::WorldSpace;
+  app->CreateObject("Nested", screen).AddComponent<Canvas>();
+  EXPECT_EQ(ScreenCanvas(*app), screen->GetComponent<Canvas>());
+}
+
 TEST_F(UITest, TapClicksOnlyWhenLiftedOverTheSameInteractableButton) {
   int highClicks = 0;
   high->onClick.AddListener([&] { ++highClicks; });
