@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 #include "game/ghost/Ghost.h"
@@ -231,6 +232,9 @@ void PlayerBehaviour::SyncDeath() {
   if (Animator* a = animator.Get()) a->SetTrigger("Death");
   // The body stays where the player fell; the player object, now bare, goes on with its synced moves.
   if (GameObject* body = skin.Get()) body->transform().SetParent(nullptr, true);
+  // A spirit walks through the living: its copy here no longer stands in anyone's way (a hunter shut in
+  // between an open door's leaf and a fallen team-mate stood there for ever).
+  if (auto* mover = GetComponent<CharacterController>()) mover->SetEnabled(false);
 }
 
 void PlayerBehaviour::OnLocalPlayerSaidPhrase(Phrase phrase) {

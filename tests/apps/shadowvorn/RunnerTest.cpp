@@ -403,19 +403,33 @@ TEST(Runner, AHunterBehindAnOpenDoorsLeafGoesRoundItToTheTruck) {
   EXPECT_EQ(ev[static_cast<size_t>(home)]["outcome"], "arrived") << ev[static_cast<size_t>(home)].dump();
 }
 
-// Four bots whose last hunter once stood for ever pressed against a door the ghost had swung shut in its
-// face (the crosshair, aimed past the door at the next corner, never rested on it): a person looks at
-// the door and opens it, and so does the walker, and the run reaches its end.
-TEST(Runner, AFourBotRunWhoseHunterWasShutInByADoorReachesItsEnd) {
-  Child run(SV_SHADOWVORN_BIN,
-            {"--headless", "--bots", "4", "--team", "SOAK0037", "--hub-delay", "0.092", "--hub-loss", "0.021",
-             "--max-seconds", "900", "--omit", "SyncSetGhostVisibility", "--omit", "SyncSetTempValue",
-             "--omit", "ApplyDamage"});
-  EXPECT_EQ(run.WaitExit(900), 0) << run.errors();
-  auto ev = Events(run.output());
-  int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
-  ASSERT_GE(outcome, 0);
-  EXPECT_NE(ev[static_cast<size_t>(outcome)]["outcome"], "unfinished");
+// Four-bot runs whose last hunter once stood for ever on its way out: pressed against a door the ghost had
+// swung shut in its face (the crosshair, aimed past the door at the next corner, never rested on it), and
+// hemmed in between an open door's leaf and a fallen team-mate's spirit, whose copy still stood in the
+// way. A person would look at the door and open it, and walks through spirits; so does the walker, and
+// each run reaches its end.
+TEST(Runner, FourBotRunsWhoseLastHunterWasHeldUpOnItsWayOutReachTheirEnd) {
+  const struct {
+    const char* team;
+    const char* delay;
+    const char* jitter;
+    const char* loss;
+  } runs[] = {
+      {"SOAK0037", "0.092", "0.000", "0.021"},  // the door shut in its face
+      {"SOAK0014", "0.040", "0.004", "0.021"},  // the leaf and the spirit
+  };
+  for (auto& r : runs) {
+    SCOPED_TRACE(r.team);
+    Child run(SV_SHADOWVORN_BIN,
+              {"--headless", "--bots", "4", "--team", r.team, "--hub-delay", r.delay, "--hub-jitter",
+               r.jitter, "--hub-loss", r.loss, "--max-seconds", "900", "--omit", "SyncSetGhostVisibility",
+               "--omit", "SyncSetTempValue", "--omit", "ApplyDamage"});
+    EXPECT_EQ(run.WaitExit(900), 0) << run.errors();
+    auto ev = Events(run.output());
+    int outcome = Find(ev, [](const json& e) { return e["event"] == "outcome"; });
+    ASSERT_GE(outcome, 0);
+    EXPECT_NE(ev[static_cast<size_t>(outcome)]["outcome"], "unfinished");
+  }
 }
 
 // A bot whose team-mates share nothing with it (the others here play no lines) opens the truck itself,
