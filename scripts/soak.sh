@@ -128,12 +128,14 @@ for i in $(seq 1 "$count"); do
 done
 wait
 
-memory() {  # resident kB and open files of a process
+memory() {  # resident kB and open files of a process; "0 0" once it has ended
   local pid=$1
   local rss fds
-  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-  fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
-  echo "${rss:-0} $fds"
+  # A member that has finished while the others play on is gone from /proc: under pipefail its failed
+  # listing would end the soak (and stop the relay under the others).
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null) || rss=0
+  fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l) || fds=0
+  echo "${rss:-0} ${fds:-0}"
 }
 
 if [[ $relayRuns -gt 0 ]]; then
