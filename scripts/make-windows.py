@@ -151,14 +151,25 @@ def slot(kind):
 
 # ---- the camera's tuning ----
 
+WHEEL_RIDGES = 12
+
+
 def wheel(name, box, id, horizontal):
+    # The picture is a row of grooves that the wheel keeps within one groove of its rest, inside the frame.
+    def groove(k):
+        a, b = (k + 0.35) / WHEEL_RIDGES, (k + 0.65) / WHEEL_RIDGES
+        box = rect(a, 0.08, b, 0.92) if horizontal else rect(0.08, a, 0.92, b)
+        return node(f"Groove{k}", box, image([0.72, 0.72, 0.78, 1], raycast=False))
+
     return node(name, box, image([0.14, 0.14, 0.18, 1]), {
         "type": "ConfigWheel",
         "transform": f"#{id}Picture",
         "isHorizontal": horizontal,
         "wheelSensivity": 0.25,
+        "ridges": WHEEL_RIDGES,
     }, id=id, children=[
-        node("Picture", rect(0.1, 0.1, 0.9, 0.9), image([0.5, 0.5, 0.55, 1], raycast=False), id=f"{id}Picture"),
+        node("Picture", rect(0.1, 0.1, 0.9, 0.9), image([0.36, 0.36, 0.42, 1], raycast=False), id=f"{id}Picture",
+             children=[groove(k) for k in range(WHEEL_RIDGES)]),
     ])
 
 

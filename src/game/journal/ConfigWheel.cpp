@@ -16,6 +16,11 @@ void ConfigWheel::Reflect(Reflector& r) {
   r.Field("minValue", minValue);
   r.Field("maxValue", maxValue);
   r.Field("step", step);
+  r.Field("ridges", ridges);
+}
+
+void ConfigWheel::Awake() {
+  rest_ = PictureCoordinate();
 }
 
 float ConfigWheel::Snap(float raw, float lo, float hi) {
@@ -27,6 +32,13 @@ float ConfigWheel::Snap(float raw, float lo, float hi) {
 float ConfigWheel::PictureCoordinate() const {
   if (RectTransform* p = picture.Get()) return Along(p->anchoredPosition);
   return 0;
+}
+
+float ConfigWheel::RepeatLength() const {
+  RectTransform* p = picture.Get();
+  if (!p || ridges <= 0) return 0;
+  Rect r = p->ScreenRect();
+  return (isHorizontal ? r.width : r.height) / static_cast<float>(ridges);
 }
 
 void ConfigWheel::Init(AudioSource* source, float targetValue) {
@@ -68,6 +80,14 @@ void ConfigWheel::Update() {
   Vector2 at = p->anchoredPosition;
   float& coordinate = isHorizontal ? at.x : at.y;
   coordinate += (targetPos - coordinate) * t;
+  if (float repeat = RepeatLength(); repeat > 0) {
+    // Whole repeats are taken off the glide as a whole (where it is, where it goes, where the drag
+    // started), so the grooves move on smoothly while the picture stays in its frame.
+    float shift = std::floor((coordinate - rest_) / repeat + 0.5f) * repeat;
+    coordinate -= shift;
+    targetPos -= shift;
+    startPosition -= shift;
+  }
   p->anchoredPosition = at;
 }
 

@@ -1,7 +1,8 @@
 // A drag wheel of the camera's tuning window. The finger drags the picture along one axis; the value
 // follows the drag at `wheelSensivity` units per pixel, stops only on multiples of 5 from 5 to 100, ticks
 // and buzzes at each new stop, and the picture glides to where the snapped value puts it, not to the
-// finger.
+// finger. A picture of `ridges` repeats (the wheel's grooves) is kept within one repeat of where it
+// rests: it looks the same as sliding the whole way, and it never leaves its frame.
 #pragma once
 
 #include "engine/Event.h"
@@ -31,10 +32,12 @@ class ConfigWheel : public Component, public IPointerHandler {
   float startTouch = 0;
   float targetPos = 0;
   bool isHoldingOnThis = false;
+  int ridges = 0;  // content: how often the picture repeats along its axis; 0 lets it slide freely
 
   float value() const { return value_; }
 
   void Reflect(Reflector& r) override;
+  void Awake() override;
   void Init(AudioSource* source, float targetValue);
   void OnPointerDown(const PointerEventData& event) override;
   void OnDrag(const PointerEventData& event) override;
@@ -47,7 +50,9 @@ class ConfigWheel : public Component, public IPointerHandler {
  private:
   float Along(Vector2 v) const { return isHorizontal ? v.x : v.y; }
   float PictureCoordinate() const;
+  float RepeatLength() const;  // along the axis, in the canvas's pixels; 0 without ridges
   float value_ = 50;
+  float rest_ = 0;  // the picture's coordinate as the layout placed it
 };
 
 }  // namespace sv::game

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "../ghost/HouseMission.h"
@@ -130,13 +131,32 @@ TEST_F(CameraTuning, ADragLandsOnASnappedClampedStopAndTicksOnlyWhenTheStopChang
     }
     EXPECT_FALSE(wheel.isHoldingOnThis);
   }
-  // The picture follows the snapped value, not the finger, and gets there by gliding.
+  // Over the whole range and back the picture never leaves the wheel's frame.
+  RectTransform* picture = wheel.picture.Get();
+  const Rect frame = wheel.gameObject().GetComponent<RectTransform>()->ScreenRect();
+  for (float units : {-95.0f, 95.0f, 95.0f, -95.0f}) {
+    Drag(wheel, units / perPixel, 5);
+    for (int f = 0; f < 30; ++f) {
+      m->Step();
+      Rect r = picture->ScreenRect();
+      ASSERT_TRUE(r.x >= frame.x && r.x + r.width <= frame.x + frame.width)
+          << "the picture at x " << r.x << " to " << r.x + r.width << " left its frame (" << frame.x << " to "
+          << frame.x + frame.width << ")";
+    }
+  }
+  EXPECT_EQ(wheel.value(), 5);
+
+  // The picture follows the snapped value, not the finger, and gets there by gliding. Its grooves
+  // repeat, so it glides on by whole grooves less: where it ends is the same groove pattern.
+  ASSERT_GT(wheel.ridges, 0);
+  const float groove = picture->ScreenRect().width / static_cast<float>(wheel.ridges);
+  auto sameGrooves = [&](float a, float b) { return std::abs(std::remainder(a - b, groove)) < 0.01f; };
   wheel.Init(window->audioSource.Get(), 50);
-  float start = wheel.picture->anchoredPosition.x;
+  float start = picture->anchoredPosition.x;
   Drag(wheel, 12 / perPixel);
-  EXPECT_FLOAT_EQ(wheel.targetPos, start + 10 / perPixel);
+  EXPECT_TRUE(sameGrooves(wheel.targetPos, start + 10 / perPixel)) << wheel.targetPos;
   m->RunFor(2);
-  EXPECT_NEAR(wheel.picture->anchoredPosition.x, start + 10 / perPixel, 0.01f);
+  EXPECT_TRUE(sameGrooves(picture->anchoredPosition.x, start + 10 / perPixel)) << picture->anchoredPosition.x;
 }
 
 }  // namespace
