@@ -102,7 +102,12 @@ void Captions::OnPlay(const VoiceDesc& play) {
   c.text = std::move(text);
   c.arrow = play.params.spatialBlend >= 0.5f ? ArrowTowards(play.params.position) : std::string();
   c.time = app_.time().realtimeSinceStartup;
-  lines_.push_back(c);
+  // A sound that repeats (the EMF reader beeps every second or so) keeps its one line on for as long as it
+  // goes on, instead of filling all the lines with copies of itself and pushing the others out.
+  if (!lines_.empty() && lines_.back().text == c.text && lines_.back().arrow == c.arrow)
+    lines_.back().time = c.time;
+  else
+    lines_.push_back(c);
   if (lines_.size() > kMaxLines) lines_.pop_front();
   onCaption.Invoke(lines_.back());
 }

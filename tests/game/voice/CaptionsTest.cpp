@@ -7,6 +7,7 @@
 #include "../tools/ToolMission.h"
 #include "engine/KeyValueStore.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/ui/UI.h"
 #include "game/interactables/Door.h"
 
@@ -49,6 +50,29 @@ TEST(Captions, OffByDefaultAndOnTheHudOfWhoeverTurnsThemOn) {
   t.app(1).Service<Captions>().SetEnabled(false);
   t.m.RunFor(0.1);
   EXPECT_FALSE(label->gameObject().activeInHierarchy());
+}
+
+// A sound that repeats keeps one line on the HUD while it goes on; the event log still hears each play.
+TEST(Captions, ARepeatedSoundKeepsOneLine) {
+  App app;
+  Captions& captions = app.Service<Captions>();
+  int heard = 0;
+  captions.onCaption.AddListener([&](const Caption&) { ++heard; });
+  auto play = [&](const char* clip) {
+    VoiceDesc d;
+    d.clip = app.resources().Load<AudioClip>(clip);
+    ASSERT_TRUE(d.clip) << clip;
+    app.Service<AudioSystem>().onPlay.Invoke(d);
+  };
+  for (int i = 0; i < 5; ++i) play("GameSounds/EMF_short");
+  ASSERT_EQ(captions.lines().size(), 1u);
+  EXPECT_EQ(captions.lines().back().text, "EMF reader: a beep");
+  play("GameSounds/OpenDoor");
+  play("GameSounds/EMF_short");
+  ASSERT_EQ(captions.lines().size(), 3u) << "a beep after another sound is a new line";
+  EXPECT_EQ(captions.lines().front().text, "EMF reader: a beep");
+  EXPECT_EQ(captions.lines()[1].text, "A door opens");
+  EXPECT_EQ(heard, 7);
 }
 
 // Every clip the ghost and the radio can play from the shipped folders has its line, so a hunt's drawn
