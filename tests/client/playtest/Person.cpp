@@ -22,6 +22,7 @@
 
 #include "client/OffscreenRendering.h"
 #include "client/Session.h"
+#include "engine/camera/Camera.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "net/Registration.h"
@@ -271,6 +272,47 @@ std::vector<Seen> Person::Look() const {
                 std::max(1, static_cast<int>(r.width * kx)), std::max(1, static_cast<int>(r.height * ky))};
       out.push_back(std::move(s));
     }
+  }
+  return out;
+}
+
+std::vector<Seen> Person::LookInWorld() const {
+  App& app = *app_;
+  std::vector<Seen> out;
+  Camera* eye = Camera::main(app);
+  if (!eye) return out;
+  const float sw = static_cast<float>(std::max(app.screenWidth(), 1)),
+              sh = static_cast<float>(std::max(app.screenHeight(), 1));
+  const float kx = static_cast<float>(width_) / sw, ky = static_cast<float>(height_) / sh;
+  for (Text* t : app.FindObjectsOfType<Text>()) {
+    const GameObject& o = t->gameObject();
+    auto* canvas = o.GetComponentInParent<Canvas>();
+    auto* rt = o.GetComponent<RectTransform>();
+    if (!canvas || canvas->renderMode != RenderMode::WorldSpace || !rt || !o.activeInHierarchy() ||
+        !t->enabled() || t->text.empty() || t->EffectiveAlpha() < kReadableAlpha)
+      continue;
+    // The label's corners, from its canvas's layout (one pixel a unit of the canvas's scale) to the world
+    // and on to the screen.
+    Rect r = rt->ScreenRect();
+    const Transform& frame = canvas->transform();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    bool ahead = true;
+    for (float cx : {r.x, r.x + r.width})
+      for (float cy : {r.y, r.y + r.height}) {
+        Vector3 p = eye->WorldToScreenPoint(frame.TransformPoint({cx, cy, 0}));
+        ahead = ahead && p.z > 0;
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+      }
+    constexpr float kReadablePixels = 4;
+    if (!ahead || x0 < 0 || y0 < 0 || x1 > sw || y1 > sh || (y1 - y0) * ky < kReadablePixels) continue;
+    Seen s;
+    s.what = t->text;
+    s.rect = {static_cast<int>(x0 * kx), static_cast<int>((sh - y1) * ky),
+              std::max(1, static_cast<int>((x1 - x0) * kx)), std::max(1, static_cast<int>((y1 - y0) * ky))};
+    out.push_back(std::move(s));
   }
   return out;
 }

@@ -94,6 +94,9 @@ class Person {
   std::string AtCrosshair() const;
   // A drawn picture whose sprite's path contains `name` ("Close", "TutorialCursor"), if any.
   std::optional<Seen> Picture(const std::string& name) const;
+  // The words drawn on things in the world (a tool's screen), where they show on the screen: only those
+  // in front of the eyes, inside the frame, and drawn large enough to read (a few pixels high).
+  std::vector<Seen> LookInWorld() const;
   // Every label's words, one a line (for failure messages).
   std::string Screen() const;
   // The frame as drawn now, top row first.
