@@ -13,15 +13,18 @@
 namespace sv::client::playtest {
 namespace {
 
-// Looks over what lies ahead (a table top) as a person does: across and back, a row lower each time,
-// then up again, from where the eyes rest between searches, until `seen`, for at most `seconds`; true
+// Looks over what lies ahead (a table top) as a person does: across and back, a row higher each time,
+// then down again, from where the eyes rest between searches, until `seen`, for at most `seconds`; true
 // when it came. The eyes come back to rest there first.
 bool ScanUntil(Person& p, const std::function<bool()>& seen, double seconds) {
   static int awayX = 0, awayY = 0;  // how far the last scan left the eyes from their rest
   p.Move(-awayX, -awayY);
   awayX = awayY = 0;
   const double until = p.clock() + seconds;
-  constexpr int kHalfWidth = 450, kStep = 9, kRow = 10, kRows = 24;
+  // From just over the near edge to the back, and some sixty degrees either way: the whole table top,
+  // in rows about three degrees apart (a standing bottle at arm's length is more), so one pass over it
+  // takes some fifteen seconds.
+  constexpr int kHalfWidth = 360, kStep = 9, kRow = 16, kRows = 10;
   int x = 0, row = 0, rowStep = 1, direction = 1;
   auto nudge = [&](int dx, int dy) {
     awayX += dx;
@@ -89,22 +92,23 @@ TEST(ToolsPlaytest, EachToolIsTakenFromTheTruckTableBySweepingTheView) {
     before = std::move(now);
   }
   p.KeyUp(SDLK_w);
-  p.Move(0, 260);  // eyes down to the table top at the hands
+  p.Move(0, 290);  // eyes down to the table top at the hands
   p.Wait(0.5);
   p.Snap("at-the-table");
-  for (const char* tool :
-       {"EMF detector", "Termometr", "UV flashlight", "Radio", "Note", "Photocamera", "Incense", "Sedative"}) {
+  for (const char* tool : {"EMF detector", "Termometr", "UV flashlight", "Radio", "Note", "Photocamera",
+                           "Incense", "Sedative"}) {
     SCOPED_TRACE(tool);
     const std::string take = std::string("Take ") + tool;
     const double start = p.clock();
     // A blind row-by-row scan, slower than a person who aims at what they see, so given twice as long.
-    ASSERT_TRUE(ScanUntil(p, [&] { return p.AtCrosshair().find(take) != std::string::npos; }, 40))
-        << (p.Snap("tool-missing"), "not found in 40 s of looking round\n")
-        << p.Screen();
+    ASSERT_TRUE(ScanUntil(
+        p, [&] { return p.AtCrosshair().find(take) != std::string::npos; }, 40))
+        << (p.Snap("tool-missing"), "not found in 40 s of looking round\n") << p.Screen();
     std::printf("%s found in %.1f s\n", tool, p.clock() - start);
     p.Press(SDLK_f);
     // In the hand: the prompt offers it no more, and the buttons for a held tool show.
-    EXPECT_TRUE(p.WaitFor([&] { return p.AtCrosshair().find(take) == std::string::npos && p.Sees("Drop"); }, 2))
+    EXPECT_TRUE(
+        p.WaitFor([&] { return p.AtCrosshair().find(take) == std::string::npos && p.Sees("Drop"); }, 2))
         << p.Screen();
     // The camera asks to be tuned when taken; a person closes its window to go on.
     if (p.WaitFor([&] { return p.Sees("Camera tuning"); }, 0.5)) {
