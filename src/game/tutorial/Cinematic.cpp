@@ -225,7 +225,11 @@ Routine TakePictureCinematic::ITimeLine(Ref<PlayerController> controller) {
     ghost->presenter->agent().speed = kGhostSpeed;
   // The ghost's own component goes when it dies; its synchronisation stays.
   Ref<GhostSync> sync(ghost ? ghost->ghostSync.Get() : nullptr);
-  co_await WaitUntil([sync] { return sync && sync->isDead(); });
+  // Named before the wait: GCC 12 destroys a lambda written inside a co_await expression twice, and a
+  // Ref captured there let go of its target's life token once too often (the token's block was freed
+  // under the Refs still holding it, and the heap corrupted when the last of them let go).
+  auto dead = [sync] { return sync && sync->isDead(); };
+  co_await WaitUntil(dead);
 
   body.SetRotation(point->transform().rotation());
   GiveControls(*controller);
