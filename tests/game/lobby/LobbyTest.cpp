@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "LobbyContentCase.h"
 #include "LobbyTeamCases.h"
@@ -188,8 +189,14 @@ TEST(Lobby, StartWaitsForMembersInAMissionAndOnlyTheLeadersLoadLevelCounts) {
 
   // A level that is neither built in nor downloaded: the loader's error, and every member, which cannot
   // play it, leaves the team for the teams window with the line that says why.
-  lobby.hub(0)->teamHubPresenter->StartGame("Attic");
+  // Pressed inside a frame, as the start button is: the failure sends the leader's hub away, and a
+  // removal asked for during a frame waits for its end.
+  TeamHubPresenter* leaderHub = lobby.hub(0)->teamHubPresenter;
+  ListenerHandle press = lobby.app(0).AddPhaseHook(FramePhase::Input, [&] {
+    if (TeamHubPresenter* p = std::exchange(leaderHub, nullptr)) p->StartGame("Attic");
+  });
   lobby.StepAll(3);
+  lobby.app(0).RemovePhaseHook(FramePhase::Input, press);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lobby.app(i).scene().name(), "MultiplayerHub");
