@@ -3,7 +3,6 @@
 // panel's wait timed by the frames the person watched, F again to drive away, and the windows after.
 #include <gtest/gtest.h>
 
-#include "game/persistence/SaveManager.h"
 #include "playtest/Person.h"
 
 namespace sv::client::playtest {
@@ -15,12 +14,7 @@ TEST_P(MissionPlaytest, FromTheStartScreenToTheResults) {
   const double fps = GetParam();
   Person p(fps);
   ASSERT_TRUE(p.opened()) << p.error();
-  game::SaveManager(p.app()).SetPlayerData({"Mira", 0, game::Difficulty::Easy, "Female", false}, true);
-  p.StartGame();
-  // The start screen's loading panel comes up over it in its first frames; a person waits for it to go.
-  p.Wait(1);
-  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Play alone") && !p.Sees("Loading"); }, 20)) << p.Screen();
-  ASSERT_TRUE(p.ClickOn("Play alone"));
+  ASSERT_TRUE(FromTheStartScreen(p, "Play alone"));
   // In the truck: a person waits for the view, then looks round for the panel that starts the hunt.
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Journal"); }, 30)) << p.Screen();
   p.Wait(1);

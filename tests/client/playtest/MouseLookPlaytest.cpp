@@ -3,7 +3,6 @@
 // hand moves in one quick flick or a pixel at a time.
 #include <gtest/gtest.h>
 
-#include "game/persistence/SaveManager.h"
 #include "playtest/Person.h"
 
 namespace sv::client::playtest {
@@ -12,11 +11,7 @@ namespace {
 TEST(MouseLookPlaytest, EqualMotionLeftAndRightTurnsEqualAngles) {
   Person p(60);
   ASSERT_TRUE(p.opened()) << p.error();
-  game::SaveManager(p.app()).SetPlayerData({"Mira", 0, game::Difficulty::Easy, "Female", false}, true);
-  p.StartGame();
-  p.Wait(1);
-  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Play alone") && !p.Sees("Loading"); }, 20)) << p.Screen();
-  ASSERT_TRUE(p.ClickOn("Play alone"));
+  ASSERT_TRUE(FromTheStartScreen(p, "Play alone"));
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Journal"); }, 30)) << p.Screen();
   // The flashlight's hotspot stays in the middle of the view whichever way it turns: off, so that the
   // picture is the room's alone.

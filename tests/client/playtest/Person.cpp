@@ -25,6 +25,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
+#include "game/persistence/SaveManager.h"
 #include "net/Registration.h"
 
 namespace sv::client::playtest {
@@ -409,6 +410,17 @@ double MeanDifference(const Texture& a, const Texture& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) sum += std::abs(Luma(a.GetPixel(x, y)) - Luma(b.GetPixel(x, y)));
   return sum / (static_cast<double>(a.width()) * a.height());
+}
+
+::testing::AssertionResult FromTheStartScreen(Person& p, const std::string& button) {
+  game::SaveManager(p.app()).SetPlayerData({"Mira", 0, game::Difficulty::Easy, "Female", false}, true);
+  p.StartGame();
+  // The start screen's loading panel comes up over it in its first frames; a person waits for it to go.
+  p.Wait(1);
+  if (!p.WaitFor([&] { return p.Sees(button) && !p.Sees("Loading"); }, 20))
+    return ::testing::AssertionFailure() << "no \"" << button << "\" on the start screen: " << p.Screen();
+  if (!p.ClickOn(button)) return ::testing::AssertionFailure() << "\"" << button << "\" could not be clicked";
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace sv::client::playtest

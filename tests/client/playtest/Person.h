@@ -9,6 +9,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -124,5 +125,9 @@ class Person {
 double HorizontalShift(const Texture& before, const Texture& after);
 // The mean difference of brightness between two frames of one size (0 to 255).
 double MeanDifference(const Texture& a, const Texture& b);
+
+// A returning player ("Mira", on Easy) at the start screen, past its loading panel, pressing `button`
+// ("Play alone", "Tutorial") as a person does; a failure says what the screen showed.
+::testing::AssertionResult FromTheStartScreen(Person& p, const std::string& button);
 
 }  // namespace sv::client::playtest

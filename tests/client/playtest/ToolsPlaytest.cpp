@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/persistence/SaveManager.h"
 #include "playtest/Person.h"
 
 namespace sv::client::playtest {
@@ -73,11 +72,7 @@ std::optional<double> NumberInWorld(const Person& p) {
 TEST(ToolsPlaytest, EachToolIsTakenFromTheTruckTableBySweepingTheView) {
   Person p(60);
   ASSERT_TRUE(p.opened()) << p.error();
-  game::SaveManager(p.app()).SetPlayerData({"Mira", 0, game::Difficulty::Easy, "Female", false}, true);
-  p.StartGame();
-  p.Wait(1);
-  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Play alone") && !p.Sees("Loading"); }, 20)) << p.Screen();
-  ASSERT_TRUE(p.ClickOn("Play alone"));
+  ASSERT_TRUE(FromTheStartScreen(p, "Play alone"));
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Journal"); }, 30)) << p.Screen();
   p.Wait(1);
   // The table stands at the truck's far end, behind the player: a half turn (1,000 of the 2,000 counts

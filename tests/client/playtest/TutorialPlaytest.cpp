@@ -3,7 +3,6 @@
 // take or use, walking with the keys, clicking the HUD's controls where the pointer rests.
 #include <gtest/gtest.h>
 
-#include "game/persistence/SaveManager.h"
 #include "playtest/Person.h"
 
 namespace sv::client::playtest {
@@ -126,11 +125,7 @@ bool PointsAt(const Person& p, const std::string& words) {
 TEST(TutorialPlaytest, FromTheWelcomeWindowToTheResults) {
   Person p(60);
   ASSERT_TRUE(p.opened()) << p.error();
-  game::SaveManager(p.app()).SetPlayerData({"Mira", 0, game::Difficulty::Easy, "Female", false}, true);
-  p.StartGame();
-  p.Wait(1);
-  ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Tutorial") && !p.Sees("Loading"); }, 20)) << p.Screen();
-  ASSERT_TRUE(p.ClickOn("Tutorial"));
+  ASSERT_TRUE(FromTheStartScreen(p, "Tutorial"));
   ASSERT_TRUE(p.WaitFor([&] { return p.Sees("Welcome"); }, 30)) << p.Screen();
   p.Snap("tutorial-welcome");
   ASSERT_TRUE(p.ClickOn("OK"));
