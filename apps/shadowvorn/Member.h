@@ -27,7 +27,7 @@
 #include "engine/navigation/NavMesh.h"
 #include "game/agreement/Agreement.h"
 #include "game/bots/BotHunter.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/Difficulty.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {

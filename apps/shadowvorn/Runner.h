@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Script.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/Difficulty.h"
 #include "net/core/Hub.h"
 
 namespace sv {

@@ -20,7 +20,7 @@
 
 #include "engine/Math.h"
 #include "engine/Random.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/EvidenceType.h"
 
 namespace sv {
 class App;

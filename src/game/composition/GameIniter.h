@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/Object.h"
-#include "game/composition/Injector.h"
 #include "game/composition/WindowsManager.h"
+#include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
 

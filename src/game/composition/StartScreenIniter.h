@@ -9,8 +9,8 @@
 
 #include "engine/Object.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
 #include "game/composition/WindowsManager.h"
+#include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
 
 namespace sv::game {

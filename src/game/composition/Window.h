@@ -7,7 +7,7 @@
 #include "engine/Object.h"
 #include "engine/Ref.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 
 namespace sv::game {
 

@@ -27,7 +27,7 @@
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "engine/render/Animator.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/ghost/GhostProfile.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/ghost/IGhostState.h"

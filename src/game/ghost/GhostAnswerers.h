@@ -6,7 +6,7 @@
 // what the answer is and sends it to every member.
 #pragma once
 
-#include "game/ghost/Evidence.h"
+#include "game/core/EvidenceType.h"
 
 namespace sv::game {
 

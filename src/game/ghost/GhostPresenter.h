@@ -11,7 +11,7 @@
 #include "engine/Resources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Animator.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/EvidenceType.h"
 #include "game/ghost/GhostProfile.h"
 
 namespace sv {

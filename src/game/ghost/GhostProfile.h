@@ -9,15 +9,11 @@
 #include "engine/Random.h"
 #include "engine/Reflect.h"
 #include "engine/Resources.h"
+#include "game/core/Difficulty.h"
+#include "game/core/Phrase.h"
 #include "game/ghost/Evidence.h"
 
 namespace sv::game {
-
-// The phrases players say to the ghost. Values travel in remote calls; the names also name the phrase
-// clips ("PhrasesSound/{voice}/GiveMeASign").
-enum class Phrase : int32_t { GiveMeASign = 0, AreYouAngry = 1 };
-
-SV_ENUM_NAMES(Phrase, {Phrase::GiveMeASign, "GiveMeASign"}, {Phrase::AreYouAngry, "AreYouAngry"})
 
 class GhostProfile : public DataAsset {
   SV_DATA_ASSET(GhostProfile)

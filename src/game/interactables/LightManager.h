@@ -18,7 +18,7 @@
 #include "engine/Reflect.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/interactables/CustomLightmapData.h"
 
 namespace sv::game {

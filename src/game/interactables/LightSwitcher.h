@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/interactables/InteractableObject.h"
 
 namespace sv::game {

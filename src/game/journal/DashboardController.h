@@ -11,7 +11,7 @@
 
 #include "engine/Object.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/ghost/GhostSync.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/PlayerUIController.h"

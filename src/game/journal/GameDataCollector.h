@@ -15,8 +15,8 @@
 
 #include "engine/Object.h"
 #include "engine/Reflect.h"
-#include "game/composition/Injector.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/EvidenceType.h"
+#include "game/core/Injector.h"
 
 namespace sv::game {
 

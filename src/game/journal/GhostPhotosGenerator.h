@@ -12,7 +12,7 @@
 #include "engine/Resources.h"
 #include "engine/image/Texture.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/persistence/SaveManager.h"
 

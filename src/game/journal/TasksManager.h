@@ -12,7 +12,7 @@
 #include "engine/Object.h"
 #include "engine/Resources.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/ghost/GhostSync.h"
 #include "game/journal/GameDataCollector.h"

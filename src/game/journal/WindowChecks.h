@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/App.h"
-#include "game/composition/WindowType.h"
+#include "game/core/WindowType.h"
 #include "game/ghost/GhostProfileList.h"
 
 namespace sv::game {

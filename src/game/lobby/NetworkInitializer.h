@@ -5,7 +5,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
 
 namespace sv::game {

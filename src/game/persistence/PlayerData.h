@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ghost/Evidence.h"
+#include "game/core/Difficulty.h"
 
 namespace sv::game {
 

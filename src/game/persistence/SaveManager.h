@@ -16,7 +16,7 @@
 
 #include "engine/App.h"
 #include "engine/image/Texture.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/Difficulty.h"
 #include "game/persistence/PlayerData.h"
 
 namespace sv::game {

@@ -15,7 +15,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/UI.h"
-#include "game/ghost/GhostProfile.h"
+#include "game/core/Phrase.h"
 
 namespace sv::game {
 

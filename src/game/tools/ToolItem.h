@@ -14,8 +14,8 @@
 #include "engine/Object.h"
 #include "engine/Reflect.h"
 #include "engine/audio/AudioSource.h"
-#include "game/composition/Injector.h"
-#include "game/ghost/Evidence.h"
+#include "game/core/EvidenceType.h"
+#include "game/core/Injector.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
 

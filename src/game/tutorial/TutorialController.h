@@ -20,8 +20,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Injector.h"
 #include "game/composition/WindowsManager.h"
+#include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
 #include "game/tutorial/TutorialQueue.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/ghost/GhostProfile.h"
+#include "game/core/Phrase.h"
 
 namespace sv::game {
 

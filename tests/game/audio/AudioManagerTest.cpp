@@ -5,7 +5,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "game/Registration.h"
 #include "game/audio/AudioManager.h"
-#include "game/ghost/GhostProfile.h"
+#include "game/core/Phrase.h"
 
 namespace sv::game {
 namespace {

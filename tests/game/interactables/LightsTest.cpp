@@ -3,7 +3,7 @@
 #include "engine/image/Texture.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 #include "game/interactables/CustomLightmapData.h"
 #include "game/interactables/HouseFixture.h"
 #include "game/interactables/LightManager.h"

@@ -1,4 +1,4 @@
-#include "game/composition/Injector.h"
+#include "game/core/Injector.h"
 
 #include <cxxabi.h>
 
