@@ -11,8 +11,6 @@
 #include <streambuf>
 #include <thread>
 
-#include "BotCrew.h"
-#include "LobbyActions.h"
 #include "Runner.h"
 #include "Script.h"
 #include "client/GameWindow.h"
@@ -29,6 +27,8 @@
 #include "game/lobby/RelayAddress.h"
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
+#include "play/BotCrew.h"
+#include "play/LobbyControls.h"
 
 SV_CLIENT_LEAK_SUPPRESSIONS
 
@@ -56,10 +56,11 @@ void Register(App& app) {
 
 // The bots a leader adds in the hub run in this process, with the game's content; `pictures` lets each
 // draw its photos.
-runner::CrewOptions Crew(const Options& o, std::function<void(App&)> pictures) {
-  runner::CrewOptions crew;
+play::CrewOptions Crew(const Options& o, std::function<void(App&)> pictures) {
+  play::CrewOptions crew;
   crew.device.content = o.content;
   crew.device.prepareApp = std::move(pictures);
+  crew.readBotLine = runner::BotLines(o.content, net::kMaxMembers);
   return crew;
 }
 
@@ -274,7 +275,7 @@ bool TapNamed(App& app, const char* name) {
 
 // From the start screen into a new team's hub as a player gets there ("Multiplayer", "Create team"), and
 // the hub's "Add bots": the team hub with the bots standing in it.
-bool GoToHubWithBots(App& app, runner::BotCrew& crew, std::string& error) {
+bool GoToHubWithBots(App& app, play::BotCrew& crew, std::string& error) {
   if (!client::GoToScene(app, "StartScreen", error)) return false;
   auto* start = app.FindObjectOfType<game::StartScreenIniter>();
   if (!start || !client::Tap(app, start->multiplayerPlayButton.Get())) {
@@ -282,12 +283,12 @@ bool GoToHubWithBots(App& app, runner::BotCrew& crew, std::string& error) {
     return false;
   }
   if (!PacedUntil(
-          app, [&] { return runner::InTeamsWindow(app); }, 30)) {
+          app, [&] { return play::InTeamsWindow(app); }, 30)) {
     error = "no connection to the relay at " + game::RelayAddress::Current(app);
     return false;
   }
   if (!TapNamed(app, "CreateTeamButton") || !PacedUntil(
-                                                app, [&] { return runner::InTeamHub(app); }, 20)) {
+                                                app, [&] { return play::InTeamHub(app); }, 20)) {
     error = "the team could not be created";
     return false;
   }
@@ -298,8 +299,8 @@ bool GoToHubWithBots(App& app, runner::BotCrew& crew, std::string& error) {
     return false;
   }
   if (!PacedUntil(
-          app, [&] { return crew.size() > 0 && crew.arriving() == 0 && runner::HubAvatars(app) >= 4; }, 60)) {
-    error = "the bots did not join the team (" + std::to_string(runner::HubAvatars(app)) + " in the hub)";
+          app, [&] { return crew.size() > 0 && crew.arriving() == 0 && play::HubAvatars(app) >= 4; }, 60)) {
+    error = "the bots did not join the team (" + std::to_string(play::HubAvatars(app)) + " in the hub)";
     return false;
   }
   return true;
@@ -325,7 +326,7 @@ int TakeScreenshot(const Options& o, std::ostream& err) {
     err << "shadowvorn: no OpenGL 3.3 to draw the screenshot with\n";
     return 5;
   }
-  runner::BotCrew crew(app, Crew(o, [](App& bot) { client::InstallOffscreenRendering(bot); }));
+  play::BotCrew crew(app, Crew(o, [](App& bot) { client::InstallOffscreenRendering(bot); }));
   crew.FollowFrames();
   std::string error;
   if (o.scene == "MultiplayerHub") {
@@ -389,7 +390,7 @@ int PlayInWindow(const Options& o, std::ostream& out, std::ostream& err) {
   // The bots the player adds in the team hub play beside the window's device, a step of theirs after each
   // of its frames; they leave with the player.
   // Their photos are drawn with the window's context (they are made once it is open).
-  runner::BotCrew crew(app, Crew(o, [&window](App& bot) { client::InstallWindowPictures(bot, window); }));
+  play::BotCrew crew(app, Crew(o, [&window](App& bot) { client::InstallWindowPictures(bot, window); }));
   crew.FollowFrames();
   std::string error;
   if (!window.Open(wo, error)) {

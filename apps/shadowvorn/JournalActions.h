@@ -1,6 +1,6 @@
-// The headless runner's journal: script actions that act on the journal, the camera's tuning window, the
-// gallery and the results as a player's taps and drags do, and the event-log lines that show what they
-// recorded. Kept apart from the runner's core so the journal's verbs live in one place.
+// The headless runner's journal: reading the script's journal verbs (played by play/JournalControls.h),
+// and the event-log lines that show what they recorded. Kept apart from the runner's core so the
+// journal's verbs live in one place.
 //
 //   journal open | close                     the HUD's journal button, the journal's close button
 //   journal mark | unmark EVIDENCE           EMFReader, TempBelowZero, HandPrints, Sign or Radio
@@ -25,9 +25,6 @@ enum class JournalParse { NotJournal, Ok, Error };
 // Reads a journal verb into `a` (kind Journal, target "VERB SUB", argument). NotJournal for other verbs.
 JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
                                 std::string& error);
-
-// Does the action on the device; empty on success, otherwise why it could not be done.
-std::string RunJournalAction(App& app, const Action& a);
 
 // Watches one member's windows and reports, once each: the journal record when the journal closes
 // ("journal"), the gallery's count when it opens ("gallery"), the results' lines when they open

@@ -1,7 +1,10 @@
 #include "Runner.h"
 
-#include "BotCrew.h"
-#include "Member.h"
+#include "JournalActions.h"
+#include "LobbyActions.h"
+#include "LootRun.h"
+#include "ToolEvents.h"
+#include "TutorialActions.h"
 
 #include <chrono>
 #include <cmath>
@@ -59,11 +62,47 @@
 #include "net/Registration.h"
 #include "net/core/Hub.h"
 #include "net/core/Types.h"
+#include "play/BotCrew.h"
+#include "play/LobbyControls.h"
+#include "play/LootNames.h"
+#include "play/Member.h"
+#include "play/TutorialControls.h"
 
 namespace sv::runner {
 
 using game::Phrase;
 using nlohmann::json;
+using play::AnyMemberInGame;
+using play::BotCrew;
+using play::CrewOptions;
+using play::EnterTeam;
+using play::HubAvatars;
+using play::InTeamHub;
+using play::InTeamsWindow;
+using play::LocalPlayer;
+using play::Member;
+using play::MemberSetup;
+using play::PointJson;
+using play::TapButton;
+
+// What the event log has reported of one member so far.
+struct Seen : play::MemberNotes {
+  explicit Seen(std::filesystem::path photos) : tools(std::move(photos)) {}
+  uint64_t lastVoice = 0;
+  std::set<uint64_t> windowsSeen;
+  std::map<uint64_t, bool> deadSeen;
+  std::string ghostState = "None";
+  ToolWatch tools;
+  LootWatch loot;
+  JournalWatch journal;
+  LobbyWatch lobby;
+  TutorialWatch tutorial;
+  std::set<uint64_t> placedSeen;  // tools and loot already reported as placed
+};
+
+Seen& SeenOf(Member& m) {
+  return static_cast<Seen&>(*m.notes);
+}
 
 namespace {
 
@@ -182,7 +221,7 @@ bool CollectNames(const std::filesystem::path& contentRoot, const std::string& s
           playerTemplate = c.value("playerTemplate", "");
         } else if (c.is_object() && c.value("type", "") == "LocationIniter") {
           playerTemplate = c.value("playerTemplate", "");
-          AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
+          play::AddLootNames(c.value("numberOfWeightedItemsToSpawn", 5), out.objects);
         }
       }
   }
@@ -225,6 +264,28 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   }
 }
 
+play::BotLineReader BotLines(const std::filesystem::path& contentRoot, int teamSize) {
+  auto names = std::make_shared<std::map<std::string, ScriptNames>>();  // by location
+  return [contentRoot, teamSize, names](const std::string& scene, int member, const std::string& line,
+                                        Action& out, std::string& error) {
+    auto it = names->find(scene);
+    if (it == names->end()) {
+      ScriptNames found;
+      CollectScriptNames(contentRoot, scene, found, error);
+      it = names->emplace(scene, std::move(found)).first;
+    }
+    Script one;
+    ScriptError bad;
+    if (!ParseScript("0 " + std::to_string(member) + " " + line + "\n", it->second, teamSize, one, bad) ||
+        one.actions.size() != 1) {
+      error = bad.message;
+      return false;
+    }
+    out = one.actions[0];
+    return true;
+  };
+}
+
 bool ProfileOpened(App& app, const std::filesystem::path& profile, std::string& line) {
   if (profile.empty() || !app.store().file().empty()) return true;
   // The device's log says why; playing on would lose everything the player does.
@@ -248,7 +309,7 @@ struct Runner::Impl {
   struct MissionFacts {
     bool ghostDied = false, sold = false, allDead = false, drove = false;
   } mission;
-  MemberPlayer player;  // plays every member's lines, the script's and the bots'
+  play::MemberPlayer player;  // plays every member's lines, the script's and the bots'
   // Lobby mode: the bots that the first member's hub adds, run here beside it (its "Add bots" button).
   std::unique_ptr<BotCrew> crew;
   // The first member that lost its team for good (its way back refused, or none): the run ends once its
@@ -261,7 +322,6 @@ struct Runner::Impl {
     player.run.emit = [this](const Member& m, const std::string& event, json fields) {
       Emit(m, event, std::move(fields));
     };
-    player.run.teamSize = options.members;
     player.run.teamName = options.teamName;
     player.run.takeScreenshot = options.takeScreenshot;
   }
@@ -301,7 +361,6 @@ struct Runner::Impl {
     if (members.empty()) s.profile = options.profile;
     s.content = options.content;
     s.cacheFolder = options.cacheFolder;
-    s.photos = options.photos;
     s.difficulty = options.difficulty;
     s.prepareApp = options.prepareApp;
     return s;
@@ -320,6 +379,8 @@ struct Runner::Impl {
   void Attach(Member& member) {
     Member* m = &member;
     App& app = *m->app;
+    m->notes = std::make_unique<Seen>(
+        options.photos.empty() ? options.photos : options.photos / ("member" + std::to_string(m->index)));
     // Each captioned sound this member hears, with its direction.
     app.Service<game::Captions>().onCaption.AddListener([this, mp = m](const game::Caption& c) {
       Emit(*mp, "caption", {{"text", c.text}, {"arrow", c.arrow}});
@@ -608,7 +669,7 @@ struct Runner::Impl {
     auto* initer = m.app->FindObjectOfType<game::LocationIniter>(true);
     if (!initer) return;
     auto report = [&](const char* kind, GameObject& item, const std::string& from) {
-      if (!m.placedSeen.insert(item.instanceId()).second) return;
+      if (!SeenOf(m).placedSeen.insert(item.instanceId()).second) return;
       auto* view = item.GetComponent<net::NetworkView>();
       Emit(m, "placed",
            {{"kind", kind},
@@ -638,7 +699,8 @@ struct Runner::Impl {
 
   void Observe(Member& m) {
     App& app = *m.app;
-    if (!options.lobby.empty()) m.lobby.Observe(app);
+    Seen& seen = SeenOf(m);
+    if (!options.lobby.empty()) seen.lobby.Observe(app);
     if (m.keyLine) {
       json focus = nullptr;
       if (game::PlayerBehaviour* p = LocalPlayer(m); p && p->playerUI()) {
@@ -653,16 +715,16 @@ struct Runner::Impl {
     if (auto* audio = app.Service<AudioSystem>().headless()) {
       const auto& plays = audio->plays();
       size_t from = plays.size();
-      while (from > 0 && plays[from - 1].voice > m.lastVoice) --from;
+      while (from > 0 && plays[from - 1].voice > seen.lastVoice) --from;
       for (size_t k = from; k < plays.size(); ++k) {
         Emit(m, "sound",
              {{"clip", plays[k].clip}, {"source", plays[k].source}, {"oneShot", plays[k].oneShot}});
-        m.lastVoice = plays[k].voice;
+        seen.lastVoice = plays[k].voice;
       }
     }
     if (auto* wm = app.FindObjectOfType<game::WindowsManager>())
       for (game::Window* w : wm->windows())
-        if (m.windowsSeen.insert(w->gameObject().instanceId()).second)
+        if (seen.windowsSeen.insert(w->gameObject().instanceId()).second)
           Emit(m, "window_opened", {{"window", w->gameObject().name()}});
     if (&m == &first() && playStart >= 0) {
       auto players = app.FindObjectsOfType<game::PlayerBehaviour>(true);
@@ -673,33 +735,33 @@ struct Runner::Impl {
         mission.drove = true;
     }
     for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true)) {
-      bool& seen = m.deadSeen[p->gameObject().instanceId()];
-      if (p->isDead && !seen)
+      bool& dead = seen.deadSeen[p->gameObject().instanceId()];
+      if (p->isDead && !dead)
         Emit(m, "death",
              {{"actor", p->ownerActor()},
               {"local", p->isLocal()},
               {"position", PointJson(p->transform().position())}});
-      seen = p->isDead;
+      dead = p->isDead;
     }
-    m.tools->Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    seen.tools.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     if (m.setupDone)
-      ObserveLoot(app, m.loot,
+      ObserveLoot(app, seen.loot,
                   [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
-    m.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
-    m.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    seen.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    seen.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     // The tutorial has no set-up calls: its set-up is over when its welcome waits. A member whose link
     // was down through the last set-up call caught up on it from the master's shared state instead.
-    if (!m.setupDone && TutorialWatch::SetUpDone(app)) m.setupDone = true;
+    if (!m.setupDone && play::TutorialSetUpDone(app)) m.setupDone = true;
     if (auto* setup = app.FindObjectOfType<game::LocationIniter>();
         !m.setupDone && setup && setup->setupFinished())
       m.setupDone = true;
     // The member that runs the ghost reports it; the others hold it only to take it over.
     if (auto* ghost = app.FindObjectOfType<game::Ghost>(); ghost && ghost->running()) {
       std::string state = StateName(ghost->state.get());
-      if (state != m.ghostState) {
+      if (state != seen.ghostState) {
         Emit(m, "ghost_state",
              {{"state", state}, {"fear", Round(ghost->fear, 10)}, {"activity", Round(ghost->activity, 10)}});
-        m.ghostState = state;
+        seen.ghostState = state;
       }
     }
   }
@@ -809,7 +871,8 @@ struct Runner::Impl {
     std::string address = options.relayHost + ":" + std::to_string(options.relayPort);
     for (auto& m : members) {
       Member* self = m.get();
-      m->lobby.Attach(*m->app, [this, self](const std::string& e, json f) { Emit(*self, e, std::move(f)); });
+      SeenOf(*m).lobby.Attach(*m->app,
+                              [this, self](const std::string& e, json f) { Emit(*self, e, std::move(f)); });
       net::ConnectSettings& s = m->client->settings();
       if (relay()) {
         s.carrier = net::Carrier::Enet;
@@ -826,10 +889,11 @@ struct Runner::Impl {
     CrewOptions bots;
     bots.device = Setup(0);
     bots.device.profile.clear();  // the player's own profile is the first member's alone
+    bots.readBotLine = BotLines(options.content, net::kMaxMembers);
     bots.made = [this](Member& bot) {
       Attach(bot);
-      bot.lobby.Attach(*bot.app,
-                       [this, b = &bot](const std::string& e, json f) { Emit(*b, e, std::move(f)); });
+      SeenOf(bot).lobby.Attach(*bot.app,
+                               [this, b = &bot](const std::string& e, json f) { Emit(*b, e, std::move(f)); });
     };
     bots.stepped = [this](Member& bot) { Observe(bot); };
     bots.emit = [this](const Member& bot, const std::string& e, json f) { Emit(bot, e, std::move(f)); };
@@ -985,8 +1049,9 @@ struct Runner::Impl {
                                    ": hub lines are played in the team hub, which only --lobby reaches");
     if (options.bots > 0) {
       std::string error;
-      if (!CollectScriptNames(options.content, options.scene, player.run.names, error))
-        return Fail(kBadInput, error);
+      ScriptNames names;
+      if (!CollectScriptNames(options.content, options.scene, names, error)) return Fail(kBadInput, error);
+      player.run.readBotLine = BotLines(options.content, options.members);
     }
     if (!options.lobby.empty()) return RunLobby();
     if (int r = Connect()) return r;

@@ -20,46 +20,18 @@
 // still going on.
 #pragma once
 
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/Math.h"
+#include "play/Action.h"
 
 namespace sv::runner {
 
-enum class ActionKind {
-  Walk,
-  Look,
-  Press,
-  Key,
-  Say,
-  Wait,
-  Use,
-  Drop,
-  Take,
-  Toss,
-  Journal,
-  Screenshot,
-  Tutorial,
-  SayAudio,
-  Hub
-};
-
-struct Action {
-  int line = 0;     // 1-based line of the script file
-  double time = 0;  // seconds of play
-  int member = -1;  // -1: every member
-  ActionKind kind = ActionKind::Wait;
-  std::optional<Vector3> point;  // walk to a point
-  std::string target;      // walk to / look at an object; press a button; key; phrase; "journal mark"...;
-                           // a picture file to write; a hub button ("add-bots")
-  std::string argument;    // a journal action's evidence, kind name or value (JournalActions.h)
-  double seconds = 0;      // wait
-  bool untilHunt = false;  // "say ... until hunt", "wait hunt"
-};
+using play::Action;
+using play::ActionKind;
+using play::ToString;
 
 // The names a script may use, known before the run: the location's objects, the HUD's buttons.
 struct ScriptNames {
@@ -88,8 +60,6 @@ std::string ScriptLocation(const std::string& text);
 // naming a member outside the team is an error too.
 bool ParseScript(const std::string& text, const ScriptNames& names, int members, Script& out,
                  ScriptError& error);
-
-const char* ToString(ActionKind kind);
 
 // A text from a script or the command line, quoted for an error message: at most `limit` bytes (cut at a
 // character boundary, with "..." after), control bytes shown as '?', so a huge or binary line cannot

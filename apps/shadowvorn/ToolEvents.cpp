@@ -4,9 +4,6 @@
 
 #include "engine/App.h"
 #include "game/ghost/Ghost.h"
-#include "game/player/Inventory.h"
-#include "game/player/PlayerBehaviour.h"
-#include "game/player/PlayerUI.h"
 #include "game/tools/Consumables.h"
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
@@ -17,24 +14,6 @@
 namespace sv::runner {
 
 using nlohmann::json;
-
-std::string ToolAction(game::PlayerBehaviour& player, ActionKind kind) {
-  game::Inventory* hand = player.inventory.Get();
-  game::ToolItem* held = hand ? hand->currentTool() : nullptr;
-  if (!held) return "the hand is empty";
-  game::PlayerUI* ui = player.playerUI();
-  if (kind == ActionKind::Use) {
-    // As a player would: through the HUD's use button, which only shows for a tool that has a use.
-    Button* use = ui ? ui->useButton.Get() : nullptr;
-    if (!use || !use->Press()) return "the held " + held->gameObject().name() + " offers no use";
-    return {};
-  }
-  if (ui)
-    ui->DropTool();
-  else
-    hand->TryDrop();
-  return {};
-}
 
 void ToolWatch::Observe(App& app, const Emit& emit) {
   auto changed = [&](const std::string& key, json value) {

@@ -1,6 +1,5 @@
-// The runner's side of the tools: the actions on the held tool (use, drop, toss) and the event-log lines
-// for what a player sees or hears of each tool on one member (an EMF level, a thermometer reading as its
-// label shows it, a radio reply, a sign, a photo, incense smoke, a sedative's fear change).
+// The event-log lines for what a player sees or hears of each tool on one member (an EMF level, a thermometer
+// reading as its label shows it, a radio reply, a sign, a photo, incense smoke, a sedative's fear change).
 #pragma once
 
 #include <cstdint>
@@ -10,19 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Script.h"
-
 namespace sv {
 class App;
 }
-namespace sv::game {
-class PlayerBehaviour;
-}
 
 namespace sv::runner {
-
-// Acts on the player's held tool; an empty string when done, else why not.
-std::string ToolAction(game::PlayerBehaviour& player, ActionKind kind);
 
 class ToolWatch {
  public:

@@ -1,32 +1,19 @@
 #include "TutorialActions.h"
 
-#include "Aim.h"
-#include "Tap.h"
-
 #include <charconv>
 #include <cmath>
 
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
-#include "game/ghost/GhostPresenter.h"
-#include "game/ghost/GhostSync.h"
-#include "game/ghost/GhostView.h"
 #include "game/journal/PlayerUIController.h"
-#include "game/player/Inventory.h"
-#include "game/player/PlayerBehaviour.h"
-#include "game/player/PlayerController.h"
-#include "game/player/PlayerUI.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialCursor.h"
+#include "play/TutorialControls.h"
 
 namespace sv::runner {
 
 using nlohmann::json;
 
 namespace {
-
-constexpr const char* kWindows[] = {"Welcome", "Hide", "TakeThePicture", "TutorialRevive"};
-constexpr float kPictureReach = 5;  // metres: nearer than the camera's limit, so the picture counts
 
 game::TutorialController* Controller(App& app) {
   return app.FindObjectOfType<game::TutorialController>();
@@ -48,7 +35,7 @@ TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std
   if (args[0] == "close") {
     if (args.size() != 2)
       return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
-    for (const char* w : kWindows)
+    for (const char* w : play::kTutorialWindows)
       if (args[1] == w) {
         a.argument = args[1];
         return TutorialParse::Ok;
@@ -67,61 +54,6 @@ TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std
   }
   if (args[0] == "photograph" && args.size() == 1) return TutorialParse::Ok;
   return fail(usage);
-}
-
-std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string& error) {
-  game::TutorialController* c = Controller(app);
-  if (!c) {
-    error = "this location is not the tutorial";
-    return {};
-  }
-  Ref<game::TutorialController> controller(c);
-  if (a.target == "tutorial close") {
-    // Waits for the window (it may still be on its way, after a cinematic), then taps its close button.
-    App* device = &app;
-    std::string name = a.argument;
-    bool tapped = false;
-    return [device, name, tapped]() mutable {
-      if (tapped) return true;
-      auto* wm = device->FindObjectOfType<game::WindowsManager>();
-      if (!wm) return false;
-      for (game::Window* w : wm->windows()) {
-        if (w->gameObject().name() != name) continue;
-        for (Button* b : w->gameObject().GetComponentsInChildren<Button>())
-          if (b->gameObject().name() == "CloseButton" && b->IsInteractable()) {
-            TapNextFrame(*device, b, "the button");
-            tapped = true;
-          }
-      }
-      return false;
-    };
-  }
-  if (a.target == "tutorial stage") {
-    int stage = static_cast<int>(a.seconds);
-    return [controller, stage] { return !controller || controller->stage() >= stage; };
-  }
-  // tutorial photograph
-  App* device = &app;
-  return [controller, device] {
-    game::GhostSync* sync = device->FindObjectOfType<game::GhostSync>();
-    game::GhostPresenter* body = device->FindObjectOfType<game::GhostPresenter>();
-    game::PlayerBehaviour* p = controller ? controller->player.Get() : nullptr;
-    if (!sync || !body || !p || sync->isDead()) return true;
-    Vector3 aim = body->transform().position() + Vector3{0, 1, 0};
-    Face(*p, aim, true);
-    game::PlayerUI* ui = p->playerUI();
-    bool seen = body->ghostView && body->ghostView->visibility();
-    float distance = p->camera ? (aim - p->camera->transform().position()).Magnitude() : 1e9f;
-    if (seen && distance < kPictureReach && ui && ui->useButton &&
-        ui->useButton->gameObject().activeInHierarchy() && p->inventory)
-      p->inventory->UseTool();
-    return false;
-  };
-}
-
-bool TutorialWatch::SetUpDone(App& app) {
-  game::TutorialController* c = Controller(app);
-  return c && c->setupFinished();
 }
 
 void TutorialWatch::Observe(App& app, const EmitFn& emit) {

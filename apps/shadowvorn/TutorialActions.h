@@ -1,6 +1,6 @@
-// The headless runner's tutorial: script actions for what only the tutorial asks of a player, and the
-// event-log lines that follow its script. Kept apart from the runner's core so the tutorial's verbs live
-// in one place.
+// The headless runner's tutorial: reading the script's tutorial verbs (played by
+// play/TutorialControls.h), and the event-log lines that follow its script. Kept apart from the runner's
+// core so the tutorial's verbs live in one place.
 //
 //   tutorial close WINDOW     waits for the window Welcome, Hide, TakeThePicture or TutorialRevive and
 //                             taps its close button
@@ -28,15 +28,9 @@ enum class TutorialParse { NotTutorial, Ok, Error };
 TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
                                   std::string& error);
 
-// Starts the action on the device. Returns what keeps the member busy: a check run once per frame, true
-// when the action is over (empty when it is over at once). `error` says why it could not start.
-std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string& error);
-
 class TutorialWatch {
  public:
   using EmitFn = std::function<void(const std::string& event, nlohmann::json fields)>;
-  // Whether the device plays the tutorial and its set-up is over (the welcome window waits).
-  static bool SetUpDone(App& app);
   void Observe(App& app, const EmitFn& emit);
 
  private:

@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "BotCrew.h"
-#include "LobbyActions.h"
+#include "Runner.h"
 #include "engine/App.h"
 #include "game/Registration.h"
 #include "game/composition/GameIniter.h"
@@ -24,6 +23,8 @@
 #include "net/NetworkClient.h"
 #include "net/Registration.h"
 #include "net/core/Hub.h"
+#include "play/BotCrew.h"
+#include "play/LobbyControls.h"
 
 namespace {
 
@@ -43,21 +44,23 @@ class LeaderWithBots {
     net::ConnectSettings& s = a.Service<net::NetworkClient>().settings();
     s.carrier = net::Carrier::Hub;
     s.hub = &hub_;
-    crew_ = std::make_unique<runner::BotCrew>(a);
+    play::CrewOptions crew;
+    crew.readBotLine = runner::BotLines({}, net::kMaxMembers);
+    crew_ = std::make_unique<play::BotCrew>(a, std::move(crew));
     crew_->FollowFrames();
     game::GameIniter::InitGame(a);
     ok_ = Until([&] {
       auto* start = a.FindObjectOfType<game::StartScreenIniter>();
       return start && start->initialized();
     });
-    ok_ = ok_ && runner::TapButton(a, "MultiplayerButton", "Multiplayer button").empty() &&
-          Until([&] { return runner::InTeamsWindow(a); });
-    runner::LobbyPlan create;
-    create.way = runner::LobbyPlan::Way::Create;
-    ok_ = ok_ && runner::EnterTeam(a, create).empty() && Until([&] { return runner::InTeamHub(a); });
+    ok_ = ok_ && play::TapButton(a, "MultiplayerButton", "Multiplayer button").empty() &&
+          Until([&] { return play::InTeamsWindow(a); });
+    play::LobbyPlan create;
+    create.way = play::LobbyPlan::Way::Create;
+    ok_ = ok_ && play::EnterTeam(a, create).empty() && Until([&] { return play::InTeamHub(a); });
     if (ok_ && bots > 0) {
       crew_->Add(a.Service<net::NetworkClient>().CurrentTeam()->name, bots);
-      ok_ = Until([&] { return crew_->arriving() == 0 && runner::HubAvatars(a) == bots + 1; });
+      ok_ = Until([&] { return crew_->arriving() == 0 && play::HubAvatars(a) == bots + 1; });
     }
     ok_ = ok_ && static_cast<int>(crew_->size()) == bots;
   }
@@ -70,12 +73,12 @@ class LeaderWithBots {
   double Start() {
     App& a = *leader_;
     double worst = 0;
-    ok_ = ok_ && runner::TapButton(a, "StartButton", "start button").empty();
+    ok_ = ok_ && play::TapButton(a, "StartButton", "start button").empty();
     ok_ = ok_ && Until(
                      [&] {
                        auto* initer = a.FindObjectOfType<game::LocationIniter>();
                        if (!initer || !initer->setupFinished()) return false;
-                       for (runner::Member* bot : crew_->members())
+                       for (play::Member* bot : crew_->members())
                          if (!bot->setupDone) return false;
                        return true;
                      },
@@ -103,7 +106,7 @@ class LeaderWithBots {
 
   net::Hub hub_;  // before the devices: they go first
   std::unique_ptr<App> leader_;
-  std::unique_ptr<runner::BotCrew> crew_;
+  std::unique_ptr<play::BotCrew> crew_;
   bool ok_ = true;
 };
 

@@ -1,6 +1,4 @@
-#include "Member.h"
-
-#include "Aim.h"
+#include "play/Member.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +21,14 @@
 #include "game/tools/ToolItem.h"
 #include "game/voice/VoiceInput.h"
 #include "net/Registration.h"
+#include "play/Aim.h"
+#include "play/JournalControls.h"
+#include "play/LobbyControls.h"
+#include "play/LootNames.h"
+#include "play/ToolControls.h"
+#include "play/TutorialControls.h"
 
-namespace sv::runner {
+namespace sv::play {
 
 using game::Phrase;
 using nlohmann::json;
@@ -176,8 +180,6 @@ void Member::ResetLines() {
 std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
   auto m = std::make_unique<Member>();
   m->index = setup.index;
-  m->tools = std::make_unique<ToolWatch>(
-      setup.photos.empty() ? setup.photos : setup.photos / ("member" + std::to_string(setup.index)));
   AppConfig cfg;
   cfg.name = "member" + std::to_string(setup.index);
   cfg.contentRoot = setup.content;
@@ -499,16 +501,14 @@ void MemberPlayer::AskBot(Member& m) {
     Emit(m, "bot", {{"task", m.botTask}});
   }
   for (auto& l : lines) {
-    Script one;
-    ScriptError error;
-    if (!ParseScript("0 " + std::to_string(m.index) + " " + l + "\n", run.names, run.teamSize, one, error) ||
-        one.actions.size() != 1) {
-      Emit(m, "action_failed",
-           {{"line", m.botLine}, {"reason", "the bot said \"" + l + "\": " + error.message}});
+    Action one;
+    std::string error = "nothing here reads a bot's lines";
+    if (!run.readBotLine || !run.readBotLine(m.app->scene().name(), m.index, l, one, error)) {
+      Emit(m, "action_failed", {{"line", m.botLine}, {"reason", "the bot said \"" + l + "\": " + error}});
       continue;
     }
-    one.actions[0].line = ++m.botLine;
-    m.botLines.push_back(one.actions[0]);
+    one.line = ++m.botLine;
+    m.botLines.push_back(one);
   }
 }
 
@@ -543,4 +543,4 @@ void MemberPlayer::Watch(Member& m) {
   if (m.bot) m.bot->Watch(*m.app, PlayTime(m));
 }
 
-}  // namespace sv::runner
+}  // namespace sv::play

@@ -1,10 +1,8 @@
-#include "BotCrew.h"
+#include "play/BotCrew.h"
 
 #include <algorithm>
 #include <set>
 
-#include "LobbyActions.h"
-#include "Runner.h"
 #include "engine/ui/UI.h"
 #include "game/bots/BotHost.h"
 #include "game/composition/GameIniter.h"
@@ -14,8 +12,9 @@
 #include "game/lobby/RelayAddress.h"
 #include "game/persistence/SaveManager.h"
 #include "net/NetworkClient.h"
+#include "play/LobbyControls.h"
 
-namespace sv::runner {
+namespace sv::play {
 
 using nlohmann::json;
 
@@ -32,7 +31,7 @@ BotCrew::BotCrew(App& leader, CrewOptions options) : leader_(leader), options_(s
   player_.run.emit = [this](const Member& m, const std::string& event, json fields) {
     if (options_.emit) options_.emit(m, event, std::move(fields));
   };
-  player_.run.teamSize = net::kMaxMembers;
+  player_.run.readBotLine = options_.readBotLine;
   auto& host = leader_.Service<game::BotHost>();
   host.add = [this](const std::string& code, int count) { return Add(code, count); };
   host.arriving = [this] { return arriving(); };
@@ -219,13 +218,6 @@ void BotCrew::Advance(Bot& bot) {
       bool anyPlaying = false;
       for (auto& b : bots_) anyPlaying = anyPlaying || b->stage == Stage::Playing;
       if (!anyPlaying) player_.run.talk = std::make_shared<game::BotTeamTalk>();
-      std::string scene = app.scene().name();
-      if (!names_.count(scene)) {
-        std::string error;
-        if (!CollectScriptNames(options_.device.content, scene, names_[scene], error))
-          leader_.log().Warning(std::string(kLog) + error);
-      }
-      player_.run.names = names_[scene];
       player_.run.teamName = bot.code;
       m.ResetLines();
       bot.playStart = Clock(m);
@@ -240,4 +232,4 @@ void BotCrew::Advance(Bot& bot) {
   }
 }
 
-}  // namespace sv::runner
+}  // namespace sv::play

@@ -1,4 +1,4 @@
-#include "Aim.h"
+#include "play/Aim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "engine/Object.h"
 #include "game/player/PlayerController.h"
 
-namespace sv::runner {
+namespace sv::play {
 
 void Face(game::PlayerBehaviour& p, Vector3 point, bool pitchToo) {
   game::PlayerController* c = p.currentPlayer.Get();
@@ -25,4 +25,4 @@ void Face(game::PlayerBehaviour& p, Vector3 point, bool pitchToo) {
   if (c->head) c->head->transform().SetLocalEulerAngles({c->Yrotation, 0, 0});
 }
 
-}  // namespace sv::runner
+}  // namespace sv::play

@@ -1,8 +1,8 @@
-#include "Tap.h"
+#include "play/Tap.h"
 
 #include <memory>
 
-namespace sv::runner {
+namespace sv::play {
 
 std::string TapNextFrame(App& app, Button* b, std::string_view what) {
   if (!b) return "there is no " + std::string(what);
@@ -17,4 +17,4 @@ std::string TapNextFrame(App& app, Button* b, std::string_view what) {
   return "";
 }
 
-}  // namespace sv::runner
+}  // namespace sv::play

@@ -8,19 +8,19 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "Member.h"
 #include "engine/App.h"
+#include "play/Member.h"
 
-namespace sv::runner {
+namespace sv::play {
 
 struct CrewOptions {
-  MemberSetup device;  // content, cache, difficulty, pictures; the index is each bot's spot
+  MemberSetup device;         // content, cache, difficulty, pictures; the index is each bot's spot
+  BotLineReader readBotLine;  // how the bots' lines are read
   // Runs on each bot's member as it is made (the runner writes what it does into its event log).
   std::function<void(Member&)> made;
   // Runs after each step of a bot's device.
@@ -72,10 +72,9 @@ class BotCrew {
   CrewOptions options_;
   MemberPlayer player_;
   std::vector<std::unique_ptr<Bot>> bots_;
-  std::map<std::string, ScriptNames> names_;  // by location: what the bots' lines may name there
   double leaderGoneSince_ = -1;
   ListenerHandle frameHook_;
   bool following_ = false;
 };
 
-}  // namespace sv::runner
+}  // namespace sv::play

@@ -1,14 +1,13 @@
 // One headless member of a team as the runner and the leader's bot crew play it: its device (an App with
-// its own network client, no window, no audio device), the lines it works through (a script's or its
-// bot hunter's) and what it has seen so far for the event log. MemberPlayer plays the lines through the
-// controls a person uses: the stick, the look, the F and Q keys, the HUD's buttons.
+// its own network client, no window, no audio device) and the lines it works through (a script's or its
+// bot hunter's). MemberPlayer plays the lines through the controls a person uses: the stick, the look,
+// the F and Q keys, the HUD's buttons.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,12 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "JournalActions.h"
-#include "LobbyActions.h"
-#include "LootRun.h"
-#include "Script.h"
-#include "ToolEvents.h"
-#include "TutorialActions.h"
 #include "engine/App.h"
 #include "engine/Ref.h"
 #include "engine/navigation/NavMesh.h"
@@ -29,13 +22,19 @@
 #include "game/bots/BotHunter.h"
 #include "game/core/Difficulty.h"
 #include "net/NetworkClient.h"
+#include "play/Action.h"
 
 namespace sv::game {
 class Door;
 class PlayerBehaviour;
 }  // namespace sv::game
 
-namespace sv::runner {
+namespace sv::play {
+
+// What the member's owner keeps beside it (the runner: what its event log has reported of it).
+struct MemberNotes {
+  virtual ~MemberNotes() = default;
+};
 
 struct Member {
   int index = 0;  // the member's place in the team: a script's WHO, a bot's seat
@@ -58,22 +57,12 @@ struct Member {
   double nextSay = 0;
   bool huntSeen = false;
   bool setupDone = false;
-  uint64_t lastVoice = 0;
-  std::set<uint64_t> windowsSeen;
   std::set<uint64_t> doorsOpened;   // by this walk
   std::set<uint64_t> doorsRounded;  // open doors whose leaves this walk went round
   int keyLine = 0;                  // a key pressed before the last frame, whose effect is reported
   // The door this walk last pressed F on, until it opens or the wait runs out.
   Ref<game::Door> doorAsked;
   double doorAskedUntil = 0;
-  std::map<uint64_t, bool> deadSeen;
-  std::string ghostState = "None";
-  std::unique_ptr<ToolWatch> tools;
-  LootWatch loot;
-  JournalWatch journal;
-  LobbyWatch lobby;
-  TutorialWatch tutorial;
-  std::set<uint64_t> placedSeen;                // tools and loot already reported as placed
   std::vector<game::AgreementPoint> agreement;  // this mission's points
   // A bot member: its hunter, and the lines it has asked for (kept whole: a running line is pointed at).
   bool isBot = false;
@@ -83,6 +72,7 @@ struct Member {
   size_t botNext = 0;
   int botLine = 0;
   std::string botTask;
+  std::unique_ptr<MemberNotes> notes;
 
   // A new mission: the lines from their first, a new hunter for a bot.
   void ResetLines();
@@ -93,7 +83,6 @@ struct MemberSetup {
   int index = 0;
   std::filesystem::path content;      // empty: the content folder the build was made from
   std::filesystem::path cacheFolder;  // built navigation meshes between runs; empty: none kept
-  std::filesystem::path photos;       // where the member's photos are saved; empty: not saved
   // The player's profile file the member plays with (its record, when it holds one, is kept); empty: a
   // fresh profile in memory.
   std::filesystem::path profile;
@@ -120,12 +109,16 @@ game::PlayerBehaviour* LocalPlayer(Member& m);
 // A point in the event log: metres to the millimetre.
 nlohmann::json PointJson(Vector3 v);
 
+// Reads one of a bot's lines, said in `scene` by the member of that index, as a script's line; false with
+// the reason when it is not one.
+using BotLineReader = std::function<bool(const std::string& scene, int member, const std::string& line,
+                                         Action& out, std::string& error)>;
+
 // What a member's actions need from the run they are part of.
 struct MemberRun {
   std::function<double(const Member&)> playTime;  // seconds of play for the member's lines
   std::function<void(const Member&, const std::string& event, nlohmann::json fields)> emit;
-  ScriptNames names;                        // what a bot's lines may name
-  int teamSize = 4;                         // a bot's lines are read for a team this big
+  BotLineReader readBotLine;
   std::string teamName;                     // seeds the bots' generators
   std::shared_ptr<game::BotTeamTalk> talk;  // what the bots of this process tell each other
   std::function<bool(App&, const std::string& file, std::string& error)> takeScreenshot;
@@ -154,4 +147,4 @@ class MemberPlayer {
   void ActBot(Member& m);
 };
 
-}  // namespace sv::runner
+}  // namespace sv::play
