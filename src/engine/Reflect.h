@@ -1,14 +1,16 @@
 // Designer fields: how a class declares the fields that content files set, and how those fields are read
 // from JSON. A class lists its fields once in `void Reflect(Reflector& r)`:
 //
+// clang-format off
 //   void Reflect(Reflector& r) override {
 //     Super::Reflect(r);
-//     r.Field("speed", speed);            // numbers, bools, strings, enums, vectors, colours
-//     r.Field("pivot", pivot);            // Ref<GameObject> / Ref<SomeComponent>: "#id", "#id/Child",
-//     "./Child" r.Field("clip", clip);              // Asset<AudioClip>: a resource path, checked when loaded
-//     r.Field("points", points);          // std::vector<T> of any of these; nested structs with a Reflect
+//     r.Field("speed", speed);    // numbers, bools, strings, enums, vectors, colours
+//     r.Field("pivot", pivot);    // Ref<GameObject> / Ref<SomeComponent>: "#id", "#id/Child", "./Child"
+//     r.Field("clip", clip);      // Asset<AudioClip>: a resource path, checked when loaded
+//     r.Field("points", points);  // std::vector<T> of any of these; nested structs with a Reflect
 //     r.Method("SinglePlay", &StartScreenIniter::SinglePlay);  // callable from data (UI listeners)
 //   }
+// clang-format on
 //
 // Reading reports every problem with the file, the JSON path and what was expected; the caller throws
 // the whole build away when there is any, so nothing half-built is left behind.

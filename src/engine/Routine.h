@@ -1,12 +1,15 @@
 // Timed routines as C++20 coroutines.
 //
+// clang-format off
 //   Routine IBlink(Light* light) {
 //     while (true) {
-//       light->enabled = !light->enabled;
+//       light->SetEnabled(!light->enabled());
 //       co_await WaitForSeconds(0.5f);   // game time: stops while the time scale is 0
 //     }
 //   }
+//
 //   handle = StartRoutine(IBlink(light));
+// clang-format on
 //
 // Waits: WaitForSeconds (game time), WaitForSecondsRealtime (real time), NextFrame, WaitUntil(pred),
 // WaitWhile(pred) (checked once per frame), and `co_await OtherRoutine()` to run a nested routine to its

@@ -1,11 +1,16 @@
 // Remote calls: how a component declares the calls it receives, and how typed arguments become wire
 // values and back.
 //
+// clang-format off
 //   class Door : public Component, public net::RpcReceiver {
-//     void DeclareRpcs(net::RpcTable& t) override { t.Add("SyncAction", &Door::SyncAction, net::Sender::Any);
-//     } void SyncAction(int32_t id);                          // or (int32_t id, const net::RpcInfo& info)
+//     void DeclareRpcs(net::RpcTable& t) override {
+//       t.Add("SyncAction", &Door::SyncAction, net::Sender::Any);
+//     }
+//     void SyncAction(int32_t id);  // or (int32_t id, const net::RpcInfo& info)
 //   };
+//
 //   networkView->RPC("SyncAction", net::RemoteTarget::All, 3);
+// clang-format on
 //
 // Argument types: bool, 32-bit integers (and enums, sent as their value), float, text (std::string or
 // std::string_view; a view is valid during the call only), sv::Vector3, and bytes (net::Bytes or a
@@ -14,19 +19,23 @@
 //
 // A declaration may also bound its arguments, in order (fewer bounds than arguments leave the rest free):
 //
-//   t.Add("SyncSetFearValue", &GhostSync::SyncSetFearValue, Sender::MasterClient,
+// clang-format off
+//   t.Add("SyncSetFearValue", &GhostSync::SyncSetFearValue, net::Sender::MasterClient,
 //         {net::ArgRange::Int("fear", 0, 100)});
-//   t.Add("SyncPlayHuntSound", &GhostSync::SyncPlayHuntSound, Sender::MasterClient,
+//   t.Add("SyncPlayHuntSound", &GhostSync::SyncPlayHuntSound, net::Sender::MasterClient,
 //         {net::ArgRange::Index("sound", [this] { return int32_t(sounds.size()); })});
+// clang-format on
 //
 // A call with an argument outside its bounds is dropped on every member, with a log line naming it.
 //
 // A call that any member may send can be vetted by the master client, which alone knows the whole
 // state of the mission (who holds what, who stands where):
 //
+// clang-format off
 //   t.Vet("SyncKillGhost", [this](const std::vector<net::RpcArg>&, const net::RpcInfo& info) {
 //     return CouldPhotograph(info.senderActor);  // empty when plausible, else why not
 //   });
+// clang-format on
 //
 // Another member's call then goes to the master client only; the master runs the check and, when it
 // passes, sends the call to every member as its own. Members apply a vetted call only from the master

@@ -8,13 +8,16 @@
 // SV_INJECTABLE(Self, Base) in its body and lists its marked fields once, with the access they have in
 // C++:
 //
+// clang-format off
 //   class Window : public Component, public Injectable {
 //     SV_INJECTABLE(Window, Injectable)
-//     static void InjectFields(InjectAttribute<Window>& a) { a.Field(&Window::windowsManager,
-//     Access::Protected); }
+//     static void InjectFields(InjectAttribute<Window>& a) {
+//       a.Field(&Window::windowsManager, Access::Protected);
+//     }
 //    protected:
 //     WindowsManager* windowsManager = nullptr;
 //   };
+// clang-format on
 //
 // Inject collects every field the run-time class itself lists, public or not, and the public and
 // protected fields its bases list; a base's private fields are skipped. A class that adds no marked
