@@ -19,7 +19,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "net/core/Enet.h"
+#include "net/core/RelayService.h"
 
 namespace {
 

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "net/core/Enet.h"
+#include "net/core/RelayService.h"
 #include "net/core/Wire.h"
 
 namespace {

@@ -146,134 +146,139 @@ void Relay::OnReceive(PeerId id, std::span<const uint8_t> packet, double now) {
 }
 
 void Relay::Handle(Peer& p, std::span<const uint8_t> packet, double now) {
-  auto type = static_cast<ClientMsg>(packet[0]);
-  // The two messages that make up nearly all traffic skip the general decoder.
-  if (type == ClientMsg::SendRpc && p.greeted) {
-    ForwardRpc(p, packet, now);
+  // The messages that make up nearly all traffic skip the general decoder.
+  if (p.greeted && Forward(p, packet, now, std::make_index_sequence<std::variant_size_v<ClientMessage>>{}))
     return;
-  }
-  if (type == ClientMsg::PositionUpdate && p.greeted) {
-    ForwardPosition(p, packet, now);
-    return;
-  }
-  if (type == ClientMsg::Voice && p.greeted) {
-    ForwardVoice(p, packet, now);
-    return;
-  }
   ClientMessage m;
   std::string error;
   if (!Decode(packet, m, error)) {
     Drop(p, DropReason::Malformed, error, now);
     return;
   }
-  if (auto* hello = std::get_if<msg::Hello>(&m)) {
-    if (hello->version != kProtocolVersion) {
-      Drop(p, DropReason::BadRequest,
-           "hello of protocol version " + std::to_string(hello->version) + " (this relay speaks " +
-               std::to_string(kProtocolVersion) + "); disconnecting",
-           now);
-      link_.Disconnect(p.id);
+  std::visit([&](auto& x) { Receive(p, x, now); }, m);
+}
+
+template <size_t... I>
+bool Relay::Forward(Peer& p, std::span<const uint8_t> packet, double now, std::index_sequence<I...>) {
+  auto one = [&]<class M>(M*) {
+    if constexpr (Layout<M>::kForwarded) {
+      if (packet[0] != static_cast<uint8_t>(Layout<M>::kTag)) return false;
+      On(p, Forwarded<M>{packet}, now);
+      return true;
+    } else {
+      return false;
+    }
+  };
+  return (one(static_cast<std::variant_alternative_t<I, ClientMessage>*>(nullptr)) || ...);
+}
+
+template <class M>
+void Relay::Receive(Peer& p, M& m, double now) {
+  if constexpr (std::is_same_v<M, msg::Hello>) {
+    On(p, m, now);
+  } else if constexpr (Layout<M>::kForwarded) {
+    // A greeted peer's went through Forward; anyone else's is not greeted.
+    Drop(p, p.greeted ? DropReason::BadRequest : DropReason::NotGreeted, "message", now);
+  } else {
+    if (!p.greeted) {
+      Drop(p, DropReason::NotGreeted, "message", now);
       return;
     }
-    if (!p.greeted) {
-      p.greeted = true;
-      Reply(p, msg::Welcome{});
+    if (!Admitted<M>(p, now)) return;
+    On(p, m, now);
+  }
+}
+
+template <class M>
+bool Relay::Admitted(Peer& p, double now, std::string_view name) {
+  if constexpr (Layout<M>::kScope == wire::Scope::Team) {
+    if (!p.team) {
+      std::string what = Layout<M>::kWhat;
+      if (!name.empty()) what += " \"" + std::string(name) + "\"";
+      Drop(p, DropReason::NotInTeam, what, now);
+      return false;
     }
+  }
+  return true;
+}
+
+void Relay::On(Peer& p, const msg::Hello& hello, double now) {
+  if (hello.version != kProtocolVersion) {
+    Drop(p, DropReason::BadRequest,
+         "hello of protocol version " + std::to_string(hello.version) + " (this relay speaks " +
+             std::to_string(kProtocolVersion) + "); disconnecting",
+         now);
+    link_.Disconnect(p.id);
     return;
   }
   if (!p.greeted) {
-    Drop(p, DropReason::NotGreeted, "message", now);
+    p.greeted = true;
+    Reply(p, msg::Welcome{});
+  }
+}
+
+void Relay::On(Peer& p, msg::JoinTeam& m, double) {
+  if (p.team) {
+    Fail(p, TeamRequest::Join, ErrorCode::InvalidOperation,
+         "Already in a team; leave it before joining another");
     return;
   }
-  std::visit(
-      [&](auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, msg::CreateTeam>) {
-          CreateTeam(p, x, now);
-        } else if constexpr (std::is_same_v<T, msg::JoinTeam>) {
-          if (p.team) {
-            Fail(p, TeamRequest::Join, ErrorCode::InvalidOperation,
-                 "Already in a team; leave it before joining another");
-            return;
-          }
-          std::string routed;
-          if (Routed(p, TeamRequest::Join, x.name, x.vocabulary, routed)) return;
-          auto it = teams_.find(x.name);
-          if (it == teams_.end()) {
-            Fail(p, TeamRequest::Join, ErrorCode::TeamNotFound, "No team named \"" + x.name + "\" exists");
-            return;
-          }
-          Team& t = *it->second;
-          if (!t.open) {
-            Fail(p, TeamRequest::Join, ErrorCode::TeamClosed,
-                 "Team \"" + x.name + "\" is closed for joining");
-            return;
-          }
-          if (t.members.size() >= t.maxMembers || t.nextActor > kMaxActorNumber) {
-            Fail(p, TeamRequest::Join, ErrorCode::TeamFull, "Team \"" + x.name + "\" is full");
-            return;
-          }
-          if (t.vocabulary != x.vocabulary) {
-            link_.Log("relay: " + Describe(p) + " refused from team \"" + x.name +
-                      "\": its build's vocabulary differs from the team's");
-            Fail(p, TeamRequest::Join, ErrorCode::OtherVersion, kOtherVersionMessage);
-            return;
-          }
-          JoinTeam(p, t, std::move(x.nickName), std::move(x.properties), TeamRequest::Join);
-        } else if constexpr (std::is_same_v<T, msg::JoinRandomTeam>) {
-          if (p.team) {
-            Fail(p, TeamRequest::JoinRandom, ErrorCode::InvalidOperation,
-                 "Already in a team; leave it before joining another");
-            return;
-          }
-          std::string routed;
-          if (Routed(p, TeamRequest::JoinRandom, {}, x.vocabulary, routed)) return;
-          // The oldest team with room first, so that teams fill before new ones are used. Teams of
-          // another build are not offered: a random join looks for a game this member can play.
-          for (auto& [serial, t] : joinOrder_) {
-            if (!routed.empty() && t->name != routed) continue;  // the router reserved a place in this one
-            if (t->open && t->visible && t->vocabulary == x.vocabulary && t->members.size() < t->maxMembers &&
-                t->nextActor <= kMaxActorNumber) {
-              JoinTeam(p, *t, std::move(x.nickName), std::move(x.properties), TeamRequest::JoinRandom);
-              return;
-            }
-          }
-          Fail(p, TeamRequest::JoinRandom, ErrorCode::NoOpenTeam,
-               "No open, visible team with room was found");
-        } else if constexpr (std::is_same_v<T, msg::LeaveTeam>) {
-          if (!p.team) {
-            Drop(p, DropReason::NotInTeam, "leave request", now);
-            return;
-          }
-          Leave(p);
-          Reply(p, msg::TeamLeft{});
-        } else if constexpr (std::is_same_v<T, msg::SetTeamFlags>) {
-          if (!p.team) {
-            Drop(p, DropReason::NotInTeam, "team options", now);
-            return;
-          }
-          p.team->open = x.open;
-          p.team->visible = x.visible;
-          Broadcast(*p.team, p.id, msg::TeamFlagsChanged{x.open, x.visible});
-          Tell(*p.team, false);
-        } else if constexpr (std::is_same_v<T, msg::UpdateMember>) {
-          UpdateMember(p, x, now);
-        } else if constexpr (std::is_same_v<T, msg::SpawnViews>) {
-          Spawn(p, x, now);
-        } else if constexpr (std::is_same_v<T, msg::DespawnView>) {
-          Despawn(p, x, now);
-        } else if constexpr (std::is_same_v<T, msg::GiveUpPlace>) {
-          GiveUp(p, x, now);
-        } else if constexpr (std::is_same_v<T, msg::RejoinTeam>) {
-          Rejoin(p, x);
-        } else if constexpr (std::is_same_v<T, msg::SendSharedState>) {
-          PassSharedState(p, x, now);
-        } else {
-          // Calls and positions went through the fast path above.
-          Drop(p, DropReason::BadRequest, "message", now);
-        }
-      },
-      m);
+  std::string routed;
+  if (Routed(p, TeamRequest::Join, m.name, m.vocabulary, routed)) return;
+  auto it = teams_.find(m.name);
+  if (it == teams_.end()) {
+    Fail(p, TeamRequest::Join, ErrorCode::TeamNotFound, "No team named \"" + m.name + "\" exists");
+    return;
+  }
+  Team& t = *it->second;
+  if (!t.open) {
+    Fail(p, TeamRequest::Join, ErrorCode::TeamClosed, "Team \"" + m.name + "\" is closed for joining");
+    return;
+  }
+  if (t.members.size() >= t.maxMembers || t.nextActor > kMaxActorNumber) {
+    Fail(p, TeamRequest::Join, ErrorCode::TeamFull, "Team \"" + m.name + "\" is full");
+    return;
+  }
+  if (t.vocabulary != m.vocabulary) {
+    link_.Log("relay: " + Describe(p) + " refused from team \"" + m.name +
+              "\": its build's vocabulary differs from the team's");
+    Fail(p, TeamRequest::Join, ErrorCode::OtherVersion, kOtherVersionMessage);
+    return;
+  }
+  JoinTeam(p, t, std::move(m.nickName), std::move(m.properties), TeamRequest::Join);
+}
+
+void Relay::On(Peer& p, msg::JoinRandomTeam& m, double) {
+  if (p.team) {
+    Fail(p, TeamRequest::JoinRandom, ErrorCode::InvalidOperation,
+         "Already in a team; leave it before joining another");
+    return;
+  }
+  std::string routed;
+  if (Routed(p, TeamRequest::JoinRandom, {}, m.vocabulary, routed)) return;
+  // The oldest team with room first, so that teams fill before new ones are used. Teams of
+  // another build are not offered: a random join looks for a game this member can play.
+  for (auto& [serial, t] : joinOrder_) {
+    if (!routed.empty() && t->name != routed) continue;  // the router reserved a place in this one
+    if (t->open && t->visible && t->vocabulary == m.vocabulary && t->members.size() < t->maxMembers &&
+        t->nextActor <= kMaxActorNumber) {
+      JoinTeam(p, *t, std::move(m.nickName), std::move(m.properties), TeamRequest::JoinRandom);
+      return;
+    }
+  }
+  Fail(p, TeamRequest::JoinRandom, ErrorCode::NoOpenTeam, "No open, visible team with room was found");
+}
+
+void Relay::On(Peer& p, const msg::LeaveTeam&, double) {
+  Leave(p);
+  Reply(p, msg::TeamLeft{});
+}
+
+void Relay::On(Peer& p, const msg::SetTeamFlags& m, double) {
+  p.team->open = m.open;
+  p.team->visible = m.visible;
+  Broadcast(*p.team, p.id, msg::TeamFlagsChanged{m.open, m.visible});
+  Tell(*p.team, false);
 }
 
 // ---- helpers ----
@@ -395,7 +400,7 @@ bool ValidTeamName(std::string_view n) {
 }
 }  // namespace
 
-void Relay::CreateTeam(Peer& p, msg::CreateTeam& m, double) {
+void Relay::On(Peer& p, msg::CreateTeam& m, double) {
   if (p.team) {
     Fail(p, TeamRequest::Create, ErrorCode::InvalidOperation,
          "Already in a team; leave it before creating one");
@@ -502,7 +507,7 @@ std::unique_ptr<Relay::Peer> Relay::Unlink(Peer& member) {
   return owned;
 }
 
-void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
+void Relay::On(Peer& p, const msg::RejoinTeam& m, double) {
   if (p.team) {
     Fail(p, TeamRequest::Rejoin, ErrorCode::InvalidOperation,
          "Already in a team; leave it before joining another");
@@ -568,7 +573,7 @@ void Relay::Rejoin(Peer& p, const msg::RejoinTeam& m) {
   PickMaster(t);
 }
 
-void Relay::GiveUp(Peer& p, const msg::GiveUpPlace& m, double now) {
+void Relay::On(Peer& p, const msg::GiveUpPlace& m, double now) {
   auto it = teams_.find(m.name);
   Peer* holder = it == teams_.end() ? nullptr : Holder(*it->second, m.token);
   if (!holder) {
@@ -632,11 +637,7 @@ bool Relay::EndedHere(std::string_view name) const {
   return it != ended_.end() && it->second > now_;
 }
 
-void Relay::UpdateMember(Peer& p, msg::UpdateMember& m, double now) {
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "member update", now);
-    return;
-  }
+void Relay::On(Peer& p, msg::UpdateMember& m, double now) {
   size_t added = 0;
   for (auto& [k, v] : m.properties) added += p.properties.count(k) ? 0 : 1;
   if (p.properties.size() + added > kMaxProperties) {
@@ -652,17 +653,15 @@ void Relay::UpdateMember(Peer& p, msg::UpdateMember& m, double now) {
 
 // ---- views ----
 
-void Relay::ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now) {
+void Relay::On(Peer& p, Forwarded<msg::SendRpc> sent, double now) {
+  std::span<const uint8_t> packet = sent.packet;
   RpcHeader h;
   std::string error;
   if (!ScanSendRpc(packet, h, error)) {
     Drop(p, DropReason::Malformed, "remote call: " + error, now);
     return;
   }
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "remote call \"" + std::string(h.name) + "\"", now);
-    return;
-  }
+  if (!Admitted<msg::SendRpc>(p, now, h.name)) return;
   std::array<PeerId, kMaxMembers> to;
   size_t n = 0;
   if (h.target == RemoteTarget::MasterClient) {
@@ -678,17 +677,15 @@ void Relay::ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now) {
   SendTo({to.data(), n}, scratch_, true);
 }
 
-void Relay::ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now) {
+void Relay::On(Peer& p, Forwarded<msg::PositionUpdate> sent, double now) {
+  std::span<const uint8_t> packet = sent.packet;
   PositionHeader h;
   std::string error;
   if (!ScanPositionUpdate(packet, h, error)) {
     Drop(p, DropReason::Malformed, "position update: " + error, now);
     return;
   }
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "position update", now);
-    return;
-  }
+  if (!Admitted<msg::PositionUpdate>(p, now)) return;
   Team& t = *p.team;
   if (IsSceneViewId(h.viewId)) {
     if (p.actor != t.masterActor) {
@@ -714,7 +711,8 @@ void Relay::ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now
   SendTo({to.data(), n}, scratch_, false);
 }
 
-void Relay::ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now) {
+void Relay::On(Peer& p, Forwarded<msg::Voice> sent, double now) {
+  std::span<const uint8_t> packet = sent.packet;
   if (!p.voice.Take(1, settings_.voicePerSecond, settings_.voiceBurst, now)) {
     Drop(p, DropReason::RateLimited, "voice", now);
     return;
@@ -724,10 +722,7 @@ void Relay::ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now) {
     Drop(p, DropReason::Malformed, "voice: " + error, now);
     return;
   }
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "voice", now);
-    return;
-  }
+  if (!Admitted<msg::Voice>(p, now)) return;
   std::array<PeerId, kMaxMembers> to;
   size_t n = Others(*p.team, p.id, to);
   if (!n) return;
@@ -735,11 +730,7 @@ void Relay::ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now) {
   SendTo({to.data(), n}, scratch_, false);
 }
 
-void Relay::Spawn(Peer& p, msg::SpawnViews& m, double now) {
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "network spawn", now);
-    return;
-  }
+void Relay::On(Peer& p, msg::SpawnViews& m, double now) {
   SpawnRecord& s = m.spawn;
   int32_t first = s.viewId;
   int32_t count = s.viewCount;
@@ -771,11 +762,7 @@ void Relay::Spawn(Peer& p, msg::SpawnViews& m, double now) {
   Broadcast(*p.team, p.id, msg::ViewsSpawned{s});
 }
 
-void Relay::Despawn(Peer& p, const msg::DespawnView& m, double now) {
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "network removal", now);
-    return;
-  }
+void Relay::On(Peer& p, const msg::DespawnView& m, double now) {
   Team& t = *p.team;
   auto it = std::find_if(t.spawns.begin(), t.spawns.end(), [&](auto& s) { return s.viewId == m.viewId; });
   if (it == t.spawns.end()) return;  // already gone: its owner left, or a removal crossed another
@@ -791,11 +778,7 @@ void Relay::Despawn(Peer& p, const msg::DespawnView& m, double now) {
 
 // ---- catching up ----
 
-void Relay::PassSharedState(Peer& p, msg::SendSharedState& m, double now) {
-  if (!p.team) {
-    Drop(p, DropReason::NotInTeam, "shared state", now);
-    return;
-  }
+void Relay::On(Peer& p, msg::SendSharedState& m, double now) {
   Team& t = *p.team;
   // Only the master client knows the whole house; a block from anyone else would overwrite what the
   // receiver knows with what it cannot vouch for.

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "net/core/Wire.h"
@@ -214,6 +215,42 @@ class Relay {
   };
 
   void Handle(Peer& p, std::span<const uint8_t> packet, double now);
+
+  // ---- one handler per message ----
+  // A message whose layout says kForwarded, as sent: checked and passed on from its bytes.
+  template <class M>
+  struct Forwarded {
+    std::span<const uint8_t> packet;
+  };
+  // Hands a greeted peer's forwarded message to its handler; false for any other type.
+  template <size_t... I>
+  bool Forward(Peer& p, std::span<const uint8_t> packet, double now, std::index_sequence<I...>);
+  // A decoded message: the greeting first, then what its layout says (team-scoped ones only from a
+  // member of a team), then its handler.
+  template <class M>
+  void Receive(Peer& p, M& m, double now);
+  // False, after dropping it, for a team-scoped message from a peer outside any team; `name` (a call's)
+  // goes into the drop line after what the layout calls the message.
+  template <class M>
+  bool Admitted(Peer& p, double now, std::string_view name = {});
+  void On(Peer& p, const msg::Hello& m, double now);
+  void On(Peer& p, msg::CreateTeam& m, double now);
+  void On(Peer& p, msg::JoinTeam& m, double now);
+  void On(Peer& p, msg::JoinRandomTeam& m, double now);
+  void On(Peer& p, const msg::LeaveTeam& m, double now);
+  void On(Peer& p, const msg::SetTeamFlags& m, double now);
+  void On(Peer& p, msg::UpdateMember& m, double now);
+  void On(Peer& p, Forwarded<msg::SendRpc> sent, double now);
+  void On(Peer& p, msg::SpawnViews& m, double now);
+  void On(Peer& p, const msg::DespawnView& m, double now);
+  void On(Peer& p, Forwarded<msg::PositionUpdate> sent, double now);
+  void On(Peer& p, Forwarded<msg::Voice> sent, double now);
+  // Back into the team whose link dropped, with the token handed over on entering.
+  void On(Peer& p, const msg::RejoinTeam& m, double now);
+  void On(Peer& p, const msg::GiveUpPlace& m, double now);
+  // The master client's full-state block, to the one member it names.
+  void On(Peer& p, msg::SendSharedState& m, double now);
+
   void Drop(Peer& p, DropReason why, std::string_view what, double now);
   // Counts an abusive drop and cuts the peer off once it has too many.
   void ChargeAbuse(Peer& p, double now);
@@ -224,15 +261,12 @@ class Relay {
   size_t Others(const Team& t, PeerId except, std::array<PeerId, kMaxMembers>& out) const;
   void Broadcast(const Team& t, PeerId except, const RelayMessage& m);
 
-  void CreateTeam(Peer& p, msg::CreateTeam& m, double now);
   void JoinTeam(Peer& p, Team& t, std::string nickName, Properties props, TeamRequest request);
   void Fail(Peer& p, TeamRequest request, int16_t code, std::string message);
   void Leave(Peer& p);
   // The member's link is down and its slot waits. `quietly`: the others are not told, because a rejoin
   // is taking the slot over before the relay saw the link drop.
   void GoAway(std::unique_ptr<Peer> p, bool quietly = false);
-  void Rejoin(Peer& p, const msg::RejoinTeam& m);
-  void GiveUp(Peer& p, const msg::GiveUpPlace& m, double now);
   // The member of `t` that `token` belongs to, away or with its link up; null for none (and for 0).
   Peer* Holder(Team& t, uint64_t token) const;
   // A member with its link up, taken off that link: the relay owns it now and ignores what the carrier
@@ -241,14 +275,6 @@ class Relay {
   // The lowest actor whose link is up becomes master when the master is not; none up keeps it.
   void PickMaster(Team& t);
   uint64_t NewToken();
-  void ForwardRpc(Peer& p, std::span<const uint8_t> packet, double now);
-  void ForwardPosition(Peer& p, std::span<const uint8_t> packet, double now);
-  void ForwardVoice(Peer& p, std::span<const uint8_t> packet, double now);
-  void Spawn(Peer& p, msg::SpawnViews& m, double now);
-  void Despawn(Peer& p, const msg::DespawnView& m, double now);
-  void UpdateMember(Peer& p, msg::UpdateMember& m, double now);
-  // The master client's full-state block, to the one member it names.
-  void PassSharedState(Peer& p, msg::SendSharedState& m, double now);
   // The spawn holding view `id`, or null.
   SpawnRecord* FindSpawn(Team& t, int32_t viewId);
   std::string Describe(const Peer& p) const;

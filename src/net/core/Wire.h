@@ -118,11 +118,21 @@ void ReadArgs(Reader& r, std::vector<RpcArg>* out);
 // `Of<&M::x>()` carries the member by its C++ type (bool, the fixed-width integers, Vec3, Quat); the
 // other codecs carry texts, enums, properties, call arguments, nested records and lists of them. Each
 // codec also adds itself to a layout's shape, the hash that the protocol version is made from.
+//
+// Beside its fields, a message's layout says how the two ends treat it, so that no handler has to know:
+//   kScope      Scope::Team: it belongs to a team. From a client, the relay takes it only from a member
+//               of one; from the relay, a client drops it once it has left the team (or before it is in
+//               one). Scope::Link: the link itself and team requests, handled whatever the team.
+//   kWhat       (team-scoped client messages) what the relay's drop line calls it.
+//   kForwarded  (client messages) the relay passes it on from the sent bytes, without decoding it whole.
+// None of them is part of the shape: they change how a message is handled, not what it carries.
 
 template <class M>
 struct Layout;
 
 namespace wire {
+
+enum class Scope : uint8_t { Link, Team };
 
 // FNV-1a, 64-bit, over the codes and limits that describe a layout.
 struct Shape {
@@ -454,6 +464,8 @@ struct Hello {
 template <>
 struct Layout<msg::Hello> {
   static constexpr auto kTag = ClientMsg::Hello;
+  static constexpr auto kScope = wire::Scope::Link;
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields = std::tuple{wire::Of<&msg::Hello::version>()};
 };
 
@@ -474,6 +486,8 @@ struct CreateTeam {
 template <>
 struct Layout<msg::CreateTeam> {
   static constexpr auto kTag = ClientMsg::CreateTeam;
+  static constexpr auto kScope = wire::Scope::Link;
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::CreateTeam::name>(wire::Text{kMaxNameBytes, "team name"}),
                  wire::Of<&msg::CreateTeam::open>(),
@@ -495,6 +509,8 @@ struct JoinTeam {
 template <>
 struct Layout<msg::JoinTeam> {
   static constexpr auto kTag = ClientMsg::JoinTeam;
+  static constexpr auto kScope = wire::Scope::Link;
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields = std::tuple{
       wire::Of<&msg::JoinTeam::name>(wire::Text{kMaxNameBytes, "team name"}),
       wire::Of<&msg::JoinTeam::nickName>(wire::Text{kMaxNameBytes, "nickname"}),
@@ -511,6 +527,8 @@ struct JoinRandomTeam {
 template <>
 struct Layout<msg::JoinRandomTeam> {
   static constexpr auto kTag = ClientMsg::JoinRandomTeam;
+  static constexpr auto kScope = wire::Scope::Link;
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::JoinRandomTeam::nickName>(wire::Text{kMaxNameBytes, "nickname"}),
                  wire::Of<&msg::JoinRandomTeam::properties>(wire::PropertyList{}),
@@ -523,6 +541,9 @@ struct LeaveTeam {};
 template <>
 struct Layout<msg::LeaveTeam> {
   static constexpr auto kTag = ClientMsg::LeaveTeam;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "leave request";
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields = std::tuple<>{};
 };
 
@@ -535,6 +556,9 @@ struct SetTeamFlags {
 template <>
 struct Layout<msg::SetTeamFlags> {
   static constexpr auto kTag = ClientMsg::SetTeamFlags;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "team options";
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::SetTeamFlags::open>(), wire::Of<&msg::SetTeamFlags::visible>()};
 };
@@ -550,6 +574,9 @@ struct UpdateMember {
 template <>
 struct Layout<msg::UpdateMember> {
   static constexpr auto kTag = ClientMsg::UpdateMember;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "member update";
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::UpdateMember::hasNickName>(),
                  wire::Of<&msg::UpdateMember::nickName>(wire::Text{kMaxNameBytes, "nickname"}),
@@ -567,6 +594,9 @@ struct SendRpc {
 template <>
 struct Layout<msg::SendRpc> {
   static constexpr auto kTag = ClientMsg::SendRpc;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "remote call";
+  static constexpr bool kForwarded = true;
   static constexpr auto kFields = std::tuple{
       wire::Of<&msg::SendRpc::target>(wire::Enum<RemoteTarget>{RemoteTarget::MasterClient, "call target"}),
       wire::Of<&msg::SendRpc::viewId>(),
@@ -582,6 +612,9 @@ struct SpawnViews {
 template <>
 struct Layout<msg::SpawnViews> {
   static constexpr auto kTag = ClientMsg::SpawnViews;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "network spawn";
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::SpawnViews::spawn>(wire::Nested<SpawnBodyLayout>{})};
 };
@@ -594,6 +627,9 @@ struct DespawnView {
 template <>
 struct Layout<msg::DespawnView> {
   static constexpr auto kTag = ClientMsg::DespawnView;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "network removal";
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields = std::tuple{wire::Of<&msg::DespawnView::viewId>()};
 };
 
@@ -608,6 +644,9 @@ struct PositionUpdate {
 template <>
 struct Layout<msg::PositionUpdate> {
   static constexpr auto kTag = ClientMsg::PositionUpdate;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "position update";
+  static constexpr bool kForwarded = true;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::PositionUpdate::viewId>(), wire::Of<&msg::PositionUpdate::timeMs>(),
                  wire::Of<&msg::PositionUpdate::position>(), wire::Of<&msg::PositionUpdate::rotation>()};
@@ -624,6 +663,9 @@ struct Voice {
 template <>
 struct Layout<msg::Voice> {
   static constexpr auto kTag = ClientMsg::Voice;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "voice";
+  static constexpr bool kForwarded = true;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::Voice::sequence>(),
                  wire::Of<&msg::Voice::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
@@ -642,6 +684,8 @@ struct RejoinTeam {
 template <>
 struct Layout<msg::RejoinTeam> {
   static constexpr auto kTag = ClientMsg::RejoinTeam;
+  static constexpr auto kScope = wire::Scope::Link;
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::RejoinTeam::name>(wire::Text{kMaxNameBytes, "team name"}),
                  wire::Of<&msg::RejoinTeam::token>(), wire::Of<&msg::RejoinTeam::vocabulary>()};
@@ -659,6 +703,9 @@ struct SendSharedState {
 template <>
 struct Layout<msg::SendSharedState> {
   static constexpr auto kTag = ClientMsg::SendSharedState;
+  static constexpr auto kScope = wire::Scope::Team;
+  static constexpr const char* kWhat = "shared state";
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields = std::tuple{
       wire::Of<&msg::SendSharedState::actor>(),
       wire::Of<&msg::SendSharedState::state>(wire::ByteBlock{kMaxSharedStateBytes, "shared state"})};
@@ -676,6 +723,8 @@ struct GiveUpPlace {
 template <>
 struct Layout<msg::GiveUpPlace> {
   static constexpr auto kTag = ClientMsg::GiveUpPlace;
+  static constexpr auto kScope = wire::Scope::Link;
+  static constexpr bool kForwarded = false;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::GiveUpPlace::name>(wire::Text{kMaxNameBytes, "team name"}),
                  wire::Of<&msg::GiveUpPlace::token>()};
@@ -717,6 +766,7 @@ struct Welcome {
 template <>
 struct Layout<msg::Welcome> {
   static constexpr auto kTag = RelayMsg::Welcome;
+  static constexpr auto kScope = wire::Scope::Link;
   static constexpr auto kFields = std::tuple{wire::Of<&msg::Welcome::version>()};
 };
 
@@ -739,6 +789,7 @@ struct TeamEntered {
 template <>
 struct Layout<msg::TeamEntered> {
   static constexpr auto kTag = RelayMsg::TeamEntered;
+  static constexpr auto kScope = wire::Scope::Link;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::TeamEntered::created>(),
                  wire::Of<&msg::TeamEntered::name>(wire::Text{kMaxNameBytes, "team name"}),
@@ -762,6 +813,7 @@ struct TeamRequestFailed {
 template <>
 struct Layout<msg::TeamRequestFailed> {
   static constexpr auto kTag = RelayMsg::TeamRequestFailed;
+  static constexpr auto kScope = wire::Scope::Link;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::TeamRequestFailed::request>(
                      wire::Enum<TeamRequest>{TeamRequest::Rejoin, "team request"}),
@@ -775,6 +827,7 @@ struct TeamLeft {};
 template <>
 struct Layout<msg::TeamLeft> {
   static constexpr auto kTag = RelayMsg::TeamLeft;
+  static constexpr auto kScope = wire::Scope::Link;
   static constexpr auto kFields = std::tuple<>{};
 };
 
@@ -786,6 +839,7 @@ struct MemberEntered {
 template <>
 struct Layout<msg::MemberEntered> {
   static constexpr auto kTag = RelayMsg::MemberEntered;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::MemberEntered::member>(wire::Nested<MemberLayout>{})};
 };
@@ -798,6 +852,7 @@ struct MemberLeft {
 template <>
 struct Layout<msg::MemberLeft> {
   static constexpr auto kTag = RelayMsg::MemberLeft;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields = std::tuple{wire::Of<&msg::MemberLeft::actor>()};
 };
 
@@ -809,6 +864,7 @@ struct MasterClientChanged {
 template <>
 struct Layout<msg::MasterClientChanged> {
   static constexpr auto kTag = RelayMsg::MasterClientChanged;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields = std::tuple{wire::Of<&msg::MasterClientChanged::actor>()};
 };
 
@@ -823,6 +879,7 @@ struct MemberUpdated {
 template <>
 struct Layout<msg::MemberUpdated> {
   static constexpr auto kTag = RelayMsg::MemberUpdated;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::MemberUpdated::actor>(), wire::Of<&msg::MemberUpdated::hasNickName>(),
                  wire::Of<&msg::MemberUpdated::nickName>(wire::Text{kMaxNameBytes, "nickname"}),
@@ -838,6 +895,7 @@ struct TeamFlagsChanged {
 template <>
 struct Layout<msg::TeamFlagsChanged> {
   static constexpr auto kTag = RelayMsg::TeamFlagsChanged;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::TeamFlagsChanged::open>(), wire::Of<&msg::TeamFlagsChanged::visible>()};
 };
@@ -853,6 +911,7 @@ struct RpcCall {
 template <>
 struct Layout<msg::RpcCall> {
   static constexpr auto kTag = RelayMsg::RpcCall;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::RpcCall::sender>(), wire::Of<&msg::RpcCall::viewId>(),
                  wire::Of<&msg::RpcCall::name>(wire::Text{kMaxNameBytes, "call name", true}),
@@ -867,6 +926,7 @@ struct ViewsSpawned {
 template <>
 struct Layout<msg::ViewsSpawned> {
   static constexpr auto kTag = RelayMsg::ViewsSpawned;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::ViewsSpawned::spawn>(wire::Nested<SpawnLayout>{})};
 };
@@ -880,6 +940,7 @@ struct ViewDespawned {
 template <>
 struct Layout<msg::ViewDespawned> {
   static constexpr auto kTag = RelayMsg::ViewDespawned;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::ViewDespawned::sender>(), wire::Of<&msg::ViewDespawned::viewId>()};
 };
@@ -896,6 +957,7 @@ struct PositionSynced {
 template <>
 struct Layout<msg::PositionSynced> {
   static constexpr auto kTag = RelayMsg::PositionSynced;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::PositionSynced::sender>(), wire::Of<&msg::PositionSynced::viewId>(),
                  wire::Of<&msg::PositionSynced::timeMs>(), wire::Of<&msg::PositionSynced::position>(),
@@ -916,6 +978,7 @@ struct Redirect {
 template <>
 struct Layout<msg::Redirect> {
   static constexpr auto kTag = RelayMsg::Redirect;
+  static constexpr auto kScope = wire::Scope::Link;
   static constexpr auto kFields = std::tuple{
       wire::Of<&msg::Redirect::request>(wire::Enum<TeamRequest>{TeamRequest::Rejoin, "team request"}),
       wire::Of<&msg::Redirect::host>(wire::Text{kMaxHostBytes, "host", true}),
@@ -933,6 +996,7 @@ struct VoiceFrom {
 template <>
 struct Layout<msg::VoiceFrom> {
   static constexpr auto kTag = RelayMsg::VoiceFrom;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::VoiceFrom::sender>(), wire::Of<&msg::VoiceFrom::sequence>(),
                  wire::Of<&msg::VoiceFrom::opus>(wire::ByteBlock{kMaxVoiceBytes, "voice frame", true})};
@@ -948,6 +1012,7 @@ struct MemberAway {
 template <>
 struct Layout<msg::MemberAway> {
   static constexpr auto kTag = RelayMsg::MemberAway;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields = std::tuple{wire::Of<&msg::MemberAway::actor>()};
 };
 
@@ -959,6 +1024,7 @@ struct MemberBack {
 template <>
 struct Layout<msg::MemberBack> {
   static constexpr auto kTag = RelayMsg::MemberBack;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields =
       std::tuple{wire::Of<&msg::MemberBack::member>(wire::Nested<MemberLayout>{})};
 };
@@ -973,6 +1039,7 @@ struct SharedStateFrom {
 template <>
 struct Layout<msg::SharedStateFrom> {
   static constexpr auto kTag = RelayMsg::SharedStateFrom;
+  static constexpr auto kScope = wire::Scope::Team;
   static constexpr auto kFields = std::tuple{
       wire::Of<&msg::SharedStateFrom::sender>(),
       wire::Of<&msg::SharedStateFrom::state>(wire::ByteBlock{kMaxSharedStateBytes, "shared state"})};

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/core/Enet.h"
+#include "net/core/RelayService.h"
 #include "net/core/Wire.h"
 
 namespace sv::net {
