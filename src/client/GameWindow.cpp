@@ -13,9 +13,9 @@
 #include "engine/KeyValueStore.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/persistence/KeyBindings.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/scene/WindowsManager.h"
 #include "game/voice/VoiceInput.h"
 
 namespace sv::client {

@@ -2,7 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/Registry.h"
-#include "game/composition/Utils.h"
+#include "game/core/Utils.h"
 #include "game/lobby/TeamReconnect.h"
 #include "game/persistence/SaveWarning.h"
 #include "game/voice/Captions.h"
@@ -16,6 +16,7 @@ void RegisterGame(App& app) {
   app.sceneLoaded().AddListener([](Scene&) { Utils::InitUtils(); });
   ComponentRegistry& r = app.registry();
   net::RegisterNetComponents(r);
+  RegisterSceneComponents(r);
   RegisterCompositionComponents(r);
   RegisterPersistenceComponents(r);
   RegisterGhostComponents(r);

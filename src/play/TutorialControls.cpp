@@ -1,7 +1,6 @@
 #include "play/TutorialControls.h"
 
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
@@ -9,6 +8,7 @@
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tutorial/TutorialController.h"
 #include "play/Aim.h"
 #include "play/Tap.h"

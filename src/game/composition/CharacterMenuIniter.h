@@ -5,10 +5,10 @@
 
 #include "engine/Object.h"
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -2,9 +2,9 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
-#include "game/composition/SceneLoader.h"
 #include "game/composition/StartScreenIniter.h"
-#include "game/composition/Utils.h"
+#include "game/core/Utils.h"
+#include "game/scene/SceneLoader.h"
 
 namespace sv::game {
 

@@ -6,7 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
 #include "game/ads/AdManager.h"
-#include "game/composition/MissionSeed.h"
+#include "game/core/MissionSeed.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/ghost/GhostSync.h"

@@ -4,12 +4,12 @@
 
 #include "engine/App.h"
 #include "game/ads/AdManager.h"
-#include "game/composition/ContentLoader.h"
-#include "game/composition/MissionSeed.h"
-#include "game/composition/SceneLoader.h"
+#include "game/core/MissionSeed.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"
 #include "game/lobby/TeamReconnect.h"
+#include "game/scene/ContentLoader.h"
+#include "game/scene/SceneLoader.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {

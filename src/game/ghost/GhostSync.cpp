@@ -7,7 +7,6 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/audio/AudioManager.h"
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostView.h"
@@ -18,6 +17,7 @@
 #include "game/interactables/LightSwitcher.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tools/ToolItem.h"
 #include "net/NetworkClient.h"
 

@@ -1,8 +1,8 @@
 #include "game/interactables/LeaveGame.h"
 
 #include "engine/App.h"
-#include "game/composition/WindowsManager.h"
 #include "game/interactables/InteractionSound.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -1,4 +1,4 @@
-#include "game/Registration.h"
+#include "game/core/Registration.h"
 #include "engine/Registry.h"
 #include "game/interactables/CustomLightmapData.h"
 #include "game/interactables/Door.h"

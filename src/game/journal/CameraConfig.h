@@ -7,10 +7,10 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
 #include "game/journal/ConfigWheel.h"
 #include "game/journal/GameDataCollector.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

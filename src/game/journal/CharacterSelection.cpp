@@ -1,7 +1,7 @@
 #include "game/journal/CharacterSelection.h"
 
 #include "engine/App.h"
-#include "game/composition/SceneLoader.h"
+#include "game/scene/SceneLoader.h"
 
 namespace sv::game {
 

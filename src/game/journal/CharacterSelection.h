@@ -8,10 +8,10 @@
 
 #include "engine/Routine.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/journal/TasksManager.h"
 #include "game/loot/ObjectsInfoGenerator.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

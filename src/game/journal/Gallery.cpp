@@ -1,8 +1,8 @@
 #include "game/journal/Gallery.h"
 
 #include "engine/audio/AudioSource.h"
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/GhostSync.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

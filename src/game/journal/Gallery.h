@@ -13,10 +13,10 @@
 #include "engine/Resources.h"
 #include "engine/image/Texture.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tools/PhotoCamera.h"
 
 namespace sv::game {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/App.h"
-#include "game/composition/SceneLoader.h"
 #include "game/ghost/GhostSync.h"
 #include "game/interactables/LeaveGame.h"
 #include "game/loot/ItemCart.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/scene/SceneLoader.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {

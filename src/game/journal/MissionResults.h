@@ -12,11 +12,11 @@
 
 #include "engine/Resources.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/GhostSync.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

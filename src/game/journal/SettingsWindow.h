@@ -8,10 +8,10 @@
 #include <any>
 
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
 #include "game/journal/SwapIcon.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

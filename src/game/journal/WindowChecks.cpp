@@ -3,13 +3,13 @@
 #include <functional>
 
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
 #include "game/ghost/GhostProfileList.h"
 #include "game/journal/CameraConfig.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"
 #include "game/journal/MissionResults.h"
 #include "game/lobby/ReconnectWindow.h"
+#include "game/scene/Window.h"
 
 namespace sv::game {
 

@@ -1,7 +1,7 @@
 #include "game/lobby/LeaveWindow.h"
 
 #include "engine/App.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 
 namespace sv::game {
 

@@ -4,10 +4,10 @@
 #include <any>
 
 #include "engine/ui/UI.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/TeamHubPresenter.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

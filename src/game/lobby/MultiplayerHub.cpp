@@ -4,9 +4,9 @@
 
 #include "engine/App.h"
 #include "game/bots/BotHost.h"
-#include "game/composition/ContentLoader.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
-#include "game/composition/WindowsManager.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
+#include "game/scene/ContentLoader.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

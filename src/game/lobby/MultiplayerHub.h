@@ -11,15 +11,15 @@
 
 #include "engine/Resources.h"
 #include "engine/ui/UI.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/PlayersRoom.h"
 #include "game/lobby/RoomVisibilityTicker.h"
 #include "game/lobby/TeamConnecter.h"
 #include "game/lobby/TeamHubPresenter.h"
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

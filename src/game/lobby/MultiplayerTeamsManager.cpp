@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "engine/App.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
-#include "game/composition/SceneLoader.h"
-#include "game/composition/WindowsManager.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/TeamCode.h"
+#include "game/scene/SceneLoader.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "engine/ui/UI.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/RoomVisibilityTicker.h"
 #include "game/lobby/TeamConnecter.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

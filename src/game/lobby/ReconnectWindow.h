@@ -5,8 +5,8 @@
 #include <any>
 
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

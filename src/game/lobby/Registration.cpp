@@ -1,7 +1,8 @@
-#include "game/Registration.h"
+#include "game/core/Registration.h"
 #include "engine/Registry.h"
 #include "game/lobby/LeaveWindow.h"
 #include "game/lobby/MultiplayerHub.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/PlayersRoom.h"
@@ -20,6 +21,7 @@ void RegisterLobbyComponents(ComponentRegistry& r) {
   r.Add<PlayersRoom>();
   r.Add<MultiplayerTeamsManager>();
   r.Add<MultiplayerHub>();
+  r.Add<MultiplayerStartScreenIniter>();
   r.Add<LeaveWindow>();
   r.Add<ReconnectWindow>();
 }

@@ -1,8 +1,8 @@
 #include "game/lobby/TeamHubPresenter.h"
 
 #include "engine/App.h"
-#include "game/composition/MissionSeed.h"
-#include "game/composition/SceneLoader.h"
+#include "game/core/MissionSeed.h"
+#include "game/scene/SceneLoader.h"
 
 namespace sv::game {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "game/composition/SceneLoader.h"
-#include "game/composition/Window.h"
-#include "game/composition/WindowsManager.h"
+#include "game/scene/SceneLoader.h"
+#include "game/scene/Window.h"
+#include "game/scene/WindowsManager.h"
 #include "net/NetworkClient.h"
 #include "net/core/Types.h"
 

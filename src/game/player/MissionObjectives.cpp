@@ -4,7 +4,6 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
-#include "game/composition/SceneLoader.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
@@ -13,6 +12,7 @@
 #include "game/loot/WeightedItem.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/scene/SceneLoader.h"
 #include "game/tools/EMFReader.h"
 #include "game/tools/Termometr.h"
 

@@ -4,9 +4,9 @@
 
 #include "engine/App.h"
 #include "engine/physics/Physics.h"
-#include "game/composition/WindowsManager.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/Joystick.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

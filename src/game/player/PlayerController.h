@@ -8,9 +8,9 @@
 #include "engine/Object.h"
 #include "engine/Reflect.h"
 #include "engine/physics/CharacterController.h"
-#include "game/composition/WindowsManager.h"
 #include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

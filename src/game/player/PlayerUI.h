@@ -13,8 +13,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/Camera.h"
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/core/Injector.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -4,12 +4,12 @@
 
 #include "engine/render/Renderer.h"
 #include "game/audio/AudioManager.h"
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
 #include "game/journal/GameDataCollector.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tools/PhotoJpeg.h"
 #include "game/tools/ToolParts.h"
 

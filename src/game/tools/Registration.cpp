@@ -1,4 +1,4 @@
-#include "game/Registration.h"
+#include "game/core/Registration.h"
 #include "engine/Registry.h"
 #include "game/tools/Consumables.h"
 #include "game/tools/EMFReader.h"

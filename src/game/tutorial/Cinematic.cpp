@@ -4,7 +4,6 @@
 
 #include "engine/App.h"
 #include "engine/navigation/NavMeshAgent.h"
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
@@ -14,6 +13,7 @@
 #include "game/journal/PlayerUIController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/tutorial/TutorialCursor.h"
 

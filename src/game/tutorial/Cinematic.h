@@ -13,10 +13,10 @@
 #include "engine/Routine.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/core/Injector.h"
 #include "game/ghost/Ghost.h"
 #include "game/journal/PlayerUIController.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tutorial/TutorialController.h"
 
 namespace sv::game {

@@ -1,4 +1,4 @@
-#include "game/Registration.h"
+#include "game/core/Registration.h"
 #include "engine/Registry.h"
 #include "game/tutorial/Cinematic.h"
 #include "game/tutorial/TutorialController.h"

@@ -20,9 +20,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/core/Injector.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tutorial/TutorialQueue.h"
 
 namespace sv::game {

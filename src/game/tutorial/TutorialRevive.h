@@ -3,10 +3,10 @@
 // spawn point with the camera in hand and its photos emptied, and replays the attack.
 #pragma once
 
-#include "game/composition/Window.h"
 #include "game/ghost/Ghost.h"
 #include "game/journal/PlayerUIController.h"
 #include "game/player/Inventory.h"
+#include "game/scene/Window.h"
 
 namespace sv::game {
 

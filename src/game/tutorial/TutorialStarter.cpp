@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/App.h"
-#include "game/composition/SceneLoader.h"
-#include "game/composition/WindowsManager.h"
 #include "game/lobby/NetworkInitializer.h"
+#include "game/scene/SceneLoader.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -6,9 +6,9 @@
 #include "engine/image/Texture.h"
 #include "game/ads/AdManager.h"
 #include "game/composition/FlowDevice.h"
-#include "game/composition/SceneLoader.h"
 #include "game/composition/StartScreenIniter.h"
-#include "game/composition/WindowsManager.h"
+#include "game/scene/SceneLoader.h"
+#include "game/scene/WindowsManager.h"
 #include "support/ContentServer.h"
 
 namespace sv::game {

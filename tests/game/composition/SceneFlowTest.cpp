@@ -4,9 +4,9 @@
 #include "engine/camera/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/FlowDevice.h"
-#include "game/composition/MultiplayerStartScreenIniter.h"
 #include "game/composition/StartScreenIniter.h"
 #include "game/journal/CharacterSelection.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/NetworkInitializer.h"
 
 namespace sv::game {

@@ -6,7 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Utils.h"
+#include "game/core/Utils.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkView.h"
 #include "net/Registration.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/composition/WindowsManager.h"
 #include "game/ghost/HouseMission.h"
 #include "game/interactables/HouseFixture.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "LobbyFixture.h"
-#include "game/composition/ContentLoader.h"
 #include "game/composition/LocationIniter.h"
 #include "game/lobby/LeaveWindow.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/scene/ContentLoader.h"
 #include "support/ContentServer.h"
 #include "support/TempContent.h"
 

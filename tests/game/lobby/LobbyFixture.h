@@ -15,10 +15,10 @@
 #include "engine/App.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
-#include "game/composition/WindowsManager.h"
 #include "game/lobby/MultiplayerHub.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/WindowsManager.h"
 #include "net/NetworkClient.h"
 #include "net/core/Hub.h"
 

@@ -12,11 +12,11 @@
 #include "game/agreement/Agreement.h"
 #include "game/bots/BotHost.h"
 #include "game/composition/LocationIniter.h"
-#include "game/composition/MissionSeed.h"
-#include "game/composition/SceneLoader.h"
+#include "game/core/MissionSeed.h"
 #include "game/lobby/LeaveWindow.h"
 #include "game/lobby/PlayersRoom.h"
 #include "game/lobby/TeamCode.h"
+#include "game/scene/SceneLoader.h"
 #include "net/core/Types.h"
 
 namespace sv::game::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LocationFixture.h"
-#include "game/composition/WindowsManager.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game::test {
 namespace {

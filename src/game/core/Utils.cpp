@@ -1,4 +1,4 @@
-#include "game/composition/Utils.h"
+#include "game/core/Utils.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "game/composition/MultiplayerStartScreenIniter.h"
+#include "game/lobby/MultiplayerStartScreenIniter.h"
 
 #include "engine/App.h"
 #include "engine/audio/AudioSource.h"

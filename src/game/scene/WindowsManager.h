@@ -6,9 +6,9 @@
 
 #include "engine/Object.h"
 #include "engine/ui/UI.h"
-#include "game/composition/Window.h"
 #include "game/core/Injector.h"
 #include "game/core/WindowType.h"
+#include "game/scene/Window.h"
 
 namespace sv::game {
 

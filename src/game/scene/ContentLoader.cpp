@@ -1,4 +1,4 @@
-#include "game/composition/ContentLoader.h"
+#include "game/scene/ContentLoader.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/content/WebDownload.h"
-#include "game/composition/SceneLoader.h"
+#include "game/scene/SceneLoader.h"
 
 namespace sv::game {
 

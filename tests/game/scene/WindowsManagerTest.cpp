@@ -1,4 +1,4 @@
-#include "game/composition/WindowsManager.h"
+#include "game/scene/WindowsManager.h"
 
 #include <gtest/gtest.h>
 

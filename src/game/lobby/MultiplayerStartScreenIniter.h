@@ -8,10 +8,10 @@
 
 #include "engine/Object.h"
 #include "engine/ui/UI.h"
-#include "game/composition/WindowsManager.h"
 #include "game/core/Injector.h"
 #include "game/lobby/PlayersRoom.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/WindowsManager.h"
 
 namespace sv::game {
 

@@ -1,9 +1,9 @@
-#include "game/composition/SceneLoader.h"
+#include "game/scene/SceneLoader.h"
 
 #include <filesystem>
 
 #include "engine/ui/UI.h"
-#include "game/composition/ContentLoader.h"
+#include "game/scene/ContentLoader.h"
 
 namespace sv::game {
 

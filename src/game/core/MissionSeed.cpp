@@ -1,4 +1,4 @@
-#include "game/composition/MissionSeed.h"
+#include "game/core/MissionSeed.h"
 
 #include "engine/Random.h"
 

@@ -1,0 +1,16 @@
+#include "game/core/Registration.h"
+#include "engine/Registry.h"
+#include "game/scene/ContentLoader.h"
+#include "game/scene/WindowsManager.h"
+
+namespace sv::game {
+
+void RegisterSceneComponents(ComponentRegistry& r) {
+  r.Add<Window>();
+  r.Add<PromptWindow>();
+  r.Add<WindowsManager>();
+  r.Add<LoadingScreen>();
+  r.Add<ContentLoader>();
+}
+
+}  // namespace sv::game
