@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "engine/EventBus.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -96,6 +97,8 @@ class App {
   ComponentRegistry& registry() { return *registry_; }
   Input& input() { return input_; }
   RoutineScheduler& routines() { return routines_; }
+  // What happened in the game on this device, told where it happened (see EventBus).
+  EventBus& events() { return events_; }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int w, int h) {
@@ -230,6 +233,7 @@ class App {
   Log log_;
   Random random_;
   Input input_;
+  EventBus events_;  // before the scenes: components still raise while they are torn down
   std::unique_ptr<ComponentRegistry> registry_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<KeyValueStore> store_;
