@@ -322,10 +322,11 @@ int TakeScreenshot(const Options& o, std::ostream& err) {
   }
   Register(app);
   OverrideRelay(app, o);
-  if (!client::InstallOffscreenRendering(app)) {
+  if (!client::OffscreenRenderingAvailable()) {
     err << "shadowvorn: no OpenGL 3.3 to draw the screenshot with\n";
     return 5;
   }
+  client::InstallOffscreenRendering(app);
   play::BotCrew crew(app, Crew(o, [](App& bot) { client::InstallOffscreenRendering(bot); }));
   crew.FollowFrames();
   std::string error;

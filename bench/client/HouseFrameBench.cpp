@@ -11,6 +11,7 @@
 //   BM_GameLogic    the fixed step alone (no drawing), as in a headless run. Reports logic_ms (target 1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -52,6 +53,25 @@ bool IntoTheHall(App& app, benchmark::State& state) {
   return true;
 }
 
+// Frames as the window runs them; besides the rate, the slowest frame (worst_ms) and how many took over
+// 50 ms (slow), where a pipeline that is never flushed shows as stalls.
+void Frames(benchmark::State& state, client::GameWindow& window, App& app) {
+  double worst = 0;
+  int64_t slow = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    window.PumpEvents();
+    window.Frame(app.time().fixedStep);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    worst = std::max(worst, ms);
+    slow += ms > 50 ? 1 : 0;
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["worst_ms"] = worst;
+  state.counters["slow"] = static_cast<double>(slow);
+}
+
 void BM_HouseFrame(benchmark::State& state) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   auto app = HouseDevice();
@@ -62,12 +82,7 @@ void BM_HouseFrame(benchmark::State& state) {
     return;
   }
   if (!IntoTheHall(*app, state)) return;
-  for (auto _ : state) {
-    window.PumpEvents();
-    window.Frame(app->time().fixedStep);
-  }
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  Frames(state, window, *app);
 }
 BENCHMARK(BM_HouseFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
@@ -94,14 +109,15 @@ void BM_HeldToolFrame(benchmark::State& state) {
   app->RunFor(0.5);
   hand->UseTool();
   app->RunFor(0.5);
-  for (auto _ : state) {
-    window.PumpEvents();
-    window.Frame(app->time().fixedStep);
-  }
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  Frames(state, window, *app);
 }
-BENCHMARK(BM_HeldToolFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_HeldToolFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 void BM_GameLogic(benchmark::State& state) {
   auto app = HouseDevice();

@@ -8,34 +8,42 @@
 
 namespace sv::client {
 
-OffscreenRenderBackend::OffscreenRenderBackend(App& app) {
-  if (OffscreenContext::Acquire()) drawer_ = std::make_unique<GLDrawer>(app);
-}
+OffscreenRenderBackend::OffscreenRenderBackend(App& app) : app_(app) {}
 
 OffscreenRenderBackend::~OffscreenRenderBackend() {
   if (drawer_ && OffscreenContext::Acquire()) drawer_.reset();
 }
 
+GLDrawer* OffscreenRenderBackend::Drawer() {
+  if (failed_) return nullptr;
+  std::string error;
+  if (!OffscreenContext::Acquire(&error)) {
+    failed_ = true;
+    app_.log().Warning("No OpenGL 3.3 for pictures: " + error + "; photos and screenshots stay blank");
+    return nullptr;
+  }
+  if (!drawer_) drawer_ = std::make_unique<GLDrawer>(app_);
+  return drawer_.get();
+}
+
 bool OffscreenRenderBackend::RenderToImage(const FrameDescription& frame, const Component& camera,
                                            Texture& target) {
   auto* cam = dynamic_cast<const Camera*>(&camera);
-  if (!drawer_ || !cam || !OffscreenContext::Acquire()) return false;
-  return drawer_->RenderImage(frame, cam, target);
+  GLDrawer* drawer = cam ? Drawer() : nullptr;
+  return drawer && drawer->RenderImage(frame, cam, target);
 }
 
 bool OffscreenRenderBackend::RenderScreen(const FrameDescription& frame, Texture& target) {
-  if (!drawer_ || !OffscreenContext::Acquire()) return false;
-  return drawer_->RenderImage(frame, nullptr, target);
+  GLDrawer* drawer = Drawer();
+  return drawer && drawer->RenderImage(frame, nullptr, target);
 }
 
-bool InstallOffscreenRendering(App& app) {
-  std::string error;
-  if (!OffscreenContext::Acquire(&error)) {
-    app.log().Warning("No OpenGL 3.3 for pictures: " + error + "; photos and screenshots stay blank");
-    return false;
-  }
+void InstallOffscreenRendering(App& app) {
   Renderer::Of(app).SetBackend(std::make_unique<OffscreenRenderBackend>(app));
-  return true;
+}
+
+bool OffscreenRenderingAvailable(std::string* error) {
+  return OffscreenContext::Acquire(error) != nullptr;
 }
 
 bool TakeScreenshot(App& app, Texture& target) {

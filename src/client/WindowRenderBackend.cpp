@@ -1,6 +1,7 @@
 #include "client/WindowRenderBackend.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include "client/GLDrawer.h"
 #include "engine/camera/Camera.h"
@@ -12,6 +13,7 @@ WindowRenderBackend::WindowRenderBackend(App& app, SDL_Window* window, void* con
 
 WindowRenderBackend::~WindowRenderBackend() {
   MakeCurrent();
+  if (lastFrame_) glDeleteSync(static_cast<GLsync>(lastFrame_));
   drawer_.reset();
 }
 
@@ -27,7 +29,22 @@ void WindowRenderBackend::RenderFrame(const FrameDescription& frame) {
   if (w <= 0 || h <= 0) return;  // minimised
   drawer_->DrawScreen(frame, w, h, 0);
   SDL_GL_SwapWindow(window_);
+  Pace();
   ++presented_;
+}
+
+void WindowRenderBackend::Pace() {
+  // A swap need not wait for anything: SDL's off-screen driver (and a compositor without vsync) returns
+  // at once, and a software OpenGL then queues frame after frame until its own queue is full, which
+  // froze the game for seconds and then made every few frames slow. Waiting here for the frame before
+  // this one keeps one frame in flight, as a swap chain does, while the game steps the next.
+  if (lastFrame_) {
+    constexpr GLuint64 kPatience = 2'000'000'000;  // nanoseconds: a lost context must not hang the game
+    glClientWaitSync(static_cast<GLsync>(lastFrame_), GL_SYNC_FLUSH_COMMANDS_BIT, kPatience);
+    glDeleteSync(static_cast<GLsync>(lastFrame_));
+  }
+  lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
 }
 
 bool WindowRenderBackend::RenderToImage(const FrameDescription& frame, const Component& camera,

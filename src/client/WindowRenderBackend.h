@@ -32,11 +32,14 @@ class WindowRenderBackend : public RenderBackend {
 
  private:
   void MakeCurrent();
+  // Holds the drawing at most one frame ahead of what the OpenGL has finished.
+  void Pace();
   SDL_Window* window_;
   void* context_;
   std::unique_ptr<GLDrawer> drawer_;
   int64_t presented_ = 0;
   bool presenting_ = true;
+  void* lastFrame_ = nullptr;  // the fence after the last presented frame (a GLsync)
 };
 
 }  // namespace sv::client

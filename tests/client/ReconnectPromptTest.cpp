@@ -123,7 +123,8 @@ class ReconnectPrompt : public ::testing::Test {
     game::RegisterGame(*d.app);
     if (desktop) {
       PreparePlayersDevice(*d.app);
-      ASSERT_TRUE(InstallOffscreenRendering(*d.app));
+      ASSERT_TRUE(OffscreenRenderingAvailable());
+      InstallOffscreenRendering(*d.app);
     }
     game::SaveManager(*d.app).SetPlayerData({name, desktop ? 1 : 0, game::Difficulty::Easy, "Male", false},
                                             true);

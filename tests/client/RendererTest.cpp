@@ -44,7 +44,8 @@ Mean MeanOf(const Texture& t, int x0, int y0, int x1, int y1) {
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallOffscreenRendering(app)) << "this machine has no off-screen OpenGL";
+    ASSERT_TRUE(OffscreenRenderingAvailable()) << "this machine has no off-screen OpenGL";
+    InstallOffscreenRendering(app);
     GameObject& camObj = app.CreateObject("Camera");
     camera = &camObj.AddComponent<Camera>();
     camObj.transform().SetPosition({0, 0, -3});

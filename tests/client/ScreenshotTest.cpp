@@ -58,7 +58,8 @@ class ScreenshotTest : public ::testing::Test {
     app = std::make_unique<App>(cfg);
     net::RegisterNetComponents(app->registry());
     game::RegisterGame(*app);
-    ASSERT_TRUE(InstallOffscreenRendering(*app));
+    ASSERT_TRUE(OffscreenRenderingAvailable());
+    InstallOffscreenRendering(*app);
   }
   void TearDown() override {
     if (HasFailure())

@@ -19,7 +19,8 @@ using namespace sv::client::test;
 class UIDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallOffscreenRendering(app));
+    ASSERT_TRUE(OffscreenRenderingAvailable());
+    InstallOffscreenRendering(app);
     canvas = &app.CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<RectTransform>();
