@@ -10,7 +10,7 @@ PACKAGES=(
   libopenal-dev libasound2-dev libgl-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   libepoxy-dev fonts-dejavu-core libtinygltf-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
-  sox espeak-ng python3 bc
+  sox espeak-ng python3 python3-pil bc
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libopus-dev
   redis-server libhiredis-dev
 )

@@ -1,5 +1,5 @@
 // The location "ShadowVORN" against the rules the game relies on: every check names what is wrong, so a
-// failing run says which room, door or point to fix in scripts/make-house.py.
+// failing run says which room, door or point to fix in scripts/content/house.py.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Builds the four hunters' skins as figures of primitives, and their materials.
 
 Writes, under content/:
@@ -9,10 +8,9 @@ Run it again after changing the table below; the output depends on nothing but t
 metres; a figure stands on its origin facing +z, about 1.8 m tall.
 """
 
-import json
-import os
+from . import common
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+ROOT = common.CONTENT
 
 # Name, voice label (names the folder of phrase sounds), jacket, trousers, skin, hair.
 HUNTERS = [
@@ -60,12 +58,7 @@ def skin(name, sex):
     }
 
 
-def write(relative, data):
-    path = os.path.join(ROOT, relative)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=2)
-        f.write("\n")
+write = common.writer(ROOT, indent=2)
 
 
 def main():
@@ -74,6 +67,3 @@ def main():
         for slot, color in (("jacket", jacket), ("trousers", trousers), ("skin", skin_tone), ("hair", hair)):
             write(f"Materials/Skins/{name}_{slot}.asset.json", material(color))
 
-
-if __name__ == "__main__":
-    main()

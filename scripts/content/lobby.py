@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Writes the lobby's templates, byte for byte the same on every run: the teams window, the team hub
 window, the leave window (content/Windows), the players' room and the floating name label
 (content/Prefabs) and the spot materials (content/Materials/Lobby).
@@ -6,14 +5,12 @@ window, the leave window (content/Windows), the players' room and the floating n
 Window rectangles are laid out in fractions of their parent (anchors), so one layout serves the desktop's
 1280 x 720 and a phone's wide screen alike; fixed pixels are used only for small margins. The hub's panel
 keeps to the screen's edges so the room's avatars stay in view in the middle.
-Run from anywhere: python3 scripts/make-lobby.py
+Run from anywhere: scripts/make-content.py lobby
 """
-import json
-import pathlib
+from . import common
+from .uilayout import button, image, node, rect, text
 
-from uilayout import button, image, node, rect, text
-
-CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
+CONTENT = common.CONTENT
 
 PANEL = [0.08, 0.08, 0.1, 0.96]
 STRIP = [0.08, 0.08, 0.1, 0.85]
@@ -40,10 +37,7 @@ def ticker(name, box, caption, id, ticked):
                 ])
 
 
-def write(relative, tree):
-    path = CONTENT / relative
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps(tree, indent=1) + "\n")
+write = common.writer(CONTENT)
 
 
 def teams_window():
@@ -160,6 +154,3 @@ def main():
         write("Materials/Lobby/Spot" + skin + ".asset.json",
               {"type": "Material", "fields": {"shader": "Standard", "color": colour}})
 
-
-if __name__ == "__main__":
-    main()

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Builds the house's loot and the cart that it is sold from.
 
 Writes, under content/:
@@ -19,10 +18,9 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import meshlib  # noqa: E402
+from . import common, meshlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+ROOT = common.CONTENT
 
 # Plain loot: file name, name shown, weight (kg), price ($), size (m), material. Knock thresholds are
 # the defaults (5 m/s harmless, 10 m/s knocks it out of the hand, $0.1 per m/s above 5) unless given.
@@ -469,16 +467,7 @@ SOUNDS = {
 # ---- output ----
 
 
-def write(relative, data):
-    path = os.path.join(ROOT, relative)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if isinstance(data, bytes):
-        with open(path, "wb") as f:
-            f.write(data)
-    else:
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(data, f, indent=1)
-            f.write("\n")
+write = common.writer(ROOT)
 
 
 def main():
@@ -496,6 +485,3 @@ def main():
     for name, make in SOUNDS.items():
         write(f"LootSounds/{name}.wav", make())
 
-
-if __name__ == "__main__":
-    main()

@@ -1,24 +1,11 @@
-#!/usr/bin/env python3
 """Draws the advert creatives that the content server's advert folder serves (content-server/ads).
 
 One folder per unit id: ad.json (which picture, the countdown before the close button, the reward) and
 creative.png. The test unit ids of the advertising SDK get the same kind of creatives as the game's own
 units, so test adverts look like real ones. The output is the same byte for byte on every run."""
-import json
 import os
-import struct
-import sys
-import zlib
 
-
-def png(width, height, pixel):
-    raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+from . import common
 
 
 def banner(x, y):
@@ -49,15 +36,15 @@ UNITS = {
 }
 
 
-def main(out):
+def main(out=common.CONTENT_SERVER / "ads"):
     for unit, (kind, countdown, amount, reward_type) in sorted(UNITS.items()):
         folder = os.path.join(out, unit)
         os.makedirs(folder, exist_ok=True)
         if kind == "banner":
-            picture = png(320, 50, banner)
+            picture = common.png(320, 50, banner)
         else:
             accent = (200, 160, 60) if kind == "rewarded" else (120, 140, 200)
-            picture = png(400, 600, full_screen(accent))
+            picture = common.png(400, 600, full_screen(accent))
         with open(os.path.join(folder, "creative.png"), "wb") as f:
             f.write(picture)
         desc = {"picture": "creative.png", "countdownSeconds": countdown}
@@ -65,9 +52,5 @@ def main(out):
             desc["rewardAmount"] = amount
             desc["rewardType"] = reward_type
         with open(os.path.join(folder, "ad.json"), "w") as f:
-            f.write(json.dumps(desc, indent=1, sort_keys=True) + "\n")
+            f.write(common.json_text(desc, sort_keys=True))
 
-
-if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content-server", "ads"))

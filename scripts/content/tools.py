@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Builds the eight tool templates and their models.
 
 Writes, under content/:
@@ -21,10 +20,9 @@ import json
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import meshlib  # noqa: E402
+from . import common, meshlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+ROOT = common.CONTENT
 
 BODY_MATERIAL = "Materials/Tools/Body"
 # Lit parts: name, colour, glow.
@@ -311,12 +309,7 @@ def uv_lamp():
 # ---- output ----
 
 
-def write(relative, data):
-    path = os.path.join(ROOT, relative)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+write = common.writer(ROOT)
 
 
 def main():
@@ -340,6 +333,3 @@ def main():
         write(f"Materials/Tools/{name}.asset.json", {"type": "Material", "fields": {
             "shader": "Standard", "color": color, "emissionColor": glow, "keywords": ["_EMISSION"]}})
 
-
-if __name__ == "__main__":
-    main()

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Draws the settings window's sound icons and the tutorial's pointer (content/UI/Icons) with nothing but
 the standard library.
 
@@ -8,23 +7,12 @@ shows on white walls and on black ones.
 The output is the same byte for byte on every run (zlib at a fixed level, no timestamps)."""
 import math
 import os
-import struct
-import sys
-import zlib
+
+from . import common
 
 SIZE = 64
 WHITE = (235, 235, 240, 255)
 RED = (220, 60, 60, 255)
-
-
-def png(pixels):
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def canvas():
@@ -93,7 +81,7 @@ def pointer(img):
         rect(img, int(x0), int(y0), int(x1), int(y1), light)
 
 
-def main(out):
+def main(out=common.CONTENT / "UI" / "Icons"):
     os.makedirs(out, exist_ok=True)
     for name, draw, off in [("MusicOn", note, False), ("MusicOff", note, True), ("SoundOn", speaker, False),
                             ("SoundOff", speaker, True)]:
@@ -102,13 +90,9 @@ def main(out):
         if off:
             crossed(img)
         with open(os.path.join(out, name + ".png"), "wb") as f:
-            f.write(png(img))
+            f.write(common.png_rows(img))
     img = canvas()
     pointer(img)
     with open(os.path.join(out, "Pointer.png"), "wb") as f:
-        f.write(png(img))
+        f.write(common.png_rows(img))
 
-
-if __name__ == "__main__":
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "UI", "Icons"))

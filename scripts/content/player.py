@@ -1,5 +1,4 @@
-#!/usr/bin/env python3
-"""Builds the player's template and its phrase button (the loot is make-loot.py's).
+"""Builds the player's template and its phrase button (the loot is loot.py's).
 
 Writes, under content/:
   Prefabs/Player.prefab.json        the networked player: mover, head with camera and lights, hand, HUD
@@ -7,16 +6,15 @@ Writes, under content/:
   Animations/PhrasePanel.asset.json the phrase panel's slide ("Switch" moves it in or out)
   Animations/PlayerSkin.asset.json  an avatar's body: walking, holding a tool, falling dead
 
-The eight tool templates and their models are make-tools.py's.
+The eight tool templates and their models are tools.py's.
 
 Run it again after changing the tables below; the output depends on nothing but this file. Units are
 metres and pixels (the HUD is laid out for a 1920 x 1080 screen, anchored to its corners).
 """
 
-import json
-import os
+from . import common
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+ROOT = common.CONTENT
 
 # ---- the player ----
 
@@ -282,12 +280,7 @@ def player_skin_animation():
                        "transitions": [{"trigger": "Death", "to": "Death"}]}}
 
 
-def write(relative, data):
-    path = os.path.join(ROOT, relative)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+write = common.writer(ROOT)
 
 
 def main():
@@ -296,6 +289,3 @@ def main():
     write("Animations/PhrasePanel.asset.json", phrase_panel_animation())
     write("Animations/PlayerSkin.asset.json", player_skin_animation())
 
-
-if __name__ == "__main__":
-    main()

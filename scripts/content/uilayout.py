@@ -1,5 +1,5 @@
-"""The UI tree's building blocks for the scripts that write window templates (make-windows.py,
-make-lobby.py): rectangles in fractions of the parent, objects with components, pictures, labels and
+"""The UI tree's building blocks for the scripts that write window templates (windows.py,
+lobby.py): rectangles in fractions of the parent, objects with components, pictures, labels and
 buttons, in the content files' own form."""
 
 BUTTON = [0.22, 0.22, 0.28, 1]

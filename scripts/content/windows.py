@@ -1,20 +1,15 @@
-#!/usr/bin/env python3
 """Writes the journal's, the settings' and the mission end's window templates and the question after a
 dropped link to the team under content/Windows (and the parts they copy per line under content/Windows/Parts), byte for
 byte the same on every run.
 
 Every rectangle is laid out in fractions of its parent (anchors), never in fixed pixels, so one layout
 serves the desktop's 1280 x 720 and a phone's wide screen alike; fixed pixels are used only for small
-margins. Run from anywhere: python3 scripts/make-windows.py
+margins. Run from anywhere: scripts/make-content.py windows
 """
-import json
-import pathlib
-import struct
-import zlib
+from . import common
+from .uilayout import BUTTON, button, image, node, rect, text
 
-from uilayout import BUTTON, button, image, node, rect, text
-
-CONTENT = pathlib.Path(__file__).resolve().parent.parent / "content"
+CONTENT = common.CONTENT
 ROOT = CONTENT / "Windows"
 
 PANEL = [0.08, 0.08, 0.1, 0.96]
@@ -32,10 +27,7 @@ def window(name, component, children):
     return node(name, rect(0, 0, 1, 1), component, children=children)
 
 
-def write(relative, tree):
-    path = ROOT / relative
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps(tree, indent=1) + "\n")
+write = common.writer(ROOT)
 
 
 # ---- the journal ----
@@ -438,17 +430,6 @@ TINTS = {
 }
 
 
-def png(pixels):
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", PICTURE, PICTURE, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(
-        b"IEND", b"")
-
-
 def ghost_outline(color):
     background = (18, 18, 22, 255)
     eye = (10, 10, 12, 255)
@@ -472,7 +453,7 @@ def main():
     pictures = CONTENT / "UI" / "Ghosts"
     pictures.mkdir(parents=True, exist_ok=True)
     for name, tint in TINTS.items():
-        (pictures / (name + ".png")).write_bytes(png(ghost_outline(tint)))
+        (pictures / (name + ".png")).write_bytes(common.png_rows(ghost_outline(tint)))
     write("Dashboard.prefab.json", dashboard())
     write("Parts/EvidenceSlot.prefab.json", slot("EvidenceSlot"))
     write("Parts/GhostSlot.prefab.json", slot("GhostSlot"))
@@ -485,6 +466,3 @@ def main():
     write("ReconnectToTeam.prefab.json", reconnect_to_team())
     write("SettingsWindow.prefab.json", settings_window())
 
-
-if __name__ == "__main__":
-    main()
