@@ -60,7 +60,6 @@ play::CrewOptions Crew(const Options& o, std::function<void(App&)> pictures) {
   play::CrewOptions crew;
   crew.device.content = o.content;
   crew.device.prepareApp = std::move(pictures);
-  crew.readBotLine = runner::BotLines(o.content, net::kMaxMembers);
   return crew;
 }
 

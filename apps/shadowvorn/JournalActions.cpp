@@ -29,44 +29,49 @@ T* Open(App& app) {
 
 }  // namespace
 
-JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
-                                std::string& error) {
+JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::string>& args,
+                                play::Action& a, std::string& error) {
   if (verb != "journal" && verb != "camera" && verb != "gallery" && verb != "results")
     return JournalParse::NotJournal;
-  a.kind = ActionKind::Journal;
   auto fail = [&](std::string why) {
     error = std::move(why);
     return JournalParse::Error;
   };
+  auto ok = [&](play::Action action) {
+    a = std::move(action);
+    return JournalParse::Ok;
+  };
   std::string sub = args.empty() ? "" : args[0];
   std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
-  a.target = verb + " " + sub;
-  a.argument = Join(rest);
+  std::string argument = Join(rest);
   if (verb == "journal") {
-    if ((sub == "open" || sub == "close" || sub == "clear") && rest.empty()) return JournalParse::Ok;
+    if (rest.empty() && sub == "open") return ok(play::OpenJournal{});
+    if (rest.empty() && sub == "close") return ok(play::CloseJournal{});
+    if (rest.empty() && sub == "clear") return ok(play::ClearKind{});
     if (sub == "mark" || sub == "unmark") {
       game::EvidenceType e;
       if (rest.size() == 1 && EnumFromName(rest[0], e) && e != game::EvidenceType::None)
-        return JournalParse::Ok;
+        return ok(play::MarkEvidence{e, sub == "mark"});
       return fail("journal " + sub +
                   " expects an evidence: EMFReader, TempBelowZero, HandPrints, Sign or Radio");
     }
-    if (sub == "choose" && !rest.empty()) return JournalParse::Ok;
+    if (sub == "choose" && !rest.empty()) return ok(play::ChooseKind{argument});
     return fail("journal expects open, close, mark EVIDENCE, unmark EVIDENCE, choose KIND or clear");
   }
   if (verb == "camera") {
-    if (sub == "close" && rest.empty()) return JournalParse::Ok;
+    if (sub == "close" && rest.empty()) return ok(play::CloseWindow{play::JournalWindow::Camera});
     double v = 0;
-    const char* end = a.argument.data() + a.argument.size();
-    auto [p, ec] = std::from_chars(a.argument.data(), end, v);
+    const char* end = argument.data() + argument.size();
+    auto [p, ec] = std::from_chars(argument.data(), end, v);
     if ((sub == "amplitude" || sub == "frequency") && rest.size() == 1 && ec == std::errc() && p == end &&
-        std::isfinite(v)) {
-      a.seconds = v;  // the value to dial
-      return JournalParse::Ok;
-    }
+        std::isfinite(v))
+      return ok(play::DialCamera{
+          sub == "amplitude" ? play::CameraWheel::Amplitude : play::CameraWheel::Frequency, v});
     return fail("camera expects amplitude VALUE, frequency VALUE or close");
   }
-  if (sub == "close" && rest.empty()) return JournalParse::Ok;
+  if (sub == "close" && rest.empty())
+    return ok(
+        play::CloseWindow{verb == "gallery" ? play::JournalWindow::Gallery : play::JournalWindow::Results});
   return fail(verb + " expects close");
 }
 

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
 #include "engine/App.h"
+#include "play/Actions.h"
 
 namespace sv::runner {
 
 enum class JournalParse { NotJournal, Ok, Error };
 
-// Reads a journal verb into `a` (kind Journal, target "VERB SUB", argument). NotJournal for other verbs.
-JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
-                                std::string& error);
+// Reads a journal verb into `a`. NotJournal for other verbs.
+JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::string>& args,
+                                play::Action& a, std::string& error);
 
 // Watches one member's windows and reports, once each: the journal record when the journal closes
 // ("journal"), the gallery's count when it opens ("gallery"), the results' lines when they open

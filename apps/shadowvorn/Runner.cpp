@@ -27,7 +27,6 @@
 #include "game/Registration.h"
 #include "game/agreement/Agreement.h"
 #include "game/audio/AudioManager.h"
-#include "game/bots/BotHunter.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
@@ -63,6 +62,8 @@
 #include "net/core/Hub.h"
 #include "net/core/Types.h"
 #include "play/BotCrew.h"
+#include "play/BotHunter.h"
+#include "play/BotLines.h"
 #include "play/LobbyControls.h"
 #include "play/LootNames.h"
 #include "play/Member.h"
@@ -82,7 +83,6 @@ using play::InTeamsWindow;
 using play::LocalPlayer;
 using play::Member;
 using play::MemberSetup;
-using play::PointJson;
 using play::TapButton;
 
 // What the event log has reported of one member so far.
@@ -97,7 +97,8 @@ struct Seen : play::MemberNotes {
   JournalWatch journal;
   LobbyWatch lobby;
   TutorialWatch tutorial;
-  std::set<uint64_t> placedSeen;  // tools and loot already reported as placed
+  std::set<uint64_t> placedSeen;            // tools and loot already reported as placed
+  std::vector<const ScriptLine*> hubLines;  // played in the team hub before the first mission
 };
 
 Seen& SeenOf(Member& m) {
@@ -264,28 +265,6 @@ bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::str
   }
 }
 
-play::BotLineReader BotLines(const std::filesystem::path& contentRoot, int teamSize) {
-  auto names = std::make_shared<std::map<std::string, ScriptNames>>();  // by location
-  return [contentRoot, teamSize, names](const std::string& scene, int member, const std::string& line,
-                                        Action& out, std::string& error) {
-    auto it = names->find(scene);
-    if (it == names->end()) {
-      ScriptNames found;
-      CollectScriptNames(contentRoot, scene, found, error);
-      it = names->emplace(scene, std::move(found)).first;
-    }
-    Script one;
-    ScriptError bad;
-    if (!ParseScript("0 " + std::to_string(member) + " " + line + "\n", it->second, teamSize, one, bad) ||
-        one.actions.size() != 1) {
-      error = bad.message;
-      return false;
-    }
-    out = one.actions[0];
-    return true;
-  };
-}
-
 bool ProfileOpened(App& app, const std::filesystem::path& profile, std::string& line) {
   if (profile.empty() || !app.store().file().empty()) return true;
   // The device's log says why; playing on would lose everything the player does.
@@ -319,9 +298,7 @@ struct Runner::Impl {
 
   Impl(RunOptions o, std::ostream& l, std::ostream& e) : options(std::move(o)), log(l), errors(e) {
     player.run.playTime = [this](const Member&) { return PlayTime(); };
-    player.run.emit = [this](const Member& m, const std::string& event, json fields) {
-      Emit(m, event, std::move(fields));
-    };
+    player.run.reports = Reports();
     player.run.teamName = options.teamName;
     player.run.takeScreenshot = options.takeScreenshot;
   }
@@ -346,6 +323,38 @@ struct Runner::Impl {
     log << Line(j) << '\n';
     log.flush();
   }
+  // What the members' play comes to, in the event log.
+  play::PlayReports Reports() {
+    play::PlayReports r;
+    r.started = [this](const Member& m, const play::Line& l) {
+      json f = Describe(l.action);
+      f["line"] = l.line;
+      Emit(m, "action", std::move(f));
+    };
+    r.outcome = [this](const Member& m, int line, const play::Outcome& o) {
+      if (const auto* failed = std::get_if<play::Failed>(&o)) {
+        Emit(m, "action_failed", {{"line", line}, {"reason", failed->why}});
+      } else if (const auto* walked = std::get_if<play::Walked>(&o)) {
+        json done = {{"line", line},
+                     {"outcome", play::ToString(walked->end)},
+                     {"position", PointJson(walked->position)}};
+        if (walked->end == play::WalkEnd::Unreachable)
+          done["nearest"] = walked->nearest ? PointJson(*walked->nearest) : json(nullptr);
+        Emit(m, "walk_done", std::move(done));
+      } else if (const auto* shot = std::get_if<play::Pictured>(&o)) {
+        Emit(m, "screenshot", {{"line", line}, {"file", shot->file}});
+      }
+    };
+    r.door = [this](const Member& m, int line, const play::DoorStep& step) {
+      Emit(m, "action",
+           {{"line", line},
+            {"action", step.kind == play::DoorStep::Kind::Open ? "open_door" : "round_door"},
+            {"target", step.door}});
+    };
+    r.botTask = [this](const Member& m, const std::string& task) { Emit(m, "bot", {{"task", task}}); };
+    return r;
+  }
+
   int Fail(RunResult code, const std::string& message) {
     if (lostTeam && !endingLost) return EndLostTeam();
     errors << "shadowvorn: " << message << std::endl;
@@ -829,11 +838,9 @@ struct Runner::Impl {
 
   // Plays every member's lines from their first, from now; ends 1 s after the last.
   int Play() {
-    player.run.talk = std::make_shared<game::BotTeamTalk>();
+    player.run.talk = std::make_shared<play::BotTeamTalk>();
     mission = {};
-    for (auto& m : members) {
-      m->ResetLines();
-    }
+    for (auto& m : members) m->Restart();
     playStart = Now();
     EmitRun("play_started");
     double endAt = -1;
@@ -889,14 +896,19 @@ struct Runner::Impl {
     CrewOptions bots;
     bots.device = Setup(0);
     bots.device.profile.clear();  // the player's own profile is the first member's alone
-    bots.readBotLine = BotLines(options.content, net::kMaxMembers);
     bots.made = [this](Member& bot) {
       Attach(bot);
       SeenOf(bot).lobby.Attach(*bot.app,
                                [this, b = &bot](const std::string& e, json f) { Emit(*b, e, std::move(f)); });
     };
     bots.stepped = [this](Member& bot) { Observe(bot); };
-    bots.emit = [this](const Member& bot, const std::string& e, json f) { Emit(bot, e, std::move(f)); };
+    bots.reports = Reports();
+    bots.joined = [this](const Member& bot, const std::string& team) {
+      Emit(bot, "team_joined", {{"team", team}, {"actor", bot.client->LocalActorNumber()}});
+    };
+    bots.left = [this](const Member& bot, const std::string& why) {
+      Emit(bot, "bot_left", {{"reason", why}});
+    };
     crew = std::make_unique<BotCrew>(*first().app, std::move(bots));
     // The start screen's loading panel, then its Multiplayer button, as a player would.
     if (!StepUntil(
@@ -934,10 +946,10 @@ struct Runner::Impl {
     // What the members do in the hub before the first start, each from its own entering.
     for (auto& m : members) {
       double entered = Now();
-      for (const Action* a : m->hubLines) {
+      for (const ScriptLine* a : SeenOf(*m).hubLines) {
         double at = entered + a->time;
         StepUntil([&] { return Now() >= at; }, a->time + 1);
-        player.Start(*m, *a);
+        player.Start(*m, {a->line, a->action});
         StepAll();  // the tap lands in the next frame, before anyone may start
       }
     }
@@ -1034,25 +1046,25 @@ struct Runner::Impl {
     int count = relay() ? 1 : options.members;
     for (int i = 0; i < count; ++i)
       if (int r = AddMember(relay() ? options.as : i)) return r;
-    for (auto& m : members) m->isBot = m->index >= options.members - options.bots;
-    for (auto& a : script.actions)
-      for (auto& m : members) {
-        if (a.member >= 0 && a.member != m->index) continue;
-        if (a.kind == ActionKind::Hub)
-          m->hubLines.push_back(&a);
-        else if (!m->isBot)
-          m->lines.push_back(&a);
+    for (auto& m : members) {
+      if (m->index >= options.members - options.bots) {
+        m->lines = std::make_unique<play::BotLines>();
+        continue;
       }
+      std::vector<play::ScriptedLines::Timed> mine;
+      for (auto& a : script.actions)
+        if (a.member < 0 || a.member == m->index) {
+          if (std::holds_alternative<play::AddBots>(a.action))
+            SeenOf(*m).hubLines.push_back(&a);
+          else
+            mine.push_back({a.time, {a.line, a.action}});
+        }
+      m->lines = std::make_unique<play::ScriptedLines>(std::move(mine));
+    }
     for (auto& a : script.actions)
-      if (a.kind == ActionKind::Hub && options.lobby.empty())
+      if (std::holds_alternative<play::AddBots>(a.action) && options.lobby.empty())
         return Fail(kBadInput, "line " + std::to_string(a.line) +
                                    ": hub lines are played in the team hub, which only --lobby reaches");
-    if (options.bots > 0) {
-      std::string error;
-      ScriptNames names;
-      if (!CollectScriptNames(options.content, options.scene, names, error)) return Fail(kBadInput, error);
-      player.run.readBotLine = BotLines(options.content, options.members);
-    }
     if (!options.lobby.empty()) return RunLobby();
     if (int r = Connect()) return r;
     if (int r = JoinTeam()) return r;

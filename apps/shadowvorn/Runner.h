@@ -16,7 +16,6 @@
 #include "Script.h"
 #include "game/core/Difficulty.h"
 #include "net/core/Hub.h"
-#include "play/Member.h"
 
 namespace sv {
 class App;
@@ -86,9 +85,6 @@ enum RunResult : int {
 // templates it places, the tools, the loot, "ghost", and the buttons of the player's HUD.
 bool CollectScriptNames(const std::filesystem::path& contentRoot, const std::string& scene, ScriptNames& out,
                         std::string& error);
-
-// Reads a bot's lines as one-line scripts of that location, for a team of `teamSize`.
-play::BotLineReader BotLines(const std::filesystem::path& contentRoot, int teamSize);
 
 // Whether the device opened the profile file it was given (`profile` empty: none was asked for); false with
 // the line that stops the game rather than let it play unsaved.

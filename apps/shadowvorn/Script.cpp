@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <variant>
 
 namespace sv::runner {
+
+using nlohmann::json;
 
 namespace {
 
@@ -81,6 +84,124 @@ int Script::HighestMember() const {
   return highest;
 }
 
+json PointJson(Vector3 v) {
+  auto mm = [](float c) { return std::round(static_cast<double>(c) * 1000) / 1000; };
+  return json::array({mm(v.x), mm(v.y), mm(v.z)});
+}
+
+namespace {
+
+// A value as short as it can be written and read back the same ("25", "40.5").
+std::string Shortest(double v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+struct Described {
+  const char* verb;
+  std::string target;
+  std::string argument;
+  std::optional<Vector3> point;
+};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+Described Describing(const play::Action& action) {
+  using namespace play;
+  return std::visit(
+      Overloaded{
+          [](const Walk& a) {
+            return Described{"walk", a.to, "", a.point};
+          },
+          [](const Look& a) {
+            return Described{"look", a.at};
+          },
+          [](const Key& a) {
+            return Described{"key", a.key == KeyCode::F ? "F" : "Q"};
+          },
+          [](const Take& a) {
+            return Described{"take", a.object};
+          },
+          [](const Toss& a) {
+            return Described{"toss", a.at, "", a.point};
+          },
+          [](const Use&) { return Described{"use"}; },
+          [](const Drop&) { return Described{"drop"}; },
+          [](const Press& a) {
+            return Described{"press", a.button};
+          },
+          [](const Say& a) {
+            return Described{"say", EnumName(a.phrase)};
+          },
+          [](const SayAudio& a) {
+            return Described{"say-audio", a.file};
+          },
+          [](const Wait&) { return Described{"wait"}; },
+          [](const OpenJournal&) {
+            return Described{"journal", "journal open"};
+          },
+          [](const CloseJournal&) {
+            return Described{"journal", "journal close"};
+          },
+          [](const MarkEvidence& a) {
+            return Described{"journal", a.mark ? "journal mark" : "journal unmark", EnumName(a.evidence)};
+          },
+          [](const ChooseKind& a) {
+            return Described{"journal", "journal choose", a.kind};
+          },
+          [](const ClearKind&) {
+            return Described{"journal", "journal clear"};
+          },
+          [](const DialCamera& a) {
+            return Described{"journal",
+                             a.wheel == CameraWheel::Amplitude ? "camera amplitude" : "camera frequency",
+                             Shortest(a.value)};
+          },
+          [](const CloseWindow& a) {
+            return Described{"journal", a.window == JournalWindow::Camera    ? "camera close"
+                                        : a.window == JournalWindow::Gallery ? "gallery close"
+                                                                             : "results close"};
+          },
+          [](const CloseTutorialWindow& a) {
+            return Described{"tutorial", "tutorial close", a.window};
+          },
+          [](const AwaitTutorialStage& a) {
+            return Described{"tutorial", "tutorial stage", std::to_string(a.stage)};
+          },
+          [](const PhotographGhost&) {
+            return Described{"tutorial", "tutorial photograph"};
+          },
+          [](const AddBots&) {
+            return Described{"hub", "add-bots"};
+          },
+          [](const Screenshot& a) {
+            return Described{"screenshot", a.file};
+          },
+      },
+      action);
+}
+
+}  // namespace
+
+const char* Verb(const play::Action& action) {
+  return Describing(action).verb;
+}
+
+json Describe(const play::Action& action) {
+  Described d = Describing(action);
+  json f = {{"action", d.verb}};
+  if (!d.target.empty()) f["target"] = d.target;
+  if (!d.argument.empty()) f["argument"] = d.argument;
+  if (d.point) f["point"] = PointJson(*d.point);
+  return f;
+}
+
 std::string ScriptLocation(const std::string& text) {
   std::istringstream in(text);
   std::string raw;
@@ -116,7 +237,7 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       continue;
     }
     if (w.size() < 3) return fail("expected TIME WHO ACTION [ARGUMENTS], got " + Quoted(raw));
-    Action a;
+    ScriptLine a;
     a.line = lineNo;
     if (!Number(w[0], a.time) || a.time < 0)
       return fail("expected a time in seconds (0 or more) first, got " + Quoted(w[0]));
@@ -141,83 +262,81 @@ bool ParseScript(const std::string& text, const ScriptNames& names, int members,
       return false;
     };
     if (verb == "walk") {
-      a.kind = ActionKind::Walk;
+      play::Walk walk;
       if (args.size() == 3) {
         float x, y, z;
         if (!Coordinate(args[0], x) || !Coordinate(args[1], y) || !Coordinate(args[2], z))
           return fail("walk expects X Y Z (three numbers a float can hold) or an object name");
-        a.point = Vector3(x, y, z);
+        walk.point = Vector3(x, y, z);
       } else if (args.size() == 1) {
         if (!object(args[0])) return false;
-        a.target = args[0];
+        walk.to = args[0];
       } else {
         return fail("walk expects X Y Z (three numbers) or an object name");
       }
+      a.action = walk;
     } else if (verb == "look") {
-      a.kind = ActionKind::Look;
       if (args.size() != 1) return fail("look expects one object name");
       if (!object(args[0])) return false;
-      a.target = args[0];
+      a.action = play::Look{args[0]};
     } else if (verb == "press") {
-      a.kind = ActionKind::Press;
       if (args.size() != 1) return fail("press expects one HUD button name");
       if (!names.buttons.count(args[0]))
         return fail("no HUD button named " + Quoted(args[0]) + "; expected one of " + Join(names.buttons));
-      a.target = args[0];
+      a.action = play::Press{args[0]};
     } else if (verb == "key") {
-      a.kind = ActionKind::Key;
       if (args.size() != 1 || (args[0] != "F" && args[0] != "Q")) return fail("key expects F or Q");
-      a.target = args[0];
+      a.action = play::Key{args[0] == "F" ? KeyCode::F : KeyCode::Q};
     } else if (verb == "say") {
-      a.kind = ActionKind::Say;
-      if (args.empty() || (args[0] != "GiveMeASign" && args[0] != "AreYouAngry"))
+      game::Phrase phrase;
+      if (args.empty() || !EnumFromName(args[0], phrase))
         return fail("say expects a phrase: GiveMeASign or AreYouAngry");
-      a.target = args[0];
+      play::Say say{phrase};
       if (args.size() == 3 && args[1] == "until" && args[2] == "hunt")
-        a.untilHunt = true;
+        say.untilHunt = true;
       else if (args.size() != 1)
         return fail("say expects a phrase, optionally followed by \"until hunt\"");
+      a.action = say;
     } else if (verb == "say-audio") {
-      a.kind = ActionKind::SayAudio;
       if (args.size() != 1) return fail("say-audio expects one WAV file");
-      a.target = args[0];
+      a.action = play::SayAudio{args[0]};
     } else if (verb == "wait") {
-      a.kind = ActionKind::Wait;
+      play::Wait wait;
       if (args.size() != 1) return fail("wait expects a number of seconds or \"hunt\"");
       if (args[0] == "hunt")
-        a.untilHunt = true;
-      else if (!Number(args[0], a.seconds) || a.seconds < 0)
+        wait.untilHunt = true;
+      else if (!Number(args[0], wait.seconds) || wait.seconds < 0)
         return fail("wait expects a number of seconds (0 or more) or \"hunt\", got " + Quoted(args[0]));
+      a.action = wait;
     } else if (verb == "use" || verb == "drop") {
-      a.kind = verb == "use" ? ActionKind::Use : ActionKind::Drop;
       if (!args.empty()) return fail(verb + " takes no arguments: it acts on the held tool");
+      a.action = verb == "use" ? play::Action(play::Use{}) : play::Action(play::Drop{});
     } else if (verb == "take") {
-      a.kind = ActionKind::Take;
       if (args.size() != 1) return fail("take expects one object name");
       if (!object(args[0])) return false;
-      a.target = args[0];
+      a.action = play::Take{args[0]};
     } else if (verb == "toss") {
-      a.kind = ActionKind::Toss;
+      play::Toss toss;
       double x, y, z;
       if (args.size() == 3 && Number(args[0], x) && Number(args[1], y) && Number(args[2], z)) {
-        a.point = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        toss.point = Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
       } else if (args.size() == 1) {
         if (!object(args[0])) return false;
-        a.target = args[0];
+        toss.at = args[0];
       } else {
         return fail("toss expects X Y Z (three numbers) or an object name");
       }
+      a.action = toss;
     } else if (verb == "screenshot") {
-      a.kind = ActionKind::Screenshot;
       if (args.size() != 1) return fail("screenshot expects one file name (a .png to write)");
-      a.target = args[0];
+      a.action = play::Screenshot{args[0]};
     } else if (verb == "hub") {
-      a.kind = ActionKind::Hub;
       if (args.size() != 1 || args[0] != "add-bots") return fail("hub expects add-bots");
-      a.target = args[0];
-    } else if (std::string why; ParseJournalAction(verb, args, a, why) != JournalParse::NotJournal) {
+      a.action = play::AddBots{};
+    } else if (std::string why; ParseJournalAction(verb, args, a.action, why) != JournalParse::NotJournal) {
       if (!why.empty()) return fail(why);
-    } else if (std::string why; ParseTutorialAction(verb, args, a, why) != TutorialParse::NotTutorial) {
+    } else if (std::string why;
+               ParseTutorialAction(verb, args, a.action, why) != TutorialParse::NotTutorial) {
       if (!why.empty()) return fail(why);
     } else {
       return fail("unknown action " + Quoted(verb) +

@@ -25,13 +25,19 @@
 #include <string_view>
 #include <vector>
 
-#include "play/Action.h"
+#include <nlohmann/json.hpp>
+
+#include "play/Actions.h"
 
 namespace sv::runner {
 
-using play::Action;
-using play::ActionKind;
-using play::ToString;
+// One line of a script: who plays it, when, and what.
+struct ScriptLine {
+  int line = 0;     // 1-based line of the script file
+  double time = 0;  // seconds of play
+  int member = -1;  // -1: every member
+  play::Action action;
+};
 
 // The names a script may use, known before the run: the location's objects, the HUD's buttons.
 struct ScriptNames {
@@ -46,8 +52,8 @@ struct ScriptError {
 };
 
 struct Script {
-  std::vector<Action> actions;  // in file order
-  std::string location;         // from a "location NAME" line before the first action; empty: none
+  std::vector<ScriptLine> actions;  // in file order
+  std::string location;             // from a "location NAME" line before the first action; empty: none
   // The highest member index the script names (-1 when it only says "all").
   int HighestMember() const;
 };
@@ -60,6 +66,14 @@ std::string ScriptLocation(const std::string& text);
 // naming a member outside the team is an error too.
 bool ParseScript(const std::string& text, const ScriptNames& names, int members, Script& out,
                  ScriptError& error);
+
+// How the event log names an action, as the script would write it: its verb ("walk", "journal"...), and
+// where it has them, its "target" ("EMFReader", "journal mark"), "argument" ("Sign") and "point".
+const char* Verb(const play::Action& action);
+nlohmann::json Describe(const play::Action& action);
+
+// A point in the event log: metres to the millimetre.
+nlohmann::json PointJson(Vector3 v);
 
 // A text from a script or the command line, quoted for an error message: at most `limit` bytes (cut at a
 // character boundary, with "..." after), control bytes shown as '?', so a huge or binary line cannot

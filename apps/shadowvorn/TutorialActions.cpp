@@ -21,25 +21,22 @@ game::TutorialController* Controller(App& app) {
 
 }  // namespace
 
-TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
-                                  std::string& error) {
+TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std::string>& args,
+                                  play::Action& a, std::string& error) {
   if (verb != "tutorial") return TutorialParse::NotTutorial;
-  a.kind = ActionKind::Tutorial;
   auto fail = [&](std::string why) {
     error = std::move(why);
     return TutorialParse::Error;
   };
   const char* usage = "tutorial expects close WINDOW, stage N or photograph";
   if (args.empty()) return fail(usage);
-  a.target = "tutorial " + args[0];
   if (args[0] == "close") {
-    if (args.size() != 2)
-      return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
-    for (const char* w : play::kTutorialWindows)
-      if (args[1] == w) {
-        a.argument = args[1];
-        return TutorialParse::Ok;
-      }
+    if (args.size() == 2)
+      for (const char* w : play::kTutorialWindows)
+        if (args[1] == w) {
+          a = play::CloseTutorialWindow{args[1]};
+          return TutorialParse::Ok;
+        }
     return fail("tutorial close expects a window: Welcome, Hide, TakeThePicture or TutorialRevive");
   }
   if (args[0] == "stage") {
@@ -48,11 +45,13 @@ TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std
         std::from_chars(args[1].data(), args[1].data() + args[1].size(), n).ec != std::errc() || n < 0 ||
         n > 19)
       return fail("tutorial stage expects a stage number from 0 to 19");
-    a.argument = args[1];
-    a.seconds = n;
+    a = play::AwaitTutorialStage{n};
     return TutorialParse::Ok;
   }
-  if (args[0] == "photograph" && args.size() == 1) return TutorialParse::Ok;
+  if (args[0] == "photograph" && args.size() == 1) {
+    a = play::PhotographGhost{};
+    return TutorialParse::Ok;
+  }
   return fail(usage);
 }
 

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
 #include "engine/App.h"
+#include "play/Actions.h"
 
 namespace sv::runner {
 
 enum class TutorialParse { NotTutorial, Ok, Error };
 
-TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std::string>& args, Action& a,
-                                  std::string& error);
+TutorialParse ParseTutorialAction(const std::string& verb, const std::vector<std::string>& args,
+                                  play::Action& a, std::string& error);
 
 class TutorialWatch {
  public:

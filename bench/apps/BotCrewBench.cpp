@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "Runner.h"
 #include "engine/App.h"
 #include "game/Registration.h"
 #include "game/composition/GameIniter.h"
@@ -44,9 +43,7 @@ class LeaderWithBots {
     net::ConnectSettings& s = a.Service<net::NetworkClient>().settings();
     s.carrier = net::Carrier::Hub;
     s.hub = &hub_;
-    play::CrewOptions crew;
-    crew.readBotLine = runner::BotLines({}, net::kMaxMembers);
-    crew_ = std::make_unique<play::BotCrew>(a, std::move(crew));
+    crew_ = std::make_unique<play::BotCrew>(a);
     crew_->FollowFrames();
     game::GameIniter::InitGame(a);
     ok_ = Until([&] {

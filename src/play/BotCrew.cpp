@@ -12,11 +12,10 @@
 #include "game/lobby/RelayAddress.h"
 #include "game/persistence/SaveManager.h"
 #include "net/NetworkClient.h"
+#include "play/BotLines.h"
 #include "play/LobbyControls.h"
 
 namespace sv::play {
-
-using nlohmann::json;
 
 namespace {
 constexpr const char* kLog = "BotCrew: ";
@@ -28,10 +27,7 @@ BotCrew::BotCrew(App& leader, CrewOptions options) : leader_(leader), options_(s
       if (b->member.get() == &m) return Clock(m) - b->playStart;
     return 0.0;
   };
-  player_.run.emit = [this](const Member& m, const std::string& event, json fields) {
-    if (options_.emit) options_.emit(m, event, std::move(fields));
-  };
-  player_.run.readBotLine = options_.readBotLine;
+  player_.run.reports = options_.reports;
   auto& host = leader_.Service<game::BotHost>();
   host.add = [this](const std::string& code, int count) { return Add(code, count); };
   host.arriving = [this] { return arriving(); };
@@ -95,7 +91,6 @@ int BotCrew::Add(const std::string& teamCode, int count) {
     bot->member = MakeMember(setup);
     bot->code = teamCode;
     Member& m = *bot->member;
-    m.isBot = true;
     // A skin nobody in the team wears yet, where one is left.
     std::set<int32_t> worn;
     for (const net::Member& other : leaderClient.Members())
@@ -108,7 +103,7 @@ int BotCrew::Add(const std::string& teamCode, int count) {
       }
     // Bots take the first seats among themselves, so that the crew carries the EMF reader in and keeps
     // the journal whoever else is in the team.
-    m.seat = static_cast<int>(bots_.size());
+    m.lines = std::make_unique<BotLines>(static_cast<int>(bots_.size()));
     // The same service as the leader's: its carrier, and for the relay the address the leader used.
     const net::ConnectSettings& from = leaderClient.settings();
     net::ConnectSettings& to = m.client->settings();
@@ -132,7 +127,7 @@ void BotCrew::Enter(Bot& bot, Stage stage) {
 
 void BotCrew::Leave(Bot& bot, const std::string& why) {
   Member& m = *bot.member;
-  if (options_.emit) options_.emit(m, "bot_left", {{"reason", why}});
+  if (options_.left) options_.left(m, why);
   leader_.log().Info(std::string(kLog) + MemberNickName(m.index) + " leaves: " + why);
   m.client->Disconnect();
   bot.stage = Stage::Gone;
@@ -192,8 +187,7 @@ void BotCrew::Advance(Bot& bot) {
       return;
     case Stage::Joining:
       if (InTeamHub(app) && m.client->InTeam()) {
-        if (options_.emit)
-          options_.emit(m, "team_joined", {{"team", bot.code}, {"actor", m.client->LocalActorNumber()}});
+        if (options_.joined) options_.joined(m, bot.code);
         return Enter(bot, Stage::Hub);
       }
       if (auto* teams = app.FindObjectOfType<game::MultiplayerTeamsManager>())
@@ -217,9 +211,9 @@ void BotCrew::Advance(Bot& bot) {
       // The first of the crew to reach a mission opens its notes; the others share them.
       bool anyPlaying = false;
       for (auto& b : bots_) anyPlaying = anyPlaying || b->stage == Stage::Playing;
-      if (!anyPlaying) player_.run.talk = std::make_shared<game::BotTeamTalk>();
+      if (!anyPlaying) player_.run.talk = std::make_shared<BotTeamTalk>();
       player_.run.teamName = bot.code;
-      m.ResetLines();
+      m.Restart();
       bot.playStart = Clock(m);
       return Enter(bot, Stage::Playing);
     }

@@ -1,15 +1,14 @@
 // The leader's bot hunters: extra headless members in the leader's process, each with its own App and
 // network client, that join the leader's team by its code through their own start screen and teams
 // window, as any joiner does, over the same relay (or in-process hub) as the leader. In a mission each
-// plays with a BotHunter through the member machinery the runner uses (Member.h); bots of one crew share
-// what they find (one BotTeamTalk a mission). The owner steps them once per frame of the leader's device,
-// on its fixed clock: the desktop game at the end of each of the leader's frames (FollowFrames), the
+// plays with a BotHunter (BotLines.h) through the member machinery the runner uses (Member.h); bots of one
+// crew share what they find (one BotTeamTalk a mission). The owner steps them once per frame of the leader's
+// device, on its fixed clock: the desktop game at the end of each of the leader's frames (FollowFrames), the
 // headless runner from its own loop (Step). They leave when the leader leaves the team or the crew goes.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,15 @@
 namespace sv::play {
 
 struct CrewOptions {
-  MemberSetup device;         // content, cache, difficulty, pictures; the index is each bot's spot
-  BotLineReader readBotLine;  // how the bots' lines are read
+  MemberSetup device;  // content, cache, difficulty, pictures; the index is each bot's spot
   // Runs on each bot's member as it is made (the runner writes what it does into its event log).
   std::function<void(Member&)> made;
   // Runs after each step of a bot's device.
   std::function<void(Member&)> stepped;
-  // What the bots do ("action", "bot", "team_joined", "bot_left"); nothing when empty.
-  std::function<void(const Member&, const std::string& event, nlohmann::json fields)> emit;
+  // What the bots do: their actions and tasks, and each bot's arrival in the team and its leaving.
+  PlayReports reports;
+  std::function<void(const Member&, const std::string& team)> joined;
+  std::function<void(const Member&, const std::string& why)> left;
   double joinSeconds = 60;       // seconds of a bot's clock to stand in the hub, or it gives up
   double leaderGoneSeconds = 3;  // seconds the leader may be out of the team (a rejoin) before bots go
 };

@@ -43,55 +43,89 @@ std::string DragWheel(game::ConfigWheel& wheel, float to) {
 
 }  // namespace
 
-std::string RunJournalAction(App& app, const Action& a) {
-  const std::string& what = a.target;
-  if (what == "journal open") {
-    GameObject* b = app.FindObject("DashboardButton", true);
-    return Tap(app, b ? b->GetComponent<Button>() : nullptr, "journal button");
+std::string Act(App& app, const OpenJournal&) {
+  GameObject* b = app.FindObject("DashboardButton", true);
+  return Tap(app, b ? b->GetComponent<Button>() : nullptr, "journal button");
+}
+
+std::string Act(App& app, const CloseWindow& a) {
+  switch (a.window) {
+    case JournalWindow::Gallery: {
+      auto* g = Open<game::Gallery>(app);
+      return g ? Tap(app, CloseButtonOf(*g), "gallery's close button") : "the gallery is not open";
+    }
+    case JournalWindow::Results: {
+      auto* r = Open<game::MissionResults>(app);
+      return r ? Tap(app, CloseButtonOf(*r), "results' close button") : "the results are not open";
+    }
+    case JournalWindow::Camera: {
+      auto* w = Open<game::CameraConfig>(app);
+      if (!w) return "the camera's tuning window is not open";
+      return Tap(app, CloseButtonOf(*w), "tuning window's close button");
+    }
   }
-  if (what == "gallery close") {
-    auto* g = Open<game::Gallery>(app);
-    return g ? Tap(app, CloseButtonOf(*g), "gallery's close button") : "the gallery is not open";
+  return "no such window";
+}
+
+std::string Act(App& app, const DialCamera& a) {
+  auto* w = Open<game::CameraConfig>(app);
+  if (!w) return "the camera's tuning window is not open";
+  game::ConfigWheel* wheel =
+      a.wheel == CameraWheel::Amplitude ? w->amplitudeWheel.Get() : w->frequencyWheel.Get();
+  return wheel ? DragWheel(*wheel, static_cast<float>(a.value)) : "the window has no such wheel";
+}
+
+namespace {
+
+// The journal's evidence page, or why it cannot be worked.
+game::TasksManager* EvidencePage(App& app, std::string& why) {
+  auto* d = Open<game::Dashboard>(app);
+  if (!d) {
+    why = "the journal is not open";
+    return nullptr;
   }
-  if (what == "results close") {
-    auto* r = Open<game::MissionResults>(app);
-    return r ? Tap(app, CloseButtonOf(*r), "results' close button") : "the results are not open";
-  }
-  if (what.starts_with("camera ")) {
-    auto* w = Open<game::CameraConfig>(app);
-    if (!w) return "the camera's tuning window is not open";
-    if (what == "camera close") return Tap(app, CloseButtonOf(*w), "tuning window's close button");
-    game::ConfigWheel* wheel = what == "camera amplitude" ? w->amplitudeWheel.Get() : w->frequencyWheel.Get();
-    return wheel ? DragWheel(*wheel, static_cast<float>(a.seconds)) : "the window has no such wheel";
-  }
+  if (!d->tasksManager) why = "the journal has no evidence page";
+  return d->tasksManager.Get();
+}
+
+}  // namespace
+
+std::string Act(App& app, const CloseJournal&) {
   auto* d = Open<game::Dashboard>(app);
   if (!d) return "the journal is not open";
-  game::TasksManager* tasks = d->tasksManager.Get();
-  if (what == "journal close") return Tap(app, d->closeButtonComponent(), "journal's close button");
-  if (!tasks) return "the journal has no evidence page";
-  if (what == "journal mark" || what == "journal unmark") {
-    game::EvidenceType e = game::EvidenceType::None;
-    EnumFromName(a.argument, e);
-    for (game::EvidenceSlot* s : tasks->evidenceSlots)
-      if (s->evidence == e)
-        return what == "journal mark" ? Tap(app, s->parts.unselectButton.Get(), "slot's mark")
-                                      : Tap(app, s->parts.selectButton.Get(), "slot's unmark");
-    return "no slot for " + a.argument;
-  }
-  if (what == "journal choose") {
-    for (game::GhostSlot* g : tasks->ghostSlots)
-      if (g->ghostName() == a.argument) {
-        if (g->blocked()) return "the kind \"" + a.argument + "\" is ruled out by the marked evidence";
-        return g->isSelected ? "" : Tap(app, g->parts.unselectButton.Get(), "kind's mark");
-      }
-    return "the journal offers no kind \"" + a.argument + "\"";
-  }
-  if (what == "journal clear") {
-    for (game::GhostSlot* g : tasks->ghostSlots)
-      if (g->isSelected) return Tap(app, g->parts.selectButton.Get(), "kind's unmark");
-    return "";
-  }
-  return "unknown journal action";
+  return Tap(app, d->closeButtonComponent(), "journal's close button");
+}
+
+std::string Act(App& app, const MarkEvidence& a) {
+  std::string why;
+  game::TasksManager* tasks = EvidencePage(app, why);
+  if (!tasks) return why;
+  for (game::EvidenceSlot* s : tasks->evidenceSlots)
+    if (s->evidence == a.evidence)
+      return a.mark ? Tap(app, s->parts.unselectButton.Get(), "slot's mark")
+                    : Tap(app, s->parts.selectButton.Get(), "slot's unmark");
+  return std::string("no slot for ") + EnumName(a.evidence);
+}
+
+std::string Act(App& app, const ChooseKind& a) {
+  std::string why;
+  game::TasksManager* tasks = EvidencePage(app, why);
+  if (!tasks) return why;
+  for (game::GhostSlot* g : tasks->ghostSlots)
+    if (g->ghostName() == a.kind) {
+      if (g->blocked()) return "the kind \"" + a.kind + "\" is ruled out by the marked evidence";
+      return g->isSelected ? "" : Tap(app, g->parts.unselectButton.Get(), "kind's mark");
+    }
+  return "the journal offers no kind \"" + a.kind + "\"";
+}
+
+std::string Act(App& app, const ClearKind&) {
+  std::string why;
+  game::TasksManager* tasks = EvidencePage(app, why);
+  if (!tasks) return why;
+  for (game::GhostSlot* g : tasks->ghostSlots)
+    if (g->isSelected) return Tap(app, g->parts.selectButton.Get(), "kind's unmark");
+  return "";
 }
 
 }  // namespace sv::play

@@ -1,81 +1,99 @@
 // One headless member of a team as the runner and the leader's bot crew play it: its device (an App with
-// its own network client, no window, no audio device) and the lines it works through (a script's or its
+// its own network client, no window, no audio device) and where its lines come from (a script's, or its
 // bot hunter's). MemberPlayer plays the lines through the controls a person uses: the stick, the look,
-// the F and Q keys, the HUD's buttons.
+// the F and Q keys, the HUD's buttons; an action that takes time runs as a control of its own (a walk,
+// a wait, a toss, a phrase said until a hunt) and reports its outcome when it ends.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/App.h"
-#include "engine/Ref.h"
-#include "engine/navigation/NavMesh.h"
 #include "game/agreement/Agreement.h"
-#include "game/bots/BotHunter.h"
 #include "game/core/Difficulty.h"
 #include "net/NetworkClient.h"
-#include "play/Action.h"
+#include "play/Actions.h"
 
 namespace sv::game {
-class Door;
 class PlayerBehaviour;
-}  // namespace sv::game
+}
 
 namespace sv::play {
+
+struct BotTeamTalk;
+struct Member;
+struct MemberRun;
+class MemberPlayer;
 
 // What the member's owner keeps beside it (the runner: what its event log has reported of it).
 struct MemberNotes {
   virtual ~MemberNotes() = default;
 };
 
+// Where a member's lines come from: a script's timed lines, or what its bot hunter decides.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Called when the member is free, before the lines due are taken (a bot decides here).
+  virtual void Refill(Member& /*m*/, const MemberRun& /*run*/, double /*time*/) {}
+  // The next line due at `time` (seconds of play), or none.
+  virtual std::optional<Line> Next(double time) = 0;
+  // Whether nothing is left to play this mission.
+  virtual bool Finished() const = 0;
+  // Once per frame after the member's step (a bot's player sees and hears).
+  virtual void Watch(Member& /*m*/, double /*time*/) {}
+  // A new mission: the lines from their first.
+  virtual void Restart() = 0;
+};
+
+// A script's lines for one member, each started at its time, or later while the one before still runs.
+class ScriptedLines : public LineSource {
+ public:
+  struct Timed {
+    double time = 0;  // seconds of play
+    Line line;
+  };
+  explicit ScriptedLines(std::vector<Timed> lines) : lines_(std::move(lines)) {}
+  std::optional<Line> Next(double time) override;
+  bool Finished() const override { return next_ >= lines_.size(); }
+  void Restart() override { next_ = 0; }
+
+ private:
+  std::vector<Timed> lines_;
+  size_t next_ = 0;
+};
+
+// An action under way: a walk, a wait, a toss about to leave the hand, a phrase said until a hunt.
+class Control {
+ public:
+  explicit Control(int line) : line(line) {}
+  virtual ~Control() = default;
+  // One frame of the action; false once it has ended (its outcome reported).
+  virtual bool Continue(MemberPlayer& player, Member& m) = 0;
+  const int line;
+};
+
 struct Member {
+  Member();
+  ~Member();
   int index = 0;  // the member's place in the team: a script's WHO, a bot's seat
   std::unique_ptr<App> app;
   net::NetworkClient* client = nullptr;
-  std::vector<const Action*> lines;
-  std::vector<const Action*> hubLines;  // played in the team hub before the first mission
-  size_t next = 0;
-  enum class Busy { None, Walk, Wait, Say, Toss, Until } busy = Busy::None;
-  std::function<bool()> until;  // Busy::Until: run once per frame, true when done
-  const Action* current = nullptr;
-  double busyUntil = 0;
-  NavMeshPath path;
-  size_t corner = 0;
-  Vector3 walkGoal;                    // the point the walk was asked for
-  std::optional<Vector3> walkNearest;  // a point off the mesh or cut off: the reachable point nearest it
-  Vector3 lastPosition;
-  double lastProgress = 0;
-  double walkDeadline = 0;
-  double nextSay = 0;
-  bool huntSeen = false;
-  bool setupDone = false;
-  std::set<uint64_t> doorsOpened;   // by this walk
-  std::set<uint64_t> doorsRounded;  // open doors whose leaves this walk went round
-  int keyLine = 0;                  // a key pressed before the last frame, whose effect is reported
-  // The door this walk last pressed F on, until it opens or the wait runs out.
-  Ref<game::Door> doorAsked;
-  double doorAskedUntil = 0;
+  std::unique_ptr<LineSource> lines;  // null: it plays nothing
+  std::unique_ptr<Control> running;   // the action under way; null: the member is free
+  bool huntSeen = false;              // a hunt began (the call that starts it reached this member)
+  bool setupDone = false;             // the location's set-up finished on this member
+  int keyLine = 0;                    // a key pressed before the last frame, whose effect is reported
   std::vector<game::AgreementPoint> agreement;  // this mission's points
-  // A bot member: its hunter, and the lines it has asked for (kept whole: a running line is pointed at).
-  bool isBot = false;
-  int seat = -1;  // the bot's seat (which tools it carries first, who keeps the journal); -1: its index
-  std::unique_ptr<game::BotHunter> bot;
-  std::deque<Action> botLines;
-  size_t botNext = 0;
-  int botLine = 0;
-  std::string botTask;
   std::unique_ptr<MemberNotes> notes;
 
-  // A new mission: the lines from their first, a new hunter for a bot.
-  void ResetLines();
+  // A new mission: the lines from their first, nothing under way.
+  void Restart();
 };
 
 // How a member's device is made.
@@ -106,21 +124,22 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup);
 // The member's own player in its location; null outside one.
 game::PlayerBehaviour* LocalPlayer(Member& m);
 
-// A point in the event log: metres to the millimetre.
-nlohmann::json PointJson(Vector3 v);
-
-// Reads one of a bot's lines, said in `scene` by the member of that index, as a script's line; false with
-// the reason when it is not one.
-using BotLineReader = std::function<bool(const std::string& scene, int member, const std::string& line,
-                                         Action& out, std::string& error)>;
+// What is told of a member's play, as it happens.
+struct PlayReports {
+  std::function<void(const Member&, const Line&)> started;  // before the action is tried
+  // What came of a line: once when it ends (Done, Failed, Walked, Pictured); a phrase said until a hunt
+  // also reports each refused press as it goes on.
+  std::function<void(const Member&, int line, const Outcome&)> outcome;
+  std::function<void(const Member&, int line, const DoorStep&)> door;   // a walk's own steps
+  std::function<void(const Member&, const std::string& task)> botTask;  // a bot took up a new task
+};
 
 // What a member's actions need from the run they are part of.
 struct MemberRun {
   std::function<double(const Member&)> playTime;  // seconds of play for the member's lines
-  std::function<void(const Member&, const std::string& event, nlohmann::json fields)> emit;
-  BotLineReader readBotLine;
-  std::string teamName;                     // seeds the bots' generators
-  std::shared_ptr<game::BotTeamTalk> talk;  // what the bots of this process tell each other
+  PlayReports reports;
+  std::string teamName;               // seeds the bots' generators
+  std::shared_ptr<BotTeamTalk> talk;  // what the bots of this process tell each other
   std::function<bool(App&, const std::string& file, std::string& error)> takeScreenshot;
 };
 
@@ -128,23 +147,25 @@ class MemberPlayer {
  public:
   MemberRun run;
 
-  // Starts the lines that are due (a bot's: what its hunter says now) and advances the running one.
+  // Starts the lines that are due (a bot's: what its hunter decides now) and advances the running one.
   void Act(Member& m);
   // Whether the member has nothing left to play this mission.
   bool Done(const Member& m) const;
   // Once per frame after the member's step: what a bot's player sees and hears now.
   void Watch(Member& m);
-  void Start(Member& m, const Action& a);
+  // Starts one line now, whatever its time.
+  void Start(Member& m, const Line& line);
+
+  double PlayTime(const Member& m) const { return run.playTime(m); }
+  void Report(const Member& m, int line, const Outcome& outcome) const {
+    if (run.reports.outcome) run.reports.outcome(m, line, outcome);
+  }
+  void Report(const Member& m, int line, const DoorStep& step) const {
+    if (run.reports.door) run.reports.door(m, line, step);
+  }
 
  private:
-  double PlayTime(const Member& m) const { return run.playTime(m); }
-  void Emit(const Member& m, const std::string& event, nlohmann::json fields = nlohmann::json::object()) {
-    if (run.emit) run.emit(m, event, std::move(fields));
-  }
   bool Continue(Member& m);
-  void Say(Member& m, game::PlayerBehaviour& p, const Action& a);
-  void AskBot(Member& m);
-  void ActBot(Member& m);
 };
 
 }  // namespace sv::play

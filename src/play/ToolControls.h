@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "play/Action.h"
+#include "play/Actions.h"
 
 namespace sv::game {
 class PlayerBehaviour;
@@ -11,7 +11,8 @@ class PlayerBehaviour;
 
 namespace sv::play {
 
-// Acts on the player's held tool (Use or Drop); an empty string when done, else why not.
-std::string ToolAction(game::PlayerBehaviour& player, ActionKind kind);
+// Act on the player's held tool; an empty string when done, else why not.
+std::string Act(game::PlayerBehaviour& player, const Use& a);
+std::string Act(game::PlayerBehaviour& player, const Drop& a);
 
 }  // namespace sv::play

@@ -32,10 +32,10 @@ std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string
     return {};
   }
   Ref<game::TutorialController> controller(c);
-  if (a.target == "tutorial close") {
+  if (const auto* close = std::get_if<CloseTutorialWindow>(&a)) {
     // Waits for the window (it may still be on its way, after a cinematic), then taps its close button.
     App* device = &app;
-    std::string name = a.argument;
+    std::string name = close->window;
     bool tapped = false;
     return [device, name, tapped]() mutable {
       if (tapped) return true;
@@ -52,11 +52,14 @@ std::function<bool()> StartTutorialAction(App& app, const Action& a, std::string
       return false;
     };
   }
-  if (a.target == "tutorial stage") {
-    int stage = static_cast<int>(a.seconds);
+  if (const auto* await = std::get_if<AwaitTutorialStage>(&a)) {
+    int stage = await->stage;
     return [controller, stage] { return !controller || controller->stage() >= stage; };
   }
-  // tutorial photograph
+  if (!std::holds_alternative<PhotographGhost>(a)) {
+    error = "not a tutorial action";
+    return {};
+  }
   App* device = &app;
   return [controller, device] {
     game::GhostSync* sync = device->FindObjectOfType<game::GhostSync>();

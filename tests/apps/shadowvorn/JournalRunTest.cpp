@@ -33,12 +33,26 @@ TEST(JournalScript, ReadsTheJournalVerbsAndNamesWhatIsWrong) {
   ScriptError e;
   ASSERT_TRUE(ParseScript(text, names, 1, s, e)) << e.ToString();
   ASSERT_EQ(s.actions.size(), 11u);
-  for (auto& a : s.actions) EXPECT_EQ(a.kind, ActionKind::Journal) << a.line;
-  EXPECT_EQ(s.actions[1].target, "journal mark");
-  EXPECT_EQ(s.actions[1].argument, "Sign");
-  EXPECT_EQ(s.actions[3].argument, "Lantern Child") << "a kind's name may hold spaces";
-  EXPECT_EQ(s.actions[7].target, "camera frequency");
-  EXPECT_DOUBLE_EQ(s.actions[7].seconds, 40.5);
+  // Each reads back as the event log names it: its verb, what it works and with what.
+  const char* targets[] = {"journal open",  "journal mark",  "journal unmark",   "journal choose",
+                           "journal clear", "journal close", "camera amplitude", "camera frequency",
+                           "camera close",  "gallery close", "results close"};
+  for (size_t i = 0; i < s.actions.size(); ++i) {
+    json said = Describe(s.actions[i].action);
+    EXPECT_EQ(said["action"], "journal") << s.actions[i].line;
+    EXPECT_EQ(said["target"], targets[i]) << s.actions[i].line;
+  }
+  EXPECT_EQ(std::get<play::MarkEvidence>(s.actions[1].action).evidence, game::EvidenceType::Sign);
+  EXPECT_TRUE(std::get<play::MarkEvidence>(s.actions[1].action).mark);
+  EXPECT_FALSE(std::get<play::MarkEvidence>(s.actions[2].action).mark);
+  EXPECT_EQ(std::get<play::ChooseKind>(s.actions[3].action).kind, "Lantern Child")
+      << "a kind's name may hold spaces";
+  EXPECT_EQ(Describe(s.actions[3].action)["argument"], "Lantern Child");
+  EXPECT_EQ(std::get<play::DialCamera>(s.actions[7].action).wheel, play::CameraWheel::Frequency);
+  EXPECT_DOUBLE_EQ(std::get<play::DialCamera>(s.actions[7].action).value, 40.5);
+  EXPECT_EQ(Describe(s.actions[6].action)["argument"], "25");
+  EXPECT_EQ(Describe(s.actions[7].action)["argument"], "40.5");
+  EXPECT_EQ(std::get<play::CloseWindow>(s.actions[10].action).window, play::JournalWindow::Results);
 
   struct Bad {
     const char* line;

@@ -32,22 +32,31 @@ TEST(Script, ReadsEveryActionWithItsLineAndMember) {
   ScriptError e;
   ASSERT_TRUE(ParseScript(text, Names(), 2, s, e)) << e.ToString();
   ASSERT_EQ(s.actions.size(), 9u);
-  const Action& look = s.actions[0];
+  const ScriptLine& look = s.actions[0];
   EXPECT_EQ(look.line, 3);
   EXPECT_EQ(look.member, 1);
-  EXPECT_EQ(look.kind, ActionKind::Look);
-  EXPECT_EQ(look.target, "TruckPanel");
+  ASSERT_TRUE(std::holds_alternative<play::Look>(look.action));
+  EXPECT_EQ(std::get<play::Look>(look.action).at, "TruckPanel");
   EXPECT_EQ(s.actions[1].member, -1);
-  ASSERT_TRUE(s.actions[1].point.has_value());
-  EXPECT_EQ(*s.actions[1].point, Vector3(9.6f, 0, -11.6f));
-  EXPECT_EQ(s.actions[2].target, "EMFReader");
-  EXPECT_FALSE(s.actions[2].point.has_value());
-  EXPECT_EQ(s.actions[4].target, "Q");
-  EXPECT_TRUE(s.actions[5].untilHunt);
+  const auto& toPoint = std::get<play::Walk>(s.actions[1].action);
+  ASSERT_TRUE(toPoint.point.has_value());
+  EXPECT_EQ(*toPoint.point, Vector3(9.6f, 0, -11.6f));
+  const auto& toObject = std::get<play::Walk>(s.actions[2].action);
+  EXPECT_EQ(toObject.to, "EMFReader");
+  EXPECT_FALSE(toObject.point.has_value());
+  EXPECT_EQ(std::get<play::Press>(s.actions[3].action).button, "ActionButton");
+  EXPECT_EQ(std::get<play::Key>(s.actions[4].action).key, KeyCode::Q);
+  EXPECT_EQ(std::get<play::Say>(s.actions[5].action).phrase, game::Phrase::GiveMeASign);
+  EXPECT_TRUE(std::get<play::Say>(s.actions[5].action).untilHunt);
   EXPECT_DOUBLE_EQ(s.actions[5].time, 2.25);
-  EXPECT_FALSE(s.actions[6].untilHunt);
-  EXPECT_DOUBLE_EQ(s.actions[7].seconds, 1.5);
-  EXPECT_TRUE(s.actions[8].untilHunt);
+  EXPECT_FALSE(std::get<play::Say>(s.actions[6].action).untilHunt);
+  EXPECT_DOUBLE_EQ(std::get<play::Wait>(s.actions[7].action).seconds, 1.5);
+  EXPECT_TRUE(std::get<play::Wait>(s.actions[8].action).untilHunt);
+  // The event log names each action as the line wrote it.
+  EXPECT_EQ(Describe(s.actions[0].action), (nlohmann::json{{"action", "look"}, {"target", "TruckPanel"}}));
+  EXPECT_EQ(Describe(s.actions[1].action),
+            (nlohmann::json{{"action", "walk"}, {"point", {9.6, 0.0, -11.6}}}));
+  EXPECT_EQ(Describe(s.actions[5].action), (nlohmann::json{{"action", "say"}, {"target", "GiveMeASign"}}));
   EXPECT_EQ(s.HighestMember(), 1);
 }
 

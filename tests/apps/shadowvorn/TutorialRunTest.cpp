@@ -22,10 +22,11 @@ TEST(TutorialScript, ReadsTheTutorialVerbsAndNamesWhatIsWrong) {
                           names, 1, s, e))
       << e.ToString();
   ASSERT_EQ(s.actions.size(), 3u);
-  EXPECT_EQ(s.actions[0].kind, ActionKind::Tutorial);
-  EXPECT_EQ(s.actions[0].argument, "Welcome");
-  EXPECT_EQ(s.actions[1].target, "tutorial stage");
-  EXPECT_EQ(s.actions[1].seconds, 19);
+  EXPECT_EQ(std::get<play::CloseTutorialWindow>(s.actions[0].action).window, "Welcome");
+  EXPECT_EQ(std::get<play::AwaitTutorialStage>(s.actions[1].action).stage, 19);
+  EXPECT_TRUE(std::holds_alternative<play::PhotographGhost>(s.actions[2].action));
+  EXPECT_EQ(Describe(s.actions[1].action),
+            (json{{"action", "tutorial"}, {"target", "tutorial stage"}, {"argument", "19"}}));
   struct Bad {
     const char* line;
     const char* says;

@@ -1,6 +1,7 @@
-#include "game/bots/BotHunter.h"
+#include "play/BotHunter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -29,7 +30,9 @@
 #include "game/tools/Termometr.h"
 #include "game/tools/ToolItem.h"
 
-namespace sv::game {
+namespace sv::play {
+
+using namespace game;  // the bot reads the whole game
 
 namespace {
 
@@ -50,14 +53,22 @@ constexpr double kGuessAfter = 150;   // seconds of play after which one piece o
 
 const char* const kSeatTools[] = {"EMFReader", "Termometr", "Note", "UVLamp"};
 
-std::string Fmt(float v) {
+// A bot's figures are whole hundredths (centimetres, hundredths of a second), as it has always written
+// them, so that its choices do not hang on a float's last bits.
+double Hundredths(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-  return buf;
+  int n = std::snprintf(buf, sizeof buf, "%.2f", v);
+  double out = 0;
+  std::from_chars(buf, buf + n, out);
+  return out;
 }
 
-std::string Point(Vector3 p) {
-  return "walk " + Fmt(p.x) + " 0 " + Fmt(p.z);
+Action Pause(double seconds) {
+  return Wait{seconds};
+}
+
+Action Point(Vector3 p) {
+  return Walk{"", Vector3(static_cast<float>(Hundredths(p.x)), 0, static_cast<float>(Hundredths(p.z)))};
 }
 
 float Flat(Vector3 a, Vector3 b) {
@@ -112,7 +123,7 @@ bool BotHunter::KeepsJournal() const {
   return true;
 }
 
-std::string BotHunter::RoomPoint(App& app, const std::string& room) {
+Action BotHunter::RoomPoint(App& app, const std::string& room) {
   for (Room* r : app.FindObjectsOfType<Room>())
     if (r->gameObject().name() == room) {
       std::vector<GameObject*> points;
@@ -125,7 +136,7 @@ std::string BotHunter::RoomPoint(App& app, const std::string& room) {
                              .position();
       return Point(at);
     }
-  return "wait 1";
+  return Pause(1);
 }
 
 void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
@@ -205,31 +216,31 @@ void BotHunter::Watch(App& app, double time) {
     if (p->isLocal() && !p->isDead) Perceive(app, *p, time);
 }
 
-std::vector<std::string> BotHunter::TakeFromTruck(App& app, const std::string& tool) {
+std::vector<Action> BotHunter::TakeFromTruck(App& app, const std::string& tool) {
   GameObject* t = app.FindObject(tool, true);
-  if (!t) return {"wait 1"};
+  if (!t) return {Pause(1)};
   Vector3 p = t->transform().position();
   task_ = "take " + tool;
   // A tool left in the house (a fallen hunter's camera) is taken where it lies.
-  if (std::abs(p.z - kTruckStandZ) > 2.5f) return {Point(p), "take " + tool, "wait 0.6"};
+  if (std::abs(p.z - kTruckStandZ) > 2.5f) return {Point(p), Take{tool}, Pause(0.6)};
   // Hunters queue at the truck: each stands at its own spot along the back.
-  return {Point({p.x, 0, kTruckStandZ}), "look " + tool, "key F", "wait 0.6"};
+  return {Point({p.x, 0, kTruckStandZ}), Look{tool}, Key{KeyCode::F}, Pause(0.6)};
 }
 
-std::vector<std::string> BotHunter::JournalUpdate(App& app) {
+std::vector<Action> BotHunter::JournalUpdate(App& app) {
   auto* dash = app.FindObjectOfType<Dashboard>();
   if (!dash) {
     bool news = false;
     for (EvidenceType e : talk_->evidence) news = news || !marked_.count(e);
     bool guess = talk_->kind.empty() && !talk_->evidence.empty() && now_ >= kGuessAfter;
     if (!news && !guess) return {};
-    return {"journal open", "wait 0.3"};
+    return {OpenJournal{}, Pause(0.3)};
   }
-  std::vector<std::string> lines;
+  std::vector<Action> lines;
   for (EvidenceType e : talk_->evidence)
-    if (marked_.insert(e).second) lines.push_back("journal mark " + std::string(EnumName(e)));
+    if (marked_.insert(e).second) lines.push_back(MarkEvidence{e});
   if (!lines.empty()) {
-    lines.push_back("wait 0.3");
+    lines.push_back(Pause(0.3));
     return lines;  // read the kinds left once the marks are in
   }
   if (talk_->kind.empty()) {
@@ -256,13 +267,13 @@ std::vector<std::string> BotHunter::JournalUpdate(App& app) {
   }
   if (!talk_->kind.empty() && chosen_ != talk_->kind) {
     chosen_ = talk_->kind;
-    lines.push_back("journal choose " + chosen_);
+    lines.push_back(ChooseKind{chosen_});
   }
-  lines.push_back("journal close");
+  lines.push_back(CloseJournal{});
   return lines;
 }
 
-std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
+std::vector<Action> BotHunter::Hide(App& app, PlayerBehaviour& me) {
   task_ = "hide";
   Vector3 here = me.transform().position();
   // The house's hiding places: the bedroom's wardrobe (two, each behind its own door) and the study's
@@ -283,19 +294,19 @@ std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
     Door* door = nullptr;
     for (Door* d : app.FindObjectsOfType<Door>())
       if (d->gameObject().name() == s.door) door = d;
-    std::string look = "look " + std::string(s.door);
+    Action look = Look{s.door};
     if (Flat(here, s.inside) < 0.5f) {
-      if (door && door->isOpened) return {look, "key F", "wait 0.5"};
-      return {"wait 1"};
+      if (door && door->isOpened) return {look, Key{KeyCode::F}, Pause(0.5)};
+      return {Pause(1)};
     }
     if (door && !door->isOpened) {
       if (Flat(here, s.front) > 0.6f) return {Point(s.front)};
-      return {look, "key F", "wait 0.8"};
+      return {look, Key{KeyCode::F}, Pause(0.8)};
     }
-    return {Point(s.front), "wait 0.3", Point(s.inside)};
+    return {Point(s.front), Pause(0.3), Point(s.inside)};
   }
   // No shelter: the room farthest from the haunted one.
-  if (hidden_) return {"wait 1"};
+  if (hidden_) return {Pause(1)};
   Vector3 from = here;
   for (Room* r : app.FindObjectsOfType<Room>())
     if (r->gameObject().name() == talk_->ghostRoom) from = r->transform().position();
@@ -309,12 +320,12 @@ std::vector<std::string> BotHunter::Hide(App& app, PlayerBehaviour& me) {
     }
   }
   hidden_ = true;
-  return {RoomPoint(app, best), "wait 2"};
+  return {RoomPoint(app, best), Pause(2)};
 }
 
-std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
+std::vector<Action> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
   ItemCart* cart = app.FindObjectOfType<ItemCart>(true);
-  if (!cart) return {"wait 2"};
+  if (!cart) return {Pause(2)};
   Vector3 cartAt = cart->transform().position();
   ToolItem* held = me.inventory ? me.inventory->currentTool() : nullptr;
   // Selling ends the mission: while the case is open the cart waits for the case, and only a team about
@@ -323,13 +334,13 @@ std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
       button && button->gameObject().activeInHierarchy() && now_ >= kSellAfter) {
     task_ = "sell";
     Vector3 b = button->transform().position();
-    return {Point({b.x - 1.2f, 0, b.z}), "look " + button->gameObject().name(), "key F", "wait 1"};
+    return {Point({b.x - 1.2f, 0, b.z}), Look{button->gameObject().name()}, Key{KeyCode::F}, Pause(1)};
   }
   if (auto* item = dynamic_cast<WeightedItem*>(held)) {
     task_ = "carry " + item->objectName();
-    return {Point({cartAt.x, 0, cartAt.z - 2.6f}), "toss ItemCart", "wait 1.5"};
+    return {Point({cartAt.x, 0, cartAt.z - 2.6f}), Toss{"ItemCart"}, Pause(1.5)};
   }
-  if (held) return {"drop"};
+  if (held) return {Drop{}};
   WeightedItem* best = nullptr;
   float bestD = 1e9f;
   for (WeightedItem* w : app.FindObjectsOfType<WeightedItem>()) {
@@ -344,14 +355,14 @@ std::vector<std::string> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
       best = w;
     }
   }
-  if (!best) return {"wait 3"};
+  if (!best) return {Pause(3)};
   ++lootTries_[best->networkView->viewId];
   task_ = "fetch " + best->objectName();
-  return {Point(best->transform().position()), "take Loot" + std::to_string(best->networkView->viewId),
-          "wait 0.5"};
+  return {Point(best->transform().position()), Take{"Loot" + std::to_string(best->networkView->viewId)},
+          Pause(0.5)};
 }
 
-std::vector<std::string> BotHunter::Next(App& app, double time) {
+std::vector<Action> BotHunter::Next(App& app, double time) {
   if (finished_) return {};
   PlayerBehaviour* me = nullptr;
   for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
@@ -360,21 +371,21 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
   if (auto* g = app.FindObjectOfType<Gallery>()) {
     (void)g;
     phase_ = Phase::Windows;
-    return {"wait 1", "gallery close"};
+    return {Pause(1), CloseWindow{JournalWindow::Gallery}};
   }
   if (app.FindObjectOfType<MissionResults>()) {
     phase_ = Phase::Windows;
-    return {"wait 1", "results close", "wait 1"};
+    return {Pause(1), CloseWindow{JournalWindow::Results}, Pause(1)};
   }
   if (phase_ == Phase::Windows) {
     finished_ = true;
     return {};
   }
-  if (!me) return {"wait 1"};
+  if (!me) return {Pause(1)};
   if (me->isDead) {
     task_ = "dead";
     talk_->deadSeats.insert(seat_);
-    return {"wait 2"};
+    return {Pause(2)};
   }
   Perceive(app, *me, time);
   now_ = time;
@@ -383,29 +394,30 @@ std::vector<std::string> BotHunter::Next(App& app, double time) {
     return JournalUpdate(app);
   if (auto* config = app.FindObjectOfType<CameraConfig>()) {
     (void)config;
-    if (talk_->kind.empty()) return {"camera close"};
+    if (talk_->kind.empty()) return {CloseWindow{JournalWindow::Camera}};
     tuned_ = true;
     tunedTo_ = talk_->kind;
-    return {"camera amplitude " + Fmt(talk_->amplitude), "camera frequency " + Fmt(talk_->frequency),
-            "camera close"};
+    return {DialCamera{CameraWheel::Amplitude, Hundredths(static_cast<double>(talk_->amplitude))},
+            DialCamera{CameraWheel::Frequency, Hundredths(static_cast<double>(talk_->frequency))},
+            CloseWindow{JournalWindow::Camera}};
   }
   // A hunter that has not moved for a while is caught on something: a shut door ahead, another player.
   Vector3 here = me->transform().position();
   stillCount_ = Flat(here, lastPosition_) < 0.2f ? stillCount_ + 1 : 0;
   lastPosition_ = here;
-  std::vector<std::string> lines = Decide(app, *me, time);
-  bool walking =
-      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("walk"); });
+  std::vector<Action> lines = Decide(app, *me, time);
+  bool walking = std::any_of(lines.begin(), lines.end(),
+                             [](const Action& a) { return std::holds_alternative<Walk>(a); });
   if (walking && stillCount_ >= 2) {
     stillCount_ = 0;
     float a = random_.Range(0, 6.2832f);
     float d = random_.Range(1.2f, 2.0f);
-    return {Point(here + Vector3(std::cos(a) * d, 0, std::sin(a) * d)), "wait 0.5"};
+    return {Point(here + Vector3(std::cos(a) * d, 0, std::sin(a) * d)), Pause(0.5)};
   }
   return lines;
 }
 
-std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double time) {
+std::vector<Action> BotHunter::Decide(App& app, PlayerBehaviour& me, double time) {
   LeaveGame* truck = Truck(app);
   std::string held = HeldName(me);
   Vector3 here = me.transform().position();
@@ -427,7 +439,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
   if (tunedTo_ != talk_->kind) tuned_ = false;
 
   if (talk_->ghostDead || time > kGiveUpAfter) phase_ = Phase::Leave;
-  if (truck && truck->useCount >= 2) return {"wait 1"};  // driving off: the windows follow
+  if (truck && truck->useCount >= 2) return {Pause(1)};  // driving off: the windows follow
 
   if (hunt && phase_ != Phase::Leave) {
     if (tuned_ && held == "PhotoCamera") {
@@ -438,11 +450,11 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
         float d = Vector3::Distance(body->transform().position(), here);
         if (d <= kPhotoReach) {
           talk_->photographed = talk_->kind;
-          return {"look ghost", "press UseButton", "wait 0.4"};
+          return {Look{"ghost"}, Press{"UseButton"}, Pause(0.4)};
         }
-        if (d <= kSeeGhost) return {"look ghost", "wait 0.2"};
+        if (d <= kSeeGhost) return {Look{"ghost"}, Pause(0.2)};
       }
-      return {"wait 0.2"};
+      return {Pause(0.2)};
     }
     return Hide(app, me);
   }
@@ -456,15 +468,15 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
           task_ = "wait for the truck";
           Vector3 aside{7.5f, 0, -12.5f + static_cast<float>(seat_) * 0.9f};
           if (Flat(here, aside) > 0.8f) return {Point(aside)};
-          return {"wait 1"};
+          return {Pause(1)};
         }
         task_ = "open the truck";
-        return {Point(kPanelStandStart), "look " + truck->gameObject().name(), "key F", "wait 3"};
+        return {Point(kPanelStandStart), Look{truck->gameObject().name()}, Key{KeyCode::F}, Pause(3)};
       }
       phase_ = Phase::Equip;
       phaseSince_ = time;
       // A bot alone waits by its seat too: bots of other processes queue at the truck with it.
-      return {"wait " + Fmt(static_cast<float>(seat_) * 3.0f)};
+      return {Pause(Hundredths(static_cast<double>(static_cast<float>(seat_) * 3.0f)))};
     case Phase::Equip:
       if (Alone()) ChooseLoneTool(app, me);
       if (held == tool_) {
@@ -484,7 +496,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
         return {};
       }
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
-      if (t && !t->isUsed) return {"use"};
+      if (t && !t->isUsed) return {Use{}};
       if (roomsToSearch_.empty()) {
         roomVisits_.clear();  // a walk round the whole house found nothing: every room is worth another
         for (Room* r : app.FindObjectsOfType<Room>()) roomsToSearch_.push_back(r->gameObject().name());
@@ -498,30 +510,30 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
         return {};
       }
       task_ = "search " + room;
-      return {RoomPoint(app, room), "wait 2"};
+      return {RoomPoint(app, room), Pause(2)};
     }
     case Phase::Work: {
       if (talk_->ghostRoom.empty()) {
         // Nobody here searches for it: a bot alone without a reader gathers loot meanwhile.
         if (Alone()) phase_ = Phase::Loot;
-        return {"wait 1"};
+        return {Pause(1)};
       }
       Room* room = RoomManager::GetRoom(app, here);
       bool inGhostRoom = room && room->gameObject().name() == talk_->ghostRoom;
       ToolItem* t = me.inventory ? me.inventory->currentTool() : nullptr;
       double busy = time - phaseSince_;
       if (KeepsJournal()) {
-        if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
+        if (std::vector<Action> j = JournalUpdate(app); !j.empty()) return j;
         if (!talk_->kind.empty()) {
           if (held == "PhotoCamera") {
             // A camera taken before the kind was known, or tuned to a struck one: taken up again where it
             // falls, it asks for its tuning.
-            if (!tuned_) return {"drop", "wait 0.5", "take PhotoCamera", "wait 0.6"};
+            if (!tuned_) return {Drop{}, Pause(0.5), Take{"PhotoCamera"}, Pause(0.6)};
             task_ = "provoke a hunt";
             if (!inGhostRoom) return {RoomPoint(app, talk_->ghostRoom)};
-            return {"say AreYouAngry", "wait 2"};
+            return {Say{Phrase::AreYouAngry}, Pause(2)};
           }
-          if (t) return {"drop"};
+          if (t) return {Drop{}};
           phase_ = Phase::Camera;
           tries_ = 0;
           return {};
@@ -531,16 +543,16 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
         task_ = "go to " + talk_->ghostRoom;
         return {RoomPoint(app, talk_->ghostRoom)};
       }
-      if (t && !t->isUsed && held != "Note") return {"use"};
-      if (seat_ == 1 && held == "Termometr" && busy < 10) return {RoomPoint(app, talk_->ghostRoom), "wait 2"};
+      if (t && !t->isUsed && held != "Note") return {Use{}};
+      if (seat_ == 1 && held == "Termometr" && busy < 10) return {RoomPoint(app, talk_->ghostRoom), Pause(2)};
       if (seat_ == 3 && held == "UVLamp" && busy < 60 && !talk_->evidence.count(EvidenceType::HandPrints))
-        return {RoomPoint(app, talk_->ghostRoom), "wait 2"};
+        return {RoomPoint(app, talk_->ghostRoom), Pause(2)};
       if (t && held != "Radio" && seat_ != 0) {
         // Left in the room, on: the EMF reader and the note keep reading the ghost for everyone.
         task_ = "leave the " + held;
-        return {"drop", "wait 0.5"};
+        return {Drop{}, Pause(0.5)};
       }
-      if (seat_ == 0 && held == "EMFReader") return {"drop", "wait 0.5"};
+      if (seat_ == 0 && held == "EMFReader") return {Drop{}, Pause(0.5)};
       if (seat_ == 1 && held.empty() && !radioPlaced_ && tries_ < 8) {
         ++tries_;
         return TakeFromTruck(app, "Radio");
@@ -552,18 +564,18 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       if (held == "Radio") {
         task_ = "leave the radio on";
         radioPlaced_ = true;
-        return {"drop", "wait 0.5"};
+        return {Drop{}, Pause(0.5)};
       }
       task_ = "ask for a sign";
       ++phrases_;
-      return {"say GiveMeASign", "wait " + Fmt(random_.Range(2.5f, 4.0f))};
+      return {Say{Phrase::GiveMeASign}, Pause(Hundredths(static_cast<double>(random_.Range(2.5f, 4.0f))))};
     }
     case Phase::Camera: {
       if (held == "PhotoCamera") {
         phase_ = Phase::Work;
         return {};
       }
-      if (!held.empty()) return {"drop"};
+      if (!held.empty()) return {Drop{}};
       if (++tries_ > 6) {
         phase_ = Phase::Loot;
         return {};
@@ -574,7 +586,7 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       if (KeepsJournal() && !talk_->ghostRoom.empty()) {
         // A looter that inherits the journal keeps it between fetches and takes the camera once the kind
         // is named.
-        if (std::vector<std::string> j = JournalUpdate(app); !j.empty()) return j;
+        if (std::vector<Action> j = JournalUpdate(app); !j.empty()) return j;
         if (seat_ == 0 || !talk_->kind.empty()) {
           phase_ = Phase::Work;
           return {};
@@ -586,21 +598,21 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       if (talk_->ghostDead && !talk_->kind.empty() && !journalFilled_) {
         journalFilled_ = true;
         task_ = "write up the case";
-        std::vector<std::string> lines{"journal open", "wait 0.3"};
+        std::vector<Action> lines{OpenJournal{}, Pause(0.3)};
         if (auto* sync = app.FindObjectOfType<GhostSync>(true))
           for (auto& p : sync->availableGhostProfiles)
             if (p && p->name == talk_->kind)
               for (auto& slot : p->evidences)
                 if (slot.evidence && marked_.insert(slot.evidence->evidenceType()).second)
-                  lines.push_back("journal mark " + std::string(EnumName(slot.evidence->evidenceType())));
-        if (chosen_ != talk_->kind) lines.push_back("journal choose " + talk_->kind);
+                  lines.push_back(MarkEvidence{slot.evidence->evidenceType()});
+        if (chosen_ != talk_->kind) lines.push_back(ChooseKind{talk_->kind});
         chosen_ = talk_->kind;
-        lines.push_back("wait 0.3");
-        lines.push_back("journal close");
+        lines.push_back(Pause(0.3));
+        lines.push_back(CloseJournal{});
         return lines;
       }
       task_ = "leave";
-      if (!held.empty() && held != "PhotoCamera") return {"drop"};
+      if (!held.empty() && held != "PhotoCamera") return {Drop{}};
       // The living hunter with the lowest number drives; the others gather beside it.
       bool driver = true;
       for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
@@ -608,19 +620,19 @@ std::vector<std::string> BotHunter::Decide(App& app, PlayerBehaviour& me, double
       Vector3 stand =
           driver ? kPanelStand : kPanelStand + Vector3(0.8f + static_cast<float>(seat_) * 0.6f, 0, -1.5f);
       if (Flat(here, stand) > 1.0f) return {Point(stand)};
-      if (!driver) return {"wait 1"};
+      if (!driver) return {Pause(1)};
       bool gathered = true;
       for (PlayerBehaviour* p : app.FindObjectsOfType<PlayerBehaviour>(true))
         if (!p->isDead && Flat(p->transform().position(), stand) > 6) gathered = false;
       if (truck && (gathered || time > kGiveUpAfter + 60) && truck->useCount == 1 && !truck->isLocked())
-        return {"look " + truck->gameObject().name(), "key F", "wait 2"};
-      return {"wait 1"};
+        return {Look{truck->gameObject().name()}, Key{KeyCode::F}, Pause(2)};
+      return {Pause(1)};
     }
     case Phase::Windows:
     case Phase::Done:
-      return {"wait 1"};
+      return {Pause(1)};
   }
-  return {"wait 1"};
+  return {Pause(1)};
 }
 
-}  // namespace sv::game
+}  // namespace sv::play
