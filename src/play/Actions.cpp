@@ -8,8 +8,9 @@ bool NeedsNoPlayer(const Action& action) {
          std::holds_alternative<ChooseKind>(action) || std::holds_alternative<ClearKind>(action) ||
          std::holds_alternative<DialCamera>(action) || std::holds_alternative<CloseWindow>(action) ||
          std::holds_alternative<CloseTutorialWindow>(action) ||
-         std::holds_alternative<AwaitTutorialStage>(action) || std::holds_alternative<PhotographGhost>(action) ||
-         std::holds_alternative<AddBots>(action) || std::holds_alternative<Screenshot>(action);
+         std::holds_alternative<AwaitTutorialStage>(action) ||
+         std::holds_alternative<PhotographGhost>(action) || std::holds_alternative<AddBots>(action) ||
+         std::holds_alternative<Screenshot>(action);
 }
 
 const char* ToString(WalkEnd end) {

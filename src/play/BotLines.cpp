@@ -5,8 +5,8 @@ namespace sv::play {
 void BotLines::Refill(Member& m, const MemberRun& run, double time) {
   if (!decided_.empty()) return;
   if (!hunter_)
-    hunter_ =
-        std::make_unique<BotHunter>(run.teamName, m.client->LocalActorNumber(), seat_ >= 0 ? seat_ : m.index, run.talk);
+    hunter_ = std::make_unique<BotHunter>(run.teamName, m.client->LocalActorNumber(),
+                                          seat_ >= 0 ? seat_ : m.index, run.talk);
   std::vector<Action> next = hunter_->Next(*m.app, time);
   if (hunter_->task() != task_) {
     task_ = hunter_->task();

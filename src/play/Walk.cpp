@@ -54,7 +54,7 @@ class WalkControl : public Control {
   bool RoundTheLeaf(game::Door& door, Vector3 here);
   void AskDoor(MemberPlayer& player, Member& m, game::Door& door);
 
-  Vector3 goal_;                   // the point the walk was asked for
+  Vector3 goal_;                    // the point the walk was asked for
   std::optional<Vector3> nearest_;  // a point off the mesh or cut off: the reachable point nearest it
   NavMeshPath path_;
   size_t corner_ = 0;
@@ -107,7 +107,8 @@ game::Door* WalkControl::ShutDoorAhead(Member& m, Vector3 here) const {
   Vector3 next = path_.corners[corner_];
   Vector3 way{next.x - here.x, 0, next.z - here.z};
   for (game::Door* d : m.app->FindObjectsOfType<game::Door>()) {
-    if (d->isOpened || d->locked || d->isWardrobe || doorsOpened_.count(d->gameObject().instanceId())) continue;
+    if (d->isOpened || d->locked || d->isWardrobe || doorsOpened_.count(d->gameObject().instanceId()))
+      continue;
     Vector3 mid = LeafMiddle(*d);
     Vector3 to{mid.x - here.x, 0, mid.z - here.z};
     if (to.Magnitude() < kDoorReach && to.x * way.x + to.z * way.z > 0) return d;
