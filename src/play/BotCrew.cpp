@@ -4,9 +4,9 @@
 #include <set>
 
 #include "engine/ui/UI.h"
-#include "game/bots/BotHost.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/StartScreenIniter.h"
+#include "game/core/BotHost.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/lobby/NetworkInitializer.h"
 #include "game/lobby/RelayAddress.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/App.h"
-#include "game/bots/BotHost.h"
+#include "game/core/BotHost.h"
 #include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/scene/ContentLoader.h"
 #include "game/scene/WindowsManager.h"
