@@ -12,6 +12,7 @@
 #include "client/WindowRenderBackend.h"
 #include "engine/KeyValueStore.h"
 #include "engine/render/GraphicsSettings.h"
+#include "engine/ui/Tap.h"
 #include "engine/ui/UI.h"
 #include "game/persistence/KeyBindings.h"
 #include "game/player/PlayerBehaviour.h"
@@ -225,7 +226,8 @@ void GameWindow::UpdateMovement() {
 void GameWindow::PressSettings() {
   // The settings button of whatever screen is showing (the start screen's or the HUD's).
   for (Button* b : app_.FindObjectsOfType<Button>())
-    if (b->gameObject().name() == "SettingsButton" && b->IsInteractable() && b->Press()) return;
+    if (b->gameObject().name() == "SettingsButton" && TapNextFrame(app_, b, "the settings button").empty())
+      return;
 }
 
 void GameWindow::OnKey(int keycode, bool down, bool repeat, uint16_t mod) {

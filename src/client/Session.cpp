@@ -1,5 +1,7 @@
 #include "client/Session.h"
 
+#include "engine/ui/Tap.h"
+
 #include <SDL.h>
 
 #include "engine/ui/UI.h"
@@ -32,20 +34,11 @@ bool RunUntil(App& app, const std::function<bool()>& done, double maxSeconds) {
   return done();
 }
 
-bool Tap(App& app, const Button* button) {
-  if (!button || !button->gameObject().activeInHierarchy()) return false;
-  auto* rt = button->gameObject().GetComponent<RectTransform>();
-  if (!rt) return false;
-  Vector2 p = rt->ScreenRect().center();
-  if (p.x < 0 || p.y < 0 || p.x > static_cast<float>(app.screenWidth()) ||
-      p.y > static_cast<float>(app.screenHeight()))
-    return false;
-  constexpr int kFinger = 0;
-  app.input().TouchDown(kFinger, p);
+bool Tap(App& app, Button* button) {
+  bool pressed = false;
+  if (!TapNextFrame(app, button, "the button", [&pressed](bool p) { pressed = p; }).empty()) return false;
   app.Step();
-  app.input().TouchUp(kFinger);
-  app.Step();
-  return true;
+  return pressed;
 }
 
 bool GoToScene(App& app, const std::string& scene, std::string& error) {

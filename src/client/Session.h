@@ -24,9 +24,9 @@ void PreparePlayersDevice(App& app);
 // Steps until `done` or `maxSeconds` of fixed frames; true when it came.
 bool RunUntil(App& app, const std::function<bool()>& done, double maxSeconds);
 
-// Taps the middle of a button as a finger would (down in one frame, up in the next). False when the
-// button is missing, hidden or off the screen.
-bool Tap(App& app, const Button* button);
+// Taps a button (engine/ui/Tap.h) and steps the frame the tap lands in. False when the button is
+// missing, hidden or blocked.
+bool Tap(App& app, Button* button);
 
 // Brings a freshly started device to a scene the way a player gets there: "StartScreen" (with a stored
 // player), "CharacterMenu" (a first run), or a location through single play. False with the reason.

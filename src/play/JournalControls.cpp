@@ -1,12 +1,12 @@
 #include "play/JournalControls.h"
 
+#include "engine/ui/Tap.h"
 #include "engine/ui/UI.h"
 #include "game/journal/CameraConfig.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"
 #include "game/journal/MissionResults.h"
 #include "game/scene/WindowsManager.h"
-#include "play/Tap.h"
 
 namespace sv::play {
 

@@ -1,11 +1,11 @@
 #include "play/LobbyControls.h"
 
+#include "engine/ui/Tap.h"
 #include "engine/ui/UI.h"
 #include "game/lobby/MultiplayerHub.h"
 #include "game/lobby/MultiplayerTeamsManager.h"
 #include "game/persistence/SaveManager.h"
 #include "net/NetworkClient.h"
-#include "play/Tap.h"
 
 namespace sv::play {
 

@@ -1,5 +1,6 @@
 #include "play/TutorialControls.h"
 
+#include "engine/ui/Tap.h"
 #include "engine/ui/UI.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
@@ -11,7 +12,6 @@
 #include "game/scene/WindowsManager.h"
 #include "game/tutorial/TutorialController.h"
 #include "play/Aim.h"
-#include "play/Tap.h"
 
 namespace sv::play {
 

@@ -13,6 +13,7 @@
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Registry.h"
+#include "engine/ui/Tap.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/GameIniter.h"
@@ -56,11 +57,8 @@ struct FlowDevice {
   void Press(Button* button) {
     ASSERT_NE(button, nullptr);
     bool pressed = false;
-    ListenerHandle h = app->AddPhaseHook(FramePhase::Input, [&] {
-      if (!pressed) pressed = button->Press();
-    });
+    TapNextFrame(*app, button, "the button", [&](bool p) { pressed = p; });
     app->Step();
-    app->RemovePhaseHook(FramePhase::Input, h);
     EXPECT_TRUE(pressed) << "the button was not interactable";
   }
   Button* FindButton(std::string_view objectName) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/App.h"
+#include "engine/ui/Tap.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/lobby/MultiplayerHub.h"
@@ -102,11 +103,8 @@ class Lobby {
     Button* button = o->GetComponent<Button>();
     ASSERT_NE(button, nullptr) << objectName;
     bool pressed = false;
-    ListenerHandle h = app(i).AddPhaseHook(FramePhase::Input, [&] {
-      if (!pressed) pressed = button->Press();
-    });
+    ASSERT_EQ(TapNextFrame(app(i), button, objectName, [&](bool p) { pressed = p; }), "");
     StepAll();
-    app(i).RemovePhaseHook(FramePhase::Input, h);
     ASSERT_TRUE(pressed) << objectName << " was not interactable";
   }
   void TypeCode(int i, const std::string& code) {

@@ -14,6 +14,7 @@
 #include "../../support/TeamFixture.h"
 #include "engine/App.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Tap.h"
 #include "game/Registration.h"
 #include "game/audio/AudioManager.h"
 #include "game/ghost/Ghost.h"
@@ -158,12 +159,8 @@ class TutorialMission {
   bool Press(Button* b) {
     if (!b) return false;
     bool pressed = false;
-    Ref<Button> target(b);
-    ListenerHandle h = app().AddPhaseHook(FramePhase::Input, [&] {
-      if (!pressed && target) pressed = target->Press();
-    });
+    TapNextFrame(app(), b, "the button", [&](bool p) { pressed = p; });
     Step();
-    app().RemovePhaseHook(FramePhase::Input, h);
     return pressed;
   }
   Button* PhraseButton(Phrase phrase) {
