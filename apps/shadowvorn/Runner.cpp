@@ -3,6 +3,7 @@
 #include "JournalActions.h"
 #include "LobbyActions.h"
 #include "LootRun.h"
+#include "MissionWatch.h"
 #include "ToolEvents.h"
 #include "TutorialActions.h"
 
@@ -34,10 +35,6 @@
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
-#include "game/ghost/HuntState.h"
-#include "game/ghost/IdleState.h"
-#include "game/ghost/ParanormalActivityState.h"
-#include "game/ghost/PreHuntState.h"
 #include "game/interactables/Door.h"
 #include "game/interactables/InteractableObject.h"
 #include "game/interactables/LeaveGame.h"
@@ -52,6 +49,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
 #include "game/scene/WindowsManager.h"
+#include "game/tools/PhotoCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
 #include "game/voice/Captions.h"
@@ -87,12 +85,10 @@ using play::TapButton;
 
 // What the event log has reported of one member so far.
 struct Seen : play::MemberNotes {
-  explicit Seen(std::filesystem::path photos) : tools(std::move(photos)) {}
+  explicit Seen(App& app) : tools(app), mission(app) {}
   uint64_t lastVoice = 0;
-  std::set<uint64_t> windowsSeen;
-  std::map<uint64_t, bool> deadSeen;
-  std::string ghostState = "None";
   ToolWatch tools;
+  MissionWatch mission;
   LootWatch loot;
   JournalWatch journal;
   LobbyWatch lobby;
@@ -148,15 +144,6 @@ const char* TargetName(net::RemoteTarget t) {
       return "MasterClient";
   }
   return "?";
-}
-
-std::string StateName(const game::IGhostState* s) {
-  if (!s) return "None";
-  if (dynamic_cast<const game::IdleState*>(s)) return "Idle";
-  if (dynamic_cast<const game::ParanormalActivityState*>(s)) return "ParanormalActivity";
-  if (dynamic_cast<const game::PreHuntState*>(s)) return "PreHunt";
-  if (dynamic_cast<const game::HuntState*>(s)) return "Hunt";
-  return "Unknown";
 }
 
 void CollectNodeNames(const json& node, const std::filesystem::path& root, std::set<std::string>& names,
@@ -388,8 +375,14 @@ struct Runner::Impl {
   void Attach(Member& member) {
     Member* m = &member;
     App& app = *m->app;
-    m->notes = std::make_unique<Seen>(
-        options.photos.empty() ? options.photos : options.photos / ("member" + std::to_string(m->index)));
+    m->notes = std::make_unique<Seen>(app);
+    // Each member's own photos are kept as JPEG files (photoN.jpg), to be looked at after the run.
+    if (!options.photos.empty()) {
+      std::filesystem::path folder = options.photos / ("member" + std::to_string(m->index));
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      game::PhotoCamera::SetDeviceSaveFolder(app, folder);
+    }
     // Each captioned sound this member hears, with its direction.
     app.Service<game::Captions>().onCaption.AddListener([this, mp = m](const game::Caption& c) {
       Emit(*mp, "caption", {{"text", c.text}, {"arrow", c.arrow}});
@@ -731,10 +724,8 @@ struct Runner::Impl {
         seen.lastVoice = plays[k].voice;
       }
     }
-    if (auto* wm = app.FindObjectOfType<game::WindowsManager>())
-      for (game::Window* w : wm->windows())
-        if (seen.windowsSeen.insert(w->gameObject().instanceId()).second)
-          Emit(m, "window_opened", {{"window", w->gameObject().name()}});
+    auto emit = [&](const std::string& event, json f) { Emit(m, event, std::move(f)); };
+    seen.mission.ReportWindows(app, emit);
     if (&m == &first() && playStart >= 0) {
       auto players = app.FindObjectsOfType<game::PlayerBehaviour>(true);
       bool anyAlive = false;
@@ -743,16 +734,8 @@ struct Runner::Impl {
       if (auto* truck = app.FindObjectOfType<game::LeaveGame>(true); truck && truck->useCount >= 2)
         mission.drove = true;
     }
-    for (game::PlayerBehaviour* p : app.FindObjectsOfType<game::PlayerBehaviour>(true)) {
-      bool& dead = seen.deadSeen[p->gameObject().instanceId()];
-      if (p->isDead && !dead)
-        Emit(m, "death",
-             {{"actor", p->ownerActor()},
-              {"local", p->isLocal()},
-              {"position", PointJson(p->transform().position())}});
-      dead = p->isDead;
-    }
-    seen.tools.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    seen.mission.ReportDeaths(app, emit);
+    seen.tools.Report(app, emit);
     if (m.setupDone)
       ObserveLoot(app, seen.loot,
                   [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
@@ -764,15 +747,7 @@ struct Runner::Impl {
     if (auto* setup = app.FindObjectOfType<game::LocationIniter>();
         !m.setupDone && setup && setup->setupFinished())
       m.setupDone = true;
-    // The member that runs the ghost reports it; the others hold it only to take it over.
-    if (auto* ghost = app.FindObjectOfType<game::Ghost>(); ghost && ghost->running()) {
-      std::string state = StateName(ghost->state.get());
-      if (state != seen.ghostState) {
-        Emit(m, "ghost_state",
-             {{"state", state}, {"fear", Round(ghost->fear, 10)}, {"activity", Round(ghost->activity, 10)}});
-        seen.ghostState = state;
-      }
-    }
+    seen.mission.ReportGhostState(app, emit);
   }
 
   // How the mission went, as the first member saw it (recorded as it happened: the location may be gone
@@ -804,7 +779,7 @@ struct Runner::Impl {
       for (game::Window* w : wm->windows()) windows.push_back(w->gameObject().name());
     f["windows"] = windows;
     if (auto* ghost = m.app->FindObjectOfType<game::Ghost>(); ghost && ghost->running())
-      f["ghost"] = {{"state", StateName(ghost->state.get())},
+      f["ghost"] = {{"state", game::ToString(ghost->state->kind())},
                     {"fear", Round(ghost->fear, 10)},
                     {"activity", Round(ghost->activity, 10)},
                     {"kind", ghost->profile ? ghost->profile->name : ""}};

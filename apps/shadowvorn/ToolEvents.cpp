@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/App.h"
-#include "game/ghost/Ghost.h"
+#include "game/core/GameEvents.h"
 #include "game/tools/Consumables.h"
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
@@ -15,60 +15,93 @@ namespace sv::runner {
 
 using nlohmann::json;
 
-void ToolWatch::Observe(App& app, const Emit& emit) {
-  auto changed = [&](const std::string& key, json value) {
-    auto it = seen_.find(key);
-    if (it != seen_.end() && it->second == value) return false;
-    bool first = it == seen_.end();
-    seen_[key] = std::move(value);
-    return !first;  // the state found at the start is where the tool begins, not an event
-  };
+ToolWatch::ToolWatch(App& app) {
+  EventBus& events = app.events();
+  subscriptions_.push_back(events.Listen<game::EmfLevelChanged>(
+      [this](const game::EmfLevelChanged& e) { Hear(e.reader, Aspect::Level, e.from, e.to); }));
+  subscriptions_.push_back(events.Listen<game::EmfBrokenChanged>(
+      [this](const game::EmfBrokenChanged& e) { Hear(e.reader, Aspect::Broken, !e.broken, e.broken); }));
+  subscriptions_.push_back(events.Listen<game::ThermometerShown>(
+      [this](const game::ThermometerShown& e) { Hear(e.thermometer, Aspect::Reading, e.from, e.shown); }));
+  subscriptions_.push_back(events.Listen<game::RadioReplied>(
+      [this](const game::RadioReplied& e) { Hear(e.radio, Aspect::Replies, e.replies - 1, e.replies); }));
+  subscriptions_.push_back(events.Listen<game::SignShown>(
+      [this](const game::SignShown& e) { Hear(e.note, Aspect::Sign, e.from, e.sign); }));
+  subscriptions_.push_back(events.Listen<game::PhotoTaken>(
+      [this](const game::PhotoTaken& e) { Hear(e.camera, Aspect::Photos, e.count - 1, e.count); }));
+  subscriptions_.push_back(events.Listen<game::IncenseSmoked>(
+      [this](const game::IncenseSmoked& e) { Hear(e.incense, Aspect::Smoke, !e.smoking, e.smoking); }));
+  subscriptions_.push_back(events.Listen<game::SedativeUsed>(
+      [this](const game::SedativeUsed& e) { Hear(e.sedative, Aspect::Uses, e.usesLeft + 1, e.usesLeft); }));
+}
+
+void ToolWatch::Hear(game::ToolItem& tool, Aspect aspect, json from, json to) {
+  Key key{tool.gameObject().instanceId(), aspect};
+  // Until it first changes, a tool stands where it began: that is the state its first change leaves.
+  reported_.try_emplace(key, std::move(from));
+  heard_[key] = {Ref<game::ToolItem>(&tool), std::move(to)};
+}
+
+void ToolWatch::Report(App& app, const Emit& emit) {
+  if (heard_.empty()) return;
   for (game::ToolItem* tool : app.FindObjectsOfType<game::ToolItem>(true)) {
-    int32_t view = tool->viewId();
-    std::string key = std::to_string(view) + ".";
-    json base = {{"view", view}, {"tool", tool->gameObject().name()}};
-    auto with = [&](json extra) {
-      json f = base;
-      for (auto& [k, v] : extra.items()) f[k] = v;
-      return f;
-    };
-    if (auto* emf = dynamic_cast<game::EMFReader*>(tool)) {
-      if (changed(key + "level", emf->EMFLevel)) emit("emf_level", with({{"level", emf->EMFLevel}}));
-      if (changed(key + "broken", emf->isBroken)) emit("emf_broken", with({{"broken", emf->isBroken}}));
-    } else if (auto* th = dynamic_cast<game::Termometr*>(tool)) {
+    uint64_t id = tool->gameObject().instanceId();
+    for (auto it = heard_.lower_bound({id, Aspect::Level}); it != heard_.end() && it->first.first == id;
+         ++it) {
+      json& reported = reported_[it->first];
+      if (reported == it->second.value) continue;
+      reported = it->second.value;
+      Line(*tool, it->first.second, reported, emit);
+    }
+  }
+  heard_.clear();
+}
+
+// Each aspect belongs to one kind of tool (the one whose event names it), so the casts below are sure.
+void ToolWatch::Line(game::ToolItem& tool, Aspect aspect, const json& value, const Emit& emit) {
+  json f = {{"view", tool.viewId()}, {"tool", tool.gameObject().name()}};
+  switch (aspect) {
+    case Aspect::Level:
+      f["level"] = value;
+      return emit("emf_level", std::move(f));
+    case Aspect::Broken:
+      f["broken"] = value;
+      return emit("emf_broken", std::move(f));
+    case Aspect::Reading:
       // What its panel shows, so only while it is switched on.
-      std::string shown = th->text && th->isUsed ? th->text->text : "";
-      if (changed(key + "reading", shown) && !shown.empty()) emit("thermometer", with({{"reading", shown}}));
-    } else if (auto* radio = dynamic_cast<game::Radio*>(tool)) {
-      if (changed(key + "replies", radio->repliesPlayed()))
-        emit("radio_reply", with({{"reply", radio->lastReplyID()}, {"on", radio->isUsed}}));
-    } else if (auto* note = dynamic_cast<game::Note*>(tool)) {
-      if (changed(key + "sign", note->shownSign()) && note->shownSign() >= 0)
-        emit("sign", with({{"sign", note->shownSign()}}));
-    } else if (auto* camera = dynamic_cast<game::PhotoCamera*>(tool)) {
-      if (!photoFolder_.empty() && camera->saveFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(photoFolder_, ec);
-        camera->saveFolder = photoFolder_;
+      if (value.get<std::string>().empty()) return;
+      f["reading"] = value;
+      return emit("thermometer", std::move(f));
+    case Aspect::Replies: {
+      auto& radio = static_cast<game::Radio&>(tool);
+      f["reply"] = radio.lastReplyID();
+      f["on"] = radio.isUsed;
+      return emit("radio_reply", std::move(f));
+    }
+    case Aspect::Sign:
+      if (value.get<int32_t>() < 0) return;
+      f["sign"] = value;
+      return emit("sign", std::move(f));
+    case Aspect::Photos: {
+      auto& camera = static_cast<game::PhotoCamera&>(tool);
+      if (value.get<size_t>() == 0 || camera.photos().empty()) return;
+      f["count"] = value;
+      f["ghosted"] = camera.photos().back().ghosted;
+      if (!camera.lastSavedFile().empty()) f["file"] = camera.lastSavedFile().string();
+      return emit("photo", std::move(f));
+    }
+    case Aspect::Smoke:
+      f["smoking"] = value;
+      return emit("incense", std::move(f));
+    case Aspect::Uses: {
+      auto& sedative = static_cast<game::Sedative&>(tool);
+      f["usesLeft"] = value;
+      // Only the master client changes the ghost's fear, so only its log has the figures.
+      if (!std::isnan(sedative.fearAfter)) {
+        f["fearBefore"] = std::round(sedative.fearBefore * 10) / 10;
+        f["fearAfter"] = std::round(sedative.fearAfter * 10) / 10;
       }
-      size_t count = camera->photos().size();
-      if (changed(key + "photos", count) && count > 0) {
-        json f = with({{"count", count}, {"ghosted", camera->photos().back().ghosted}});
-        if (!camera->lastSavedFile().empty()) f["file"] = camera->lastSavedFile().string();
-        emit("photo", f);
-      }
-    } else if (auto* incense = dynamic_cast<game::Incense*>(tool)) {
-      if (changed(key + "smoke", incense->isActive)) emit("incense", with({{"smoking", incense->isActive}}));
-    } else if (auto* sedative = dynamic_cast<game::Sedative*>(tool)) {
-      if (changed(key + "uses", sedative->usageCount)) {
-        json f = with({{"usesLeft", sedative->usageCount}});
-        // Only the master client changes the ghost's fear, so only its log has the figures.
-        if (!std::isnan(sedative->fearAfter)) {
-          f["fearBefore"] = std::round(sedative->fearBefore * 10) / 10;
-          f["fearAfter"] = std::round(sedative->fearAfter * 10) / 10;
-        }
-        emit("sedative", f);
-      }
+      return emit("sedative", std::move(f));
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/App.h"
 #include "game/composition/LocationIniter.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostProfile.h"
 #include "game/ghost/GhostSync.h"
@@ -28,14 +29,6 @@
 namespace sv::game {
 
 namespace {
-
-// The calls that mark points, by the name every member's network client traces.
-constexpr std::string_view kSetupDone = "DestroyWeightedItemRigidBodies";
-constexpr std::string_view kGhostSetUp = "SyncSetUpGhost";
-constexpr std::string_view kHunt = "SetHuntConditions";
-constexpr std::string_view kKill = "SyncKill";
-constexpr std::string_view kKillGhost = "SyncKillGhost";
-constexpr std::string_view kEndGame = "SyncEndGame";
 
 std::string RoomOf(App& app, Vector3 p) {
   Room* room = RoomManager::GetRoom(app, p);
@@ -282,6 +275,31 @@ void AgreementLog::Attach() {
     }
     if (setupSeen_) Mark("back " + std::to_string(++backs_));
   });
+  // The points' events come from inside the calls that mark them, which every member applies in the
+  // same order; the point is taken as the call's handler is over (see onRpcHandled above).
+  EventBus& events = app_.events();
+  events_.push_back(events.Listen<GhostSetUp>([this](const GhostSetUp& e) {
+    ghostSkin_ = e.skinId;
+    ghostRoom_ = e.roomId;
+  }));
+  events_.push_back(events.Listen<SetUpFinished>([this](const SetUpFinished&) {
+    if (!setupSeen_) Pend("setup");
+    setupSeen_ = true;
+  }));
+  events_.push_back(events.Listen<HuntStarted>([this](const HuntStarted&) {
+    if (hunting_) return;
+    hunting_ = true;
+    Pend("hunt " + std::to_string(++hunts_));
+  }));
+  events_.push_back(events.Listen<HuntEnded>([this](const HuntEnded&) {
+    if (!hunting_) return;
+    hunting_ = false;
+    Pend("hunt " + std::to_string(hunts_) + " over");
+  }));
+  events_.push_back(
+      events.Listen<PlayerDied>([this](const PlayerDied&) { Pend("death " + std::to_string(++deaths_)); }));
+  events_.push_back(events.Listen<GhostCaught>([this](const GhostCaught&) { Pend("ghost death"); }));
+  events_.push_back(events.Listen<MissionEnded>([this](const MissionEnded&) { Pend("end"); }));
   scene_ = app_.sceneLoaded().AddListener([this](Scene&) {
     Flush();
     points_.clear();
@@ -301,33 +319,10 @@ void AgreementLog::OnCall(const net::NetworkClient::RpcTrace& t) {
   // the point: the point is what the handler did before it.
   TakePending();
   ++depth_;
-  const auto& args = *t.args;
-  auto intArg = [&](size_t i) {
-    const int32_t* v = i < args.size() ? std::get_if<int32_t>(&args[i]) : nullptr;
-    return v ? *v : -1;
-  };
-  if (t.name == kGhostSetUp) {
-    ghostSkin_ = intArg(0);
-    ghostRoom_ = intArg(1);
-  } else if (t.name == kSetupDone) {
-    if (!setupSeen_) pending_ = "setup";
-    setupSeen_ = true;
-  } else if (t.name == kHunt) {
-    const bool* on = args.empty() ? nullptr : std::get_if<bool>(&args[0]);
-    if (on && *on && !hunting_) {
-      hunting_ = true;
-      pending_ = "hunt " + std::to_string(++hunts_);
-    } else if (on && !*on && hunting_) {
-      hunting_ = false;
-      pending_ = "hunt " + std::to_string(hunts_) + " over";
-    }
-  } else if (t.name == kKill) {
-    pending_ = "death " + std::to_string(++deaths_);
-  } else if (t.name == kKillGhost) {
-    pending_ = "ghost death";
-  } else if (t.name == kEndGame) {
-    pending_ = "end";
-  }
+}
+
+void AgreementLog::Pend(std::string name) {
+  pending_ = std::move(name);
   pendingDepth_ = depth_;
 }
 

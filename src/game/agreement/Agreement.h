@@ -66,8 +66,9 @@ struct AgreementPoint {
   bool settled = false;
 };
 
-// One per device (App service). Listens to the device's network client and takes a point after each call
-// that marks one; a scene load starts a new mission's list.
+// One per device (App service). Listens to the device's game events that mark points (the set-up's end, a
+// hunt's start and end, a death, the ghost's death, the end) and takes each point once the call that
+// raised it has run; a scene load starts a new mission's list.
 class AgreementLog : public AppService {
  public:
   explicit AgreementLog(App& app);
@@ -92,6 +93,8 @@ class AgreementLog : public AppService {
 
  private:
   void OnCall(const net::NetworkClient::RpcTrace& t);
+  // A point to take once the call running now is over.
+  void Pend(std::string name);
   void TakePending();
   void Sample();
   std::vector<size_t> open_;  // points whose window is open
@@ -110,6 +113,7 @@ class AgreementLog : public AppService {
   // master client only.
   int32_t ghostSkin_ = -1, ghostRoom_ = -1;
   ListenerHandle trace_, handled_, phase_, scene_, back_, caughtUp_;
+  std::vector<Subscription> events_;
 };
 
 // The members' points side by side, each compared with the first member's.

@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UI.h"
 #include "game/ads/AdManager.h"
+#include "game/core/GameEvents.h"
 #include "game/core/MissionSeed.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostProfileList.h"
@@ -365,6 +366,7 @@ void LocationIniter::LoadWeightedItems() {
 
 void LocationIniter::DestroyWeightedItemRigidBodies() {
   if (!Begin(6, "DestroyWeightedItemRigidBodies")) return;
+  app().events().Raise(SetUpFinished{});
   StartRoutine(IFreezeLoot());
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/EMFBrokenZone.h"
 #include "game/ghost/GhostAnswerers.h"
 #include "game/ghost/GhostPresenter.h"
@@ -38,15 +39,10 @@ int32_t ChanceOf(const GhostProfile& profile, EvidenceType type) {
 constexpr size_t kMaxStateBytes = 1024;
 constexpr uint8_t kStateVersion = 1;
 
-enum class StateKind : uint8_t { None, Idle, Paranormal, PreHunt, Hunt };
+using StateKind = GhostStateKind;
 
 StateKind KindOf(const IGhostState* s) {
-  if (!s) return StateKind::None;
-  if (dynamic_cast<const IdleState*>(s)) return StateKind::Idle;
-  if (dynamic_cast<const ParanormalActivityState*>(s)) return StateKind::Paranormal;
-  if (dynamic_cast<const PreHuntState*>(s)) return StateKind::PreHunt;
-  if (dynamic_cast<const HuntState*>(s)) return StateKind::Hunt;
-  return StateKind::None;
+  return s ? s->kind() : StateKind::None;
 }
 
 std::shared_ptr<IGhostState> MakeState(StateKind kind) {
@@ -197,6 +193,7 @@ void Ghost::SyncSetUpGhost(int32_t skin, int32_t roomID, Vector3 spawnPoint, int
                            std::string profileName) {
   skinID = skin;
   startRoom = RoomManager::FindRoomById(app(), roomID);
+  app().events().Raise(GhostSetUp{skin, roomID});
   if (!startRoom) app().log().Error("Ghost: no room with id " + std::to_string(roomID) + " in this scene");
   spawn = spawnPoint;
   if (isRandomProfile) {
@@ -283,6 +280,7 @@ void Ghost::SetState(std::shared_ptr<IGhostState> next) {
   StopCurrectState();
   state = next;
   stateStartedAt_ = app().time().time;
+  app().events().Raise(GhostStateChanged{*this, KindOf(old.get()), next->kind()});
   uint64_t switches = stateSwitches_;
   next->Start(*this);
   StartUpdateRoutine();
@@ -574,6 +572,7 @@ void Ghost::TakeOver() {
   uint64_t switches = stateSwitches_;
   state = next;
   stateStartedAt_ = now - elapsed;
+  a.events().Raise(GhostStateChanged{*this, StateKind::None, kind});
   if ((kind == StateKind::PreHunt || kind == StateKind::Hunt) && hasEMFEvidence()) SetEMFZoneEnabled(true);
   net::Reader r(c.stateBytes);
   next->Resume(*this, r, elapsed);
@@ -597,7 +596,9 @@ void Ghost::StepDown() {
   // The update, the room check and the state's own timers: the state's Stop is not run, since its
   // effects (a hunt's end) are the next master's to decide and to send.
   StopAllRoutines();
+  StateKind was = KindOf(state.get());
   state.reset();
+  app().events().Raise(GhostStateChanged{*this, was, StateKind::None});
   if (presenter && presenter->hasAgent()) presenter->agent().isStopped = true;
   SetEMFZoneEnabled(false);
   app().log().Info("Ghost: this member no longer runs the ghost (it is not the master client now)");

@@ -7,6 +7,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostView.h"
@@ -207,6 +208,10 @@ void GhostSync::TutorialRevive() {
 // ---- handlers ----
 
 void GhostSync::SetHuntConditions(bool isHunt) {
+  if (isHunt)
+    app().events().Raise(HuntStarted{});
+  else
+    app().events().Raise(HuntEnded{});
   auto* lights = app().FindObjectOfType<LightManager>();
   if (lights && lights->currentLightStatus())
     if (auto* firstSwitch = app().FindObjectOfType<LightSwitcher>()) firstSwitch->Action(isHunt);
@@ -242,7 +247,9 @@ void GhostSync::SyncSetGhostVisibility(bool visibility) {
 void GhostSync::SyncKill(int32_t targetViewID) {
   for (PlayerBehaviour* p : app().FindObjectsOfType<PlayerBehaviour>()) {
     if (!p->networkView || p->networkView->viewId != targetViewID) continue;
+    bool wasDead = p->isDead;
     p->isDead = true;
+    if (!wasDead) app().events().Raise(PlayerDied{*p});
     if (p->networkView->IsMine())
       p->LocalDeath();
     else
@@ -271,13 +278,16 @@ void GhostSync::SyncSetHandPrint(Vector3 pos, Vector3 rot) {
 }
 
 void GhostSync::SyncKillGhost(int32_t randomEffectID) {
+  app().events().Raise(GhostCaught{});
   // Two photographers can catch the ghost in the same moment; it dies once.
   if (deathStarted_) return;
   deathStarted_ = true;
+  app().events().Raise(GhostDied{});
   StartRoutine(IKillGhost(randomEffectID));
 }
 
 void GhostSync::SyncEndGame() {
+  app().events().Raise(MissionEnded{});
   StartRoutine(IEndGame());
 }
 

@@ -18,6 +18,7 @@ class Room;
 
 class HuntState : public IGhostState {
  public:
+  GhostStateKind kind() const override { return GhostStateKind::Hunt; }
   static constexpr float kKillDistance = 2.0f;     // world units, straight line
   static constexpr float kArrivedDistance = 0.1f;  // at the first patrol point
   static constexpr float kChasePeriod = 0.5f;

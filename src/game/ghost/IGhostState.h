@@ -3,6 +3,7 @@
 // update routine on the master client.
 #pragma once
 
+#include "game/core/GhostStateKind.h"
 #include "net/core/Wire.h"
 
 namespace sv::game {
@@ -12,6 +13,9 @@ class Ghost;
 class IGhostState {
  public:
   virtual ~IGhostState() = default;
+  // Which of the ghost's states this is, for the take-over message and for whoever listens to the
+  // ghost's switches (None: a test's stand-in).
+  virtual GhostStateKind kind() const { return GhostStateKind::None; }
   // Seconds the ghost's update routine waits before the next Update; read each time a wait begins (the
   // idle state draws a new period at every read).
   virtual float updatePeriod() = 0;

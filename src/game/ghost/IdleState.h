@@ -10,6 +10,7 @@ namespace sv::game {
 
 class IdleState : public IGhostState {
  public:
+  GhostStateKind kind() const override { return GhostStateKind::Idle; }
   static constexpr int kMinPeriod = 9;
   static constexpr int kMaxPeriod = 15;
   static constexpr float kSamePoint = 0.05f;  // world units across the floor: the body is on that point

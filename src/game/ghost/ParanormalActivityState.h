@@ -8,6 +8,7 @@ namespace sv::game {
 
 class ParanormalActivityState : public IGhostState {
  public:
+  GhostStateKind kind() const override { return GhostStateKind::Paranormal; }
   float updatePeriod() override { return 1; }
   void Start(Ghost& ghost) override;
   void Update(Ghost&) override {}

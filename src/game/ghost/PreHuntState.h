@@ -11,6 +11,7 @@ namespace sv::game {
 
 class PreHuntState : public IGhostState {
  public:
+  GhostStateKind kind() const override { return GhostStateKind::PreHunt; }
   static constexpr double kHuntStartDelay = 0.2;  // real seconds between the panic's end and the hunt
 
   float updatePeriod() override;

@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "game/core/GameEvents.h"
 
 namespace sv::game {
 
@@ -44,6 +45,8 @@ Window* WindowsManager::Open(WindowType windowType, const std::any& data) {
   }
   if (injector) injector->Inject(window);
   openedWindows.emplace_back(window);
+  // Told in the order the windows join the list, even when a Show opens another window.
+  app().events().Raise(WindowOpened{*window});
   window->Show(data);
   return window;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/tools/ToolParts.h"
@@ -22,11 +23,13 @@ void Incense::Use() {
 Routine Incense::ISmoke() {
   isUsed = true;
   isActive = true;
+  app().events().Raise(IncenseSmoked{*this, true});
   if (smoke) smoke->Play();
   // Real time: a paused or slowed game does not make the stick burn longer.
   co_await WaitForSecondsRealtime(kSmokeTime);
   if (smoke) smoke->Stop();
   isActive = false;
+  app().events().Raise(IncenseSmoked{*this, false});
   co_await WaitForSecondsRealtime(kBeforeDrop);
   ForceDrop();
 }
@@ -49,6 +52,7 @@ Routine Sedative::IUse() {
       ghost->ChangeFear(kFearChange);
       fearAfter = ghost->fear;
     }
+  app().events().Raise(SedativeUsed{*this, usageCount});
   if (audioSource)
     if (AudioManager* audio = AudioManager::instance(app())) audio->PlaySound(Sound::Drinking, *audioSource);
   co_await WaitForSecondsRealtime(kBeforeDrop);

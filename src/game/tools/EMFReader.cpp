@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
@@ -41,7 +42,9 @@ void EMFReader::Awake() {
 void EMFReader::Use() {
   if (isBroken) return;
   isUsed = !isUsed;
+  int32_t was = EMFLevel;
   EMFLevel = isUsed ? 1 : 0;
+  if (EMFLevel != was) app().events().Raise(EmfLevelChanged{*this, was, EMFLevel});
   if (audioSource)
     if (AudioManager* audio = AudioManager::instance(app()))
       audio->PlaySound(Sound::ToolSwitch, *audioSource);
@@ -97,7 +100,9 @@ void EMFReader::ShowLights() {
 
 void EMFReader::ChangeLevel(int32_t level) {
   if (level == EMFLevel) return;
+  int32_t was = EMFLevel;
   EMFLevel = level;
+  app().events().Raise(EmfLevelChanged{*this, was, level});
   // Only the beeper restarts: a drop already counting down after a break must still happen.
   StopRoutine(signal_);
   if (level != 0) signal_ = StartRoutine(ISignal());
@@ -130,7 +135,9 @@ void EMFReader::SetBrokenStatus(bool broken) {
 }
 
 void EMFReader::SyncSetBrokenStatus(bool broken, int32_t randomAngle) {
+  bool was = isBroken;
   isBroken = broken;
+  if (broken != was) app().events().Raise(EmfBrokenChanged{*this, broken});
   AudioManager* audio = AudioManager::instance(app());
   bool sfx = audio && audio->isSFXOn();
   if (broken) {

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/tools/ToolParts.h"
 
 namespace sv::game {
@@ -54,8 +55,10 @@ Routine Note::ISyncSetSign(int32_t signID) {
   co_await WaitForSeconds(kSignDelay);
   if (audioSource)
     if (AudioManager* audio = AudioManager::instance(app())) audio->PlaySound(Sound::Writing, *audioSource);
+  int32_t was = shownSign();
   if (GameObject* sign = signs[static_cast<size_t>(signID)].Get()) sign->SetActive(true);
   signPending_ = false;
+  if (int32_t now = shownSign(); now != was) app().events().Raise(SignShown{*this, was, now});
 }
 
 void Note::SetNoteOpen(bool open) {

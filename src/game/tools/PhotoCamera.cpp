@@ -4,6 +4,7 @@
 
 #include "engine/render/Renderer.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
@@ -21,11 +22,16 @@ struct PhotoAlbum : AppService {
   explicit PhotoAlbum(App&) {}
   std::vector<PhotoCamera::GhostPhoto> photos;
   bool blankReported = false;
+  std::filesystem::path saveFolder;
 };
 }  // namespace
 
 std::vector<PhotoCamera::GhostPhoto>& PhotoCamera::photos(App& app) {
   return app.Service<PhotoAlbum>().photos;
+}
+
+void PhotoCamera::SetDeviceSaveFolder(App& app, std::filesystem::path folder) {
+  app.Service<PhotoAlbum>().saveFolder = std::move(folder);
 }
 
 void PhotoCamera::InjectFields(InjectAttribute<PhotoCamera>& a) {
@@ -102,6 +108,7 @@ void PhotoCamera::Show(GhostPhoto photo) {
   if (resultView) resultView->picture = photo.texture;
   photos().push_back(std::move(photo));
   if (counter) counter->text = std::to_string(photos().size()) + "/" + std::to_string(kMaxPhotos);
+  app().events().Raise(PhotoTaken{*this, photos().size()});
 }
 
 void PhotoCamera::StartFlash() {
@@ -147,8 +154,10 @@ void PhotoCamera::UseAtPosition(Vector3 position, Quaternion rotation) {
     app().log().Error("PhotoCamera: the photo could not be encoded small enough to send; the others miss it");
   else if (networkView)
     networkView->RPC("SyncSetPhoto", net::RemoteTarget::Others, bytes, ghosted);
-  if (!saveFolder.empty() && !bytes.empty()) {
-    std::filesystem::path file = saveFolder / ("photo" + std::to_string(photos().size()) + ".jpg");
+  const std::filesystem::path& folder =
+      saveFolder.empty() ? app().Service<PhotoAlbum>().saveFolder : saveFolder;
+  if (!folder.empty() && !bytes.empty()) {
+    std::filesystem::path file = folder / ("photo" + std::to_string(photos().size()) + ".jpg");
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (out) lastSavedFile_ = file;

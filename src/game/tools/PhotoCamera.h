@@ -65,9 +65,13 @@ class PhotoCamera : public ToolItem {
   void UseAtPosition(Vector3 position, Quaternion rotation);
   // The ghosted rule, from the lens's placement and the ghost's feet.
   static bool IsGhosted(Vector3 lens, Quaternion lensRotation, Vector3 ghostFeet, bool ghostVisible);
-  // The file this member's photo was saved to when a folder was set (the headless runner sets one); empty
-  // when the last photo came from another member.
+  // Where this member's own photos are saved as JPEG files (photoN.jpg); empty: the device's folder.
   std::filesystem::path saveFolder;
+  // The folder every camera of the device saves to when its own is empty (the headless runner sets one,
+  // so that each member's photos can be looked at); empty: photos are not saved.
+  static void SetDeviceSaveFolder(App& app, std::filesystem::path folder);
+  // The file this member's photo was saved to when a folder was set; empty when the last photo came from
+  // another member.
   const std::filesystem::path& lastSavedFile() const { return lastSavedFile_; }
 
   void SyncSetPhoto(const net::Bytes& photoBytes, bool ghosted, const net::RpcInfo& info);

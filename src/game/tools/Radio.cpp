@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/tools/ToolParts.h"
 
 namespace sv::game {
@@ -59,6 +60,7 @@ Routine Radio::IReply(int32_t replyID, int32_t coolDown) {
   canGetReply = false;
   lastReplyID_ = replyID;
   ++repliesPlayed_;
+  app().events().Raise(RadioReplied{*this, replyID, repliesPlayed_});
   double length = 0;
   if (AudioManager* audio = AudioManager::instance(app())) {
     auto clips = audio->GetClipsList(kRepliesFolder);

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/App.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/tools/ToolParts.h"
 
@@ -30,6 +32,19 @@ void Termometr::Use() {
   isUsed = !isUsed;
   if (panel) panel->SetActive(isUsed);
   PlaySwitch(*this);
+  ShowChanged();
+}
+
+void Termometr::ReadState(net::Reader& r) {
+  ToolItem::ReadState(r);
+  ShowChanged();
+}
+
+void Termometr::ShowChanged() {
+  std::string now = text && isUsed ? text->text : std::string();
+  if (now == shown_) return;
+  std::string was = std::exchange(shown_, now);
+  app().events().Raise(ThermometerShown{*this, was, shown_});
 }
 
 const TempRange& Termometr::CurrentRange() const {
@@ -60,6 +75,7 @@ void Termometr::SyncSetTempValue(float value) {
   if (!std::isfinite(value)) return;
   reading_ = value;
   if (text) text->text = FormatReading(value);
+  ShowChanged();
 }
 
 void Termometr::Reflect(Reflector& r) {

@@ -37,6 +37,8 @@ class Termometr : public ToolItem {
 
   std::string objectName() const override { return ToolItem::isLocked() ? "Termometr locked" : "Termometr"; }
   void Use() override;
+  // The base's state, then the panel shown as it now stands.
+  void ReadState(net::Reader& r) override;
   // The range the ghost's place gives now: near is a straight line of at most checkRadius.
   const TempRange& CurrentRange() const;
   // "0.0": one decimal, and never a negative zero.
@@ -51,6 +53,9 @@ class Termometr : public ToolItem {
   void Awake() override;
 
  private:
+  // Raises ThermometerShown when what the panel shows differs from the last it told.
+  void ShowChanged();
+  std::string shown_;  // empty while switched off
   Routine IUpdate();
   float reading_ = std::numeric_limits<float>::quiet_NaN();
 };

@@ -1,0 +1,108 @@
+// What happens in a mission, as the code that does it tells the device's event bus (app.events()).
+//
+// Each event is raised once the thing has happened on this member, after every check passed: a refused
+// or dropped call raises nothing. Listeners run at once, inside the raise, so an event names the objects
+// it is about by reference: they are valid during the call only, and a listener that acts later keeps a
+// Ref (or copies the values) instead. Values such as `from` are the state just before the change, so a
+// listener that reports changes needs no copy of its own of what it last saw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/core/GhostStateKind.h"
+
+namespace sv::game {
+
+class EMFReader;
+class Ghost;
+class Incense;
+class Note;
+class PhotoCamera;
+class PlayerBehaviour;
+class Radio;
+class Sedative;
+class Termometr;
+class Window;
+
+// ---- tools ----
+
+// The reader's level (0 off, 1 to 4 on; 4 is the evidence).
+struct EmfLevelChanged {
+  EMFReader& reader;
+  int32_t from, to;
+};
+struct EmfBrokenChanged {
+  EMFReader& reader;
+  bool broken;
+};
+// What the thermometer's panel shows changed: a new reading, or the panel switched on or off (empty while
+// it is off).
+struct ThermometerShown {
+  Termometr& thermometer;
+  const std::string& from;
+  const std::string& shown;
+};
+// The radio played the ghost's reply.
+struct RadioReplied {
+  Radio& radio;
+  int32_t replyId;
+  int32_t replies;  // played so far on this radio, this one included
+};
+// The note's shown sign changed (-1: none shown).
+struct SignShown {
+  Note& note;
+  int32_t from, sign;
+};
+// A photo was added to the camera's own list (its index is count - 1).
+struct PhotoTaken {
+  PhotoCamera& camera;
+  size_t count;
+};
+struct IncenseSmoked {
+  Incense& incense;
+  bool smoking;
+};
+// A dose was given; on the master client the ghost's fear before and after are on the sedative.
+struct SedativeUsed {
+  Sedative& sedative;
+  int32_t usesLeft;
+};
+
+// ---- the ghost and the players ----
+
+// On the member that runs the ghost: its state machine switched, took over or stopped running here.
+struct GhostStateChanged {
+  Ghost& ghost;
+  GhostStateKind from, to;
+};
+// On every member, as each applies the set-up call: the ghost's look and start room.
+struct GhostSetUp {
+  int32_t skinId;
+  int32_t roomId;
+};
+// On every member, as the hunt's conditions (front door locked, lights blocked) go on or off.
+struct HuntStarted {};
+struct HuntEnded {};
+// On every member: the ghost caught this player (once per death; a tutorial revive makes another possible).
+struct PlayerDied {
+  PlayerBehaviour& player;
+};
+// On every member: a photo caught the ghost (two photographers in one moment make two), and the first of
+// them ended it (GhostDied, once per mission).
+struct GhostCaught {};
+struct GhostDied {};
+// On every member: the mission's end began.
+struct MissionEnded {};
+
+// ---- the mission's set-up and windows ----
+
+// On every member: the set-up's last call, the loot laid down; the mission is ready to play.
+struct SetUpFinished {};
+// A window was made and shown by the windows manager.
+struct WindowOpened {
+  Window& window;
+};
+
+}  // namespace sv::game
