@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/ui/UI.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/journal/MissionResults.h"
 #include "game/persistence/SaveManager.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/ui/UI.h"
 #include "game/journal/PlayerUIController.h"
+#include "game/player/TutorialCursor.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialCursor.h"
 #include "play/TutorialControls.h"
 
 namespace sv::runner {

@@ -8,7 +8,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Random.h"
 #include "game/Registration.h"
-#include "game/ghost/GhostProfileList.h"
+#include "game/core/GhostProfileList.h"
 #include "game/persistence/SaveManager.h"
 
 namespace {

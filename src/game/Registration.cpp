@@ -4,7 +4,7 @@
 #include "engine/Registry.h"
 #include "game/core/Utils.h"
 #include "game/lobby/TeamReconnect.h"
-#include "game/persistence/SaveWarning.h"
+#include "game/player/SaveWarning.h"
 #include "game/voice/Captions.h"
 #include "game/voice/ProximityVoice.h"
 #include "net/Registration.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/App.h"
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
 #include "game/ghost/Room.h"

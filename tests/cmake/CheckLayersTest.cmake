@@ -89,14 +89,14 @@ set(SV_LAYER_d_DEPS c)
 set(SV_LAYER_e_FOLDERS e)
 " FAIL "cycle: a -> b -> a" "cycle: c -> d -> c" "(2)")
 
-# What escapes the rules: a folder nobody declares, a declared subsystem that does not exist, a header
-# of the whole, and a path that climbs out of its folder.
+# What escapes the rules: a folder nobody declares, a declared subsystem or folder that does not exist, a
+# header of the whole, and a path that climbs out of its folder.
 write_tree(escapes base/Vocab.h=game/Registration.h|../top/Top.h stray/Stray.cpp= top/Top.cpp=game/stray/Stray.h)
 expect(escapes "set(SV_LAYERS base top)
 set(SV_LAYER_base_FOLDERS base)
-set(SV_LAYER_top_FOLDERS top)
+set(SV_LAYER_top_FOLDERS top gone)
 set(SV_LAYER_top_DEPS base ghost)
-" FAIL "folder stray has sources but no subsystem declares it" "top declares ghost, which is no subsystem"
+" FAIL "top declares folder gone, which does not exist" "folder stray has sources but no subsystem declares it" "top declares ghost, which is no subsystem"
      "base/Vocab.h includes \"game/Registration.h\", which belongs to no subsystem"
      "base/Vocab.h includes \"../top/Top.h\""
      "top/Top.cpp includes \"game/stray/Stray.h\", which no subsystem declares")

@@ -12,7 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Animator.h"
 #include "game/core/EvidenceType.h"
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 
 namespace sv {
 class NavMeshAgent;

@@ -27,7 +27,7 @@
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "engine/audio/AudioClip.h"
-#include "game/ghost/GhostProfileList.h"
+#include "game/core/GhostProfileList.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
 #include "net/SharedState.h"

@@ -1,10 +1,11 @@
 #include "game/core/Registration.h"
 #include "engine/Registry.h"
+#include "game/core/Evidence.h"
+#include "game/core/GhostProfile.h"
 #include "game/ghost/EMFBrokenZone.h"
-#include "game/ghost/Evidence.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
-#include "game/ghost/GhostProfile.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
 #include "game/ghost/Haven.h"
@@ -26,6 +27,7 @@ void RegisterGhostComponents(ComponentRegistry& r) {
   r.Add<ScreamerScene>();
   r.Add<Ghost>();
   r.Add<GhostSync>();
+  r.Add<GameDataCollector>();
 }
 
 }  // namespace sv::game

@@ -7,8 +7,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/UI.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/journal/ConfigWheel.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/scene/Window.h"
 #include "game/scene/WindowsManager.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/ui/UI.h"
-#include "game/journal/GameDataCollector.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/journal/TasksManager.h"
 #include "game/loot/ObjectsInfoGenerator.h"
 #include "game/scene/Window.h"

@@ -12,8 +12,8 @@
 #include "engine/Resources.h"
 #include "engine/image/Texture.h"
 #include "engine/ui/UI.h"
+#include "game/core/GhostProfileList.h"
 #include "game/core/Injector.h"
-#include "game/ghost/GhostProfileList.h"
 #include "game/persistence/SaveManager.h"
 
 namespace sv::game {

@@ -12,8 +12,8 @@
 
 #include "engine/Resources.h"
 #include "engine/ui/UI.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/ghost/GhostSync.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/persistence/SaveManager.h"
 #include "game/scene/Window.h"
 #include "game/scene/WindowsManager.h"

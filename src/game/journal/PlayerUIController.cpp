@@ -2,7 +2,7 @@
 
 #include "engine/App.h"
 #include "game/player/PlayerUI.h"
-#include "game/tutorial/TutorialCursor.h"
+#include "game/player/TutorialCursor.h"
 
 namespace sv::game {
 

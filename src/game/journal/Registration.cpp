@@ -6,7 +6,6 @@
 #include "game/journal/Dashboard.h"
 #include "game/journal/DashboardController.h"
 #include "game/journal/Gallery.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/journal/GhostPhotosGenerator.h"
 #include "game/journal/MissionResults.h"
 #include "game/journal/SettingsWindow.h"
@@ -25,7 +24,6 @@ void RegisterJournalComponents(ComponentRegistry& r) {
   r.Add<DashboardController>();
   r.Add<EvidenceSlot>();
   r.Add<Gallery>();
-  r.Add<GameDataCollector>();
   r.Add<GhostPhoto>();
   r.Add<GhostPhotosGenerator>();
   r.Add<GhostSlot>();

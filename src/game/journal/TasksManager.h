@@ -12,10 +12,10 @@
 #include "engine/Object.h"
 #include "engine/Resources.h"
 #include "engine/ui/UI.h"
+#include "game/core/GhostProfileList.h"
 #include "game/core/Injector.h"
-#include "game/ghost/GhostProfileList.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/ghost/GhostSync.h"
-#include "game/journal/GameDataCollector.h"
 
 namespace sv::game {
 

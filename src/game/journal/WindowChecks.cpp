@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/ui/UI.h"
-#include "game/ghost/GhostProfileList.h"
+#include "game/core/GhostProfileList.h"
 #include "game/journal/CameraConfig.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/App.h"
+#include "game/core/GhostProfileList.h"
 #include "game/core/WindowType.h"
-#include "game/ghost/GhostProfileList.h"
 
 namespace sv::game {
 

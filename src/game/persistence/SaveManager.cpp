@@ -4,7 +4,7 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/image/Base64.h"
-#include "game/ghost/GhostProfileList.h"
+#include "game/core/GhostProfileList.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {

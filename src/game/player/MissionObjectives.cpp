@@ -4,11 +4,11 @@
 
 #include "engine/App.h"
 #include "engine/KeyValueStore.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
 #include "game/interactables/LeaveGame.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/loot/WeightedItem.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"

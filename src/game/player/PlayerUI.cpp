@@ -9,10 +9,10 @@
 #include "game/player/Inventory.h"
 #include "game/player/MissionObjectives.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/TutorialCursor.h"
 #include "game/scene/WindowsManager.h"
 #include "game/tools/Note.h"
 #include "game/tools/ToolItem.h"
-#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game {
 

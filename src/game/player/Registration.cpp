@@ -8,6 +8,7 @@
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/player/TutorialCursor.h"
 
 namespace sv::game {
 
@@ -20,6 +21,7 @@ void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<HandPoint>();
   r.Add<HudMessages>();
   r.Add<MissionObjectives>();
+  r.Add<TutorialCursor>();
 }
 
 }  // namespace sv::game

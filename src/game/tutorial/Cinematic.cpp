@@ -13,9 +13,9 @@
 #include "game/journal/PlayerUIController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/player/TutorialCursor.h"
 #include "game/scene/WindowsManager.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game {
 

@@ -2,7 +2,6 @@
 #include "engine/Registry.h"
 #include "game/tutorial/Cinematic.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialCursor.h"
 #include "game/tutorial/TutorialRevive.h"
 #include "game/tutorial/TutorialStarter.h"
 
@@ -13,7 +12,6 @@ void RegisterTutorialComponents(ComponentRegistry& r) {
   r.Add<HidingCinematic>();
   r.Add<TakePictureCinematic>();
   r.Add<TutorialController>();
-  r.Add<TutorialCursor>();
   r.Add<TutorialRevive>();
   r.Add<TutorialStarter>();
 }

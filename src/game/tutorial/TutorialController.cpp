@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
@@ -13,18 +14,17 @@
 #include "game/interactables/SystemInteractive.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/DashboardController.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/journal/PlayerUIController.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
+#include "game/player/TutorialCursor.h"
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
 #include "game/tools/PhotoCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
 #include "game/tutorial/Cinematic.h"
-#include "game/tutorial/TutorialCursor.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {

@@ -10,13 +10,13 @@
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
+#include "game/player/TutorialCursor.h"
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
 #include "game/tools/PhotoCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tutorial/Cinematic.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game {
 

@@ -69,7 +69,8 @@ int ENET_CALLBACK InterceptDatagram(ENetHost*, ENetEvent*) {
 }
 }  // namespace
 
-HostGuard::HostGuard(ENetHost* host, const EnetGuardOptions& o) : host_(host), o_(o), slots_(host->peerCount) {
+HostGuard::HostGuard(ENetHost* host, const EnetGuardOptions& o)
+    : host_(host), o_(o), slots_(host->peerCount) {
   host->maximumWaitingData = o.peerWaitingBytes;
   host->intercept = InterceptDatagram;
 }

@@ -13,7 +13,7 @@
 #include "../composition/FlowDevice.h"
 #include "engine/App.h"
 #include "game/Registration.h"
-#include "game/ghost/GhostProfileList.h"
+#include "game/core/GhostProfileList.h"
 #include "game/journal/GhostPhotosGenerator.h"
 #include "game/journal/WindowChecks.h"
 #include "game/loot/ObjectsInfoGenerator.h"

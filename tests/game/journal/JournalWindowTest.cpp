@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../ghost/HouseMission.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/DashboardController.h"
-#include "game/journal/GameDataCollector.h"
 #include "game/journal/TasksManager.h"
 
 namespace sv::game::test {

@@ -6,7 +6,7 @@
 
 #include "ToolMission.h"
 #include "engine/render/Renderer.h"
-#include "game/journal/GameDataCollector.h"
+#include "game/ghost/GameDataCollector.h"
 #include "game/player/PlayerController.h"
 #include "game/tools/PhotoJpeg.h"
 

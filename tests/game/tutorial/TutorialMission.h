@@ -30,6 +30,7 @@
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/player/TutorialCursor.h"
 #include "game/scene/WindowsManager.h"
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
@@ -37,7 +38,6 @@
 #include "game/tools/PhraseContainer.h"
 #include "game/tutorial/Cinematic.h"
 #include "game/tutorial/TutorialController.h"
-#include "game/tutorial/TutorialCursor.h"
 
 namespace sv::game::test {
 

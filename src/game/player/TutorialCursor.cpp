@@ -1,4 +1,4 @@
-#include "game/tutorial/TutorialCursor.h"
+#include "game/player/TutorialCursor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/ghost/GhostProfileList.h"
+#include "game/core/GhostProfileList.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 
 namespace sv {
 class App;

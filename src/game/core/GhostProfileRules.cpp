@@ -1,4 +1,4 @@
-#include "game/ghost/GhostProfileRules.h"
+#include "game/core/GhostProfileRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 
 namespace sv::game {
 

@@ -1,7 +1,9 @@
 // The local player's journal for one mission: the evidence marked, the ghost kind named and the two camera
 // settings dialled in. It lives on the location scene, one per scene, and is never sent to the other
 // members: each player of a team keeps a journal of their own. It also answers the two questions the end
-// of a mission turns on: may the camera kill the ghost now, and did the player solve the case.
+// of a mission turns on: may the camera kill the ghost now, and did the player solve the case. That is why
+// it sits beside the ghost, below the camera and the HUD that ask it, and not up with the journal's windows
+// that fill it in.
 //
 // Collect and Remove take an untyped value because the journal's slots hand over whatever they stand for
 // (an EvidenceType or a kind's name); the value's exact type decides, so a const char* is not a name.

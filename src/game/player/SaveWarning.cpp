@@ -1,4 +1,4 @@
-#include "game/persistence/SaveWarning.h"
+#include "game/player/SaveWarning.h"
 
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"

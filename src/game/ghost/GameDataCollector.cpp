@@ -1,8 +1,8 @@
-#include "game/journal/GameDataCollector.h"
+#include "game/ghost/GameDataCollector.h"
 
 #include <algorithm>
 
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 #include "game/ghost/GhostSync.h"
 
 namespace sv::game {

@@ -1,4 +1,4 @@
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 
 #include "engine/App.h"
 

@@ -1,4 +1,4 @@
-#include "game/journal/GameDataCollector.h"
+#include "game/ghost/GameDataCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "../ghost/HouseMission.h"
 #include "engine/App.h"
 #include "game/Registration.h"
-#include "game/ghost/GhostProfile.h"
+#include "game/core/GhostProfile.h"
 #include "game/ghost/GhostSync.h"
 
 namespace sv::game::test {

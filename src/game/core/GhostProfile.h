@@ -10,8 +10,8 @@
 #include "engine/Reflect.h"
 #include "engine/Resources.h"
 #include "game/core/Difficulty.h"
+#include "game/core/Evidence.h"
 #include "game/core/Phrase.h"
-#include "game/ghost/Evidence.h"
 
 namespace sv::game {
 
