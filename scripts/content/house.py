@@ -2,6 +2,7 @@
 
 Writes, under content/:
   Scenes/ShadowVORN.scene.json         the house, the yard, the truck and the location's objects
+  Locations/ShadowVORN.asset.json      the location on offer
   Prefabs/House/*.prefab.json          door, wardrobe door, light switch, lamp, wardrobe and closet
   Materials/House/*.asset.json         the surfaces the scene names
   Lighting/ShadowVORN/*                the two baked set-ups (lights on, lights off): light maps and probes
@@ -842,4 +843,6 @@ def main():
     write("Animations/GhostWalking.asset.json", GHOST_WALKING)
     write("Animations/GhostScreamer.asset.json", GHOST_SCREAMER)
     write("Scenes/ShadowVORN.scene.json", dressed_scene(scene()))
+    # Offered to single play and to the team hub's leader.
+    write("Locations/ShadowVORN.asset.json", {"type": "Location", "fields": {"scene": "ShadowVORN"}})
 

@@ -9,6 +9,7 @@
 #include "game/lobby/RelayAddress.h"
 #include "game/lobby/TeamReconnect.h"
 #include "game/scene/ContentLoader.h"
+#include "game/scene/Locations.h"
 #include "game/scene/SceneLoader.h"
 #include "net/NetworkClient.h"
 
@@ -113,11 +114,17 @@ void StartScreenIniter::SinglePlay() {
     // A case of its own, as every team's mission has (the offline team's name alone has few values).
     net::NetworkClient& client = s->app().Service<net::NetworkClient>();
     SeedMission(s->app(), client.CurrentTeam()->name, DrawMissionSeed(s->app()));
-    // The built-in location, and those the downloaded content brought.
-    std::vector<std::string> choice = s->scenes;
+    // The built-in locations single play may pick, and those the downloaded content brought.
+    std::vector<std::string> choice = BuiltInLocations(s->app(), true);
     if (auto* content = s->app().FindService<ContentSettings>())
       for (const std::string& location : content->downloadedLocations)
         if (std::find(choice.begin(), choice.end(), location) == choice.end()) choice.push_back(location);
+    if (choice.empty()) {
+      s->app().log().Error(
+          std::string("StartScreenIniter: no location single play may pick (the content's \"") +
+          kLocationsFolder + "\" folder offers none); single play stops");
+      return;
+    }
     int pick = s->app().random().RangeInt(0, static_cast<int>(choice.size()) - 1);
     SceneLoader::LoadScene(s->app(), choice[static_cast<size_t>(pick)]);
   });

@@ -44,8 +44,7 @@ class StartScreenIniter : public Component {
   Ref<NetworkInitializer> multiplayer;       // found in Init on the same object
   Ref<AdManager> adManager;                  // found in Init; null on a device without adverts
   bool firstLoad = true;
-  const std::vector<std::string> scenes = {"ShadowVORN"};  // the locations single play picks from
-  std::string feedbackUrl;                                 // the store page; a setting of the scene
+  std::string feedbackUrl;  // the store page; a setting of the scene
 
   void Reflect(Reflector& r) override;
   void Awake() override;

@@ -6,6 +6,7 @@
 #include "game/core/BotHost.h"
 #include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/scene/ContentLoader.h"
+#include "game/scene/Locations.h"
 #include "game/scene/WindowsManager.h"
 
 namespace sv::game {
@@ -86,10 +87,13 @@ void MultiplayerHub::Show(const std::any& data) {
     });
   playersRoom = app().FindObjectOfType<PlayersRoom>();
 
-  locations = {levelName};
+  locations = BuiltInLocations(app());
   if (auto* content = app().FindService<ContentSettings>())
     for (const std::string& l : content->downloadedLocations)
       if (std::find(locations.begin(), locations.end(), l) == locations.end()) locations.push_back(l);
+  if (locations.empty())
+    app().log().Error(std::string(kLog) + "no location on offer (the content's \"" + kLocationsFolder +
+                      "\" folder is empty); the game cannot start");
   chosenLocation = 0;
   if (Button* b = locationChoice.Get()) {
     b->onClick.AddListener([self] {
@@ -234,11 +238,13 @@ void MultiplayerHub::StartGame() {
       ShowStartGameError();
       return;
     }
+  if (locations.empty()) return;
   teamHubPresenter->StartGame(chosenLevel());
   ShowAddBots();
 }
 
 void MultiplayerHub::NextLocation() {
+  if (locations.empty()) return;
   chosenLocation = (chosenLocation + 1) % locations.size();
   if (Text* t = locationName.Get()) t->text = chosenLevel();
 }

@@ -48,7 +48,6 @@ class MultiplayerHub : public Window {
     a.Field(&MultiplayerHub::saveManager, Access::Public);
     a.Field(&MultiplayerHub::multiplayerIniter, Access::Public);
   }
-  static constexpr const char* levelName = "ShadowVORN";
   static constexpr float labelHeight = 2.0f;       // units above the avatar's feet
   static constexpr double errorHoldSeconds = 3.0;  // real seconds the start error stays at full opacity
 
@@ -63,11 +62,11 @@ class MultiplayerHub : public Window {
   Ref<Text> playersCount, teamCodeField;
   Ref<RoomVisibilityTicker> visibilityTicker;
   Ref<GameObject> visibilityConfigPanel;
-  // The leader's choice of location: the house, then what the downloaded content brought. Shown to the
-  // leader only, and only when there is a choice; each tap moves to the next.
+  // The leader's choice of location: the built-in ones, then what the downloaded content brought. Shown
+  // to the leader only, and only when there is a choice; each tap moves to the next.
   Ref<Button> locationChoice;
   Ref<Text> locationName;
-  std::vector<std::string> locations = {levelName};
+  std::vector<std::string> locations;  // filled when the hub is shown
   size_t chosenLocation = 0;
 
   std::vector<Ref<GameObject>> positions;  // from the data record
@@ -97,7 +96,8 @@ class MultiplayerHub : public Window {
   void LeaveTeam();
   void ShowStartGameError();
   void NextLocation();
-  const std::string& chosenLevel() const { return locations[chosenLocation]; }
+  // Empty when there is nothing to play: content without locations, and none downloaded.
+  std::string chosenLevel() const { return locations.empty() ? std::string() : locations[chosenLocation]; }
   void Update() override;
 
  private:

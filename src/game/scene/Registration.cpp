@@ -1,6 +1,7 @@
 #include "game/core/Registration.h"
 #include "engine/Registry.h"
 #include "game/scene/ContentLoader.h"
+#include "game/scene/Locations.h"
 #include "game/scene/WindowsManager.h"
 
 namespace sv::game {
@@ -11,6 +12,7 @@ void RegisterSceneComponents(ComponentRegistry& r) {
   r.Add<WindowsManager>();
   r.Add<LoadingScreen>();
   r.Add<ContentLoader>();
+  r.AddAsset<Location>();
 }
 
 }  // namespace sv::game

@@ -4,13 +4,15 @@
 
 #include "engine/ui/UI.h"
 #include "game/scene/ContentLoader.h"
+#include "game/scene/Locations.h"
 
 namespace sv::game {
 
-const std::vector<std::string>& SceneLoader::BuildList() {
-  static const std::vector<std::string> kList = {kStartScreenScene, kCharacterMenuScene, kMultiplayerHubScene,
-                                                 kLocationScene, kTutorialScene};
-  return kList;
+std::vector<std::string> SceneLoader::BuildList(App& app) {
+  std::vector<std::string> list = {kStartScreenScene, kCharacterMenuScene, kMultiplayerHubScene};
+  for (std::string& location : BuiltInLocations(app)) list.push_back(std::move(location));
+  list.emplace_back(kTutorialScene);
+  return list;
 }
 
 bool SceneLoader::LoadScene(const std::string& sceneName) {
@@ -22,7 +24,7 @@ bool SceneLoader::LoadScene(App& app, const std::string& sceneName, SceneLoadReq
     if (request.onFailed) request.onFailed(why);
     return false;
   };
-  const std::vector<std::string>& built = app.BuiltInScenes().empty() ? BuildList() : app.BuiltInScenes();
+  const std::vector<std::string> built = app.BuiltInScenes().empty() ? BuildList(app) : app.BuiltInScenes();
   for (const std::string& entry : built) {
     // Entries may be paths ("Scenes/StartScreen.scene.json"): compare the bare file name, exactly.
     std::string stem = std::filesystem::path(entry).filename().string();

@@ -10,11 +10,10 @@
 
 namespace sv::game {
 
-// The scene names of the game's chain.
+// The scene names of the game's chain; the locations on offer are content (Locations.h).
 inline constexpr const char* kStartScreenScene = "StartScreen";
 inline constexpr const char* kCharacterMenuScene = "CharacterMenu";
 inline constexpr const char* kMultiplayerHubScene = "MultiplayerHub";
-inline constexpr const char* kLocationScene = "ShadowVORN";
 inline constexpr const char* kTutorialScene = "Tutorial";
 
 // How scenes that are not built in get loaded. The remote content loader installs `load` once the
@@ -38,8 +37,9 @@ struct SceneLoadRequest {
 
 class SceneLoader {
  public:
-  // The game's build list, in build order. An App configured without its own list uses this one.
-  static const std::vector<std::string>& BuildList();
+  // The game's build list, in build order: the chain's scenes and the built-in locations. An App
+  // configured without its own list uses this one.
+  static std::vector<std::string> BuildList(App& app);
 
   // Loads `sceneName` in place of the current scene (inside a frame, at its end). A name that is not
   // built in is looked up in the downloaded content; when that fails too the current scene stays.

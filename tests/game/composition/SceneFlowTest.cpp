@@ -8,6 +8,7 @@
 #include "game/journal/CharacterSelection.h"
 #include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/lobby/NetworkInitializer.h"
+#include "game/scene/Locations.h"
 
 namespace sv::game {
 namespace {
@@ -169,6 +170,39 @@ TEST_F(SceneFlow, SinglePlayOpensAnOfflineTeamAndLoadsTheLocation) {
   EXPECT_TRUE(d->net().IsMasterClient());
   EXPECT_EQ(d->scene(), "ShadowVORN");
   EXPECT_NE(d->app->FindObject("HouseStandIn"), nullptr);
+}
+
+// The locations on offer are the content's Locations folder, no list in code: a copy that offers
+// another location in the house's place plays there, one offered to teams alone is never picked, and a
+// listed location is loaded as a built-in scene.
+TEST_F(SceneFlow, SinglePlayPicksAmongTheLocationsTheContentOffers) {
+  content.Remove("Locations/ShadowVORN.asset.json");
+  content.Write("Scenes/Attic.scene.json", R"({"objects": [{"name": "AtticStandIn"}]})");
+  content.Write("Locations/Attic.asset.json", R"({"type": "Location", "fields": {"scene": "Attic"}})");
+  content.Write("Locations/Cellar.asset.json",
+                R"({"type": "Location", "fields": {"scene": "Cellar", "singlePlay": false}})");
+  auto d = Device();
+  EXPECT_EQ(BuiltInLocations(*d->app), (std::vector<std::string>{"Attic", "Cellar"}));
+  EXPECT_EQ(BuiltInLocations(*d->app, true), std::vector<std::string>{"Attic"});
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  d->Press(d->FindButton("SinglePlayButton"));
+  EXPECT_EQ(d->scene(), "Attic");
+  EXPECT_NE(d->app->FindObject("AtticStandIn"), nullptr);
+  EXPECT_EQ(d->app->log().Count("is not among the built-in scenes", LogLevel::Warning), 0);
+}
+
+TEST_F(SceneFlow, WithNoLocationOnOfferSinglePlayStaysOnTheStartScreenAndSaysWhy) {
+  content.Remove("Locations/ShadowVORN.asset.json");
+  auto d = Device();
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  d->Press(d->FindButton("SinglePlayButton"));
+  d->Run(0.5);
+  EXPECT_EQ(d->scene(), "StartScreen");
+  EXPECT_EQ(d->app->log().Count("no location single play may pick", LogLevel::Error), 1);
 }
 
 TEST_F(SceneFlow, MultiplayerConnectsAfterTheDelayAndEntersTheLobby) {
