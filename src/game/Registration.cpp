@@ -11,10 +11,7 @@
 
 namespace sv::game {
 
-void RegisterGame(App& app) {
-  // The main thread is known once the first scene has loaded.
-  app.sceneLoaded().AddListener([](Scene&) { Utils::InitUtils(); });
-  ComponentRegistry& r = app.registry();
+void RegisterGameTypes(ComponentRegistry& r) {
   net::RegisterNetComponents(r);
   RegisterSceneComponents(r);
   RegisterCompositionComponents(r);
@@ -30,6 +27,12 @@ void RegisterGame(App& app) {
   RegisterAudioComponents(r);
   RegisterAdsComponents(r);
   RegisterVoiceComponents(r);
+}
+
+void RegisterGame(App& app) {
+  // The main thread is known once the first scene has loaded.
+  app.sceneLoaded().AddListener([](Scene&) { Utils::InitUtils(); });
+  RegisterGameTypes(app.registry());
   // Every device hears the team's voices from its first frame in a team.
   app.Service<ProximityVoice>();
   app.Service<Captions>();

@@ -145,7 +145,7 @@ TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
   EXPECT_FALSE(CollectScriptNames({}, "NoSuchPlace", names, error));
   EXPECT_NE(error.find("no scene \"NoSuchPlace\""), std::string::npos);
   EXPECT_FALSE(CollectScriptNames({}, "StartScreen", names, error));
-  EXPECT_NE(error.find("not a location"), std::string::npos);
+  EXPECT_NE(error.find("not a location"), std::string::npos) << error;
 
   // Content from --content that is not as the game writes it: a bad input, not a crash.
   test::TempContent other;
@@ -153,6 +153,33 @@ TEST(ScriptNames, TheLocationNamesItsObjectsToolsAndHudButtons) {
   error.clear();
   EXPECT_FALSE(CollectScriptNames(other.dir(), "Odd", names, error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+}
+
+// The names are those of the objects the game builds: a template placed under a name of its own is that
+// name (its file's root name is no object of the location), and an inactive part is still there.
+TEST(ScriptNames, AreTheNamesOfTheBuiltObjects) {
+  test::TempContent c;
+  c.Write("Prefabs/Box.prefab.json", R"({"name": "Box", "children": [{"name": "Lid", "active": false}]})");
+  c.Write("Prefabs/Hunter.prefab.json",
+          R"({"name": "Hunter", "children": [{"name": "Shout", "components": [{"type": "Button"}]}]})");
+  c.Write("Scenes/Yard.scene.json", R"({"objects": [
+    {"name": "Setup", "components": [{"type": "LocationIniter", "playerTemplate": "Prefabs/Hunter",
+                                      "numberOfWeightedItemsToSpawn": 0}]},
+    {"name": "Crate", "template": "Prefabs/Box"}]})");
+  ScriptNames names;
+  std::string error;
+  ASSERT_TRUE(CollectScriptNames(c.dir(), "Yard", names, error)) << error;
+  EXPECT_TRUE(names.objects.count("Crate"));
+  EXPECT_TRUE(names.objects.count("Lid"));
+  EXPECT_FALSE(names.objects.count("Box"));
+  EXPECT_EQ(names.buttons.count("Shout"), 1u);
+  EXPECT_FALSE(names.objects.count("Loot100"));
+
+  // A template the scene names but the content lacks is a bad input, said as the builder says it.
+  c.Write("Scenes/Yard.scene.json", R"({"objects": [{"name": "Crate", "template": "Prefabs/Barrel"}]})");
+  EXPECT_FALSE(CollectScriptNames(c.dir(), "Yard", names, error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+  EXPECT_NE(error.find("Prefabs/Barrel"), std::string::npos) << error;
 }
 
 }  // namespace
