@@ -10,6 +10,7 @@ void RegisterSceneComponents(ComponentRegistry& r) {
   r.Add<Window>();
   r.Add<PromptWindow>();
   r.Add<WindowsManager>();
+  r.Add<WindowOpener>();
   r.Add<LoadingScreen>();
   r.Add<ContentLoader>();
   r.AddAsset<Location>();

@@ -27,7 +27,11 @@ void Window::Close() {
 
 Window* WindowsManager::Open(WindowType windowType, const std::any& data) {
   const char* name = EnumName(windowType);
-  std::string path = std::string("Windows/") + (name ? name : std::to_string(static_cast<int>(windowType)));
+  return Open(name ? std::string(name) : std::to_string(static_cast<int>(windowType)), data);
+}
+
+Window* WindowsManager::Open(std::string_view name, const std::any& data) {
+  std::string path = "Windows/" + std::string(name);
   if (!canvas) {
     app().log().Error("WindowsManager cannot open " + path +
                       ": it has no canvas (the scene's start-up must register one)");
@@ -49,6 +53,16 @@ Window* WindowsManager::Open(WindowType windowType, const std::any& data) {
   app().events().Raise(WindowOpened{*window});
   window->Show(data);
   return window;
+}
+
+void WindowOpener::Open() {
+  auto* manager = app().FindObjectOfType<WindowsManager>();
+  if (!manager) {
+    app().log().Error("WindowOpener on " + gameObject().name() + " cannot open \"" + window +
+                      "\": the scene has no WindowsManager");
+    return;
+  }
+  manager->Open(window);
 }
 
 void WindowsManager::CLoseAll() {

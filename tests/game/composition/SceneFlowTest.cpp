@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/camera/Camera.h"
 #include "game/audio/AudioManager.h"
@@ -203,6 +206,31 @@ TEST_F(SceneFlow, WithNoLocationOnOfferSinglePlayStaysOnTheStartScreenAndSaysWhy
   d->Run(0.5);
   EXPECT_EQ(d->scene(), "StartScreen");
   EXPECT_EQ(d->app->log().Count("no location single play may pick", LogLevel::Error), 1);
+}
+
+// A new window is its template and, for behaviour of its own, its class: a button that content gives a
+// WindowOpener opens it through the scene's window manager, with no kind in code and no line that opens it.
+TEST_F(SceneFlow, AWindowThatOnlyContentOpensOpensFromItsButton) {
+  content.Write("Windows/Notes.prefab.json",
+                R"({"name": "Notes", "components": [{"type": "RecordingWindow"}]})");
+  std::filesystem::path startScreen = content.dir() / "Scenes/StartScreen.scene.json";
+  Json scene = Json::parse(std::ifstream(startScreen));
+  scene["objects"].push_back(Json::parse(R"({"name": "NotesButton", "id": "notesButton", "components": [
+      {"type": "WindowOpener", "window": "Notes"},
+      {"type": "Button", "onClick": [{"target": "#notesButton", "component": "WindowOpener", "method": "Open"}]}]})"));
+  std::ofstream(startScreen) << scene.dump(1);
+  auto d = Device();
+  d->StorePlayer();
+  GameIniter::InitGame(*d->app);
+  d->Run(7.2);
+  ASSERT_EQ(d->scene(), "StartScreen");
+  d->Press(d->FindButton("NotesButton"));
+  auto* notes = d->app->FindObjectOfType<RecordingWindow>();
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->gameObject().name(), "Notes");
+  ASSERT_NE(notes->manager(), nullptr);
+  const auto& open = notes->manager()->windows();
+  EXPECT_NE(std::find(open.begin(), open.end(), notes), open.end());
 }
 
 TEST_F(SceneFlow, MultiplayerConnectsAfterTheDelayAndEntersTheLobby) {
