@@ -31,7 +31,7 @@ void NetworkTransform::OnDisable() {
   nextSend_ = 0;
 }
 
-void NetworkTransform::SendIfDue(NetworkClient& client, NetworkView& view, double now) {
+void NetworkTransform::SendIfDue(Link& link, NetworkView& view, double now) {
   if (now + 1e-6 < nextSend_ || view.viewId == 0) return;
   double interval = 1.0 / std::max(sendRate, 0.1f);
   // Keep the cadence, but do not try to catch up after a stall.
@@ -47,7 +47,7 @@ void NetworkTransform::SendIfDue(NetworkClient& client, NetworkView& view, doubl
   u.timeMs = static_cast<uint32_t>(now * 1000.0);
   u.position = pos;
   u.rotation = rot;
-  client.SendMessage(u, false);
+  link.Send(u, false);
   sentOnce_ = true;
   sentPosition_ = pos;
   sentRotation_ = rot;

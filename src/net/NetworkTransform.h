@@ -19,6 +19,7 @@ class Rigidbody;
 
 namespace sv::net {
 
+class Link;
 class NetworkClient;
 class NetworkView;
 
@@ -47,13 +48,14 @@ class NetworkTransform : public Component {
 
  private:
   friend class NetworkClient;
+  friend class Spawner;
   struct Snapshot {
     double time;  // on the receiver's clock
     Vec3 position;
     Quat rotation;
   };
   // Owner side, once per frame: sends when due.
-  void SendIfDue(NetworkClient& client, NetworkView& view, double now);
+  void SendIfDue(Link& link, NetworkView& view, double now);
   // Receiver side.
   void Receive(uint32_t senderTimeMs, Vec3 position, Quat rotation, double now);
   // `structure` is the App's structureVersion(), read once per phase by the client.

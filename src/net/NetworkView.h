@@ -50,6 +50,7 @@ class NetworkView : public Component {
 
  private:
   friend class NetworkClient;
+  friend class Spawner;
   NetworkClient* client_ = nullptr;
   bool spawned_ = false;
   bool spawnRoot_ = false;       // the first view of a network spawn: its removal removes the spawn
