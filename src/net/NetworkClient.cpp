@@ -118,8 +118,8 @@ void NetworkClient::HandleLostConnection(const std::string& reason) {
       app_.log().Info(std::string(kPrefix) + "stepping down as master client while the link is down");
       if (heir != members.end()) {
         roster_.SetMaster(heir->actorNumber);
-        Member next = *heir;
-        onMasterClientChanged.Invoke(next);
+        // A copy: a listener may change the roster while the others still read the member.
+        onMasterClientChanged.Invoke(Member(*heir));
       }
     }
     return;

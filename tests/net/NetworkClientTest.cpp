@@ -582,5 +582,79 @@ TEST(CatchUp, TheSharedStateIsReadFromTheMasterClientOnly) {
   EXPECT_FALSE(c.SendSharedState(1)) << "only the master client sends it";
 }
 
+// What the old team sent before the relay took this member's leave belongs to that team: until the
+// relay's answer to the leave arrives, team messages are dropped here, and so is any before a team.
+// Team requests and their answers are not the team's, and go through meanwhile.
+TEST(TeamScope, MessagesOfATeamLeftOrNotYetEnteredChangeNothingHere) {
+  auto content = NetContent();
+  AppConfig cfg;
+  cfg.contentRoot = content->dir();
+  App app(cfg);
+  net::RegisterNetComponents(app.registry());
+  std::vector<net::Bytes> inbox;
+  auto& c = app.Service<net::NetworkClient>();
+  net::ConnectSettings s;
+  s.carrier = net::Carrier::Custom;
+  s.makeTransport = [&] {
+    auto t = std::make_unique<ScriptedTransport>();
+    t->inbox = &inbox;
+    return t;
+  };
+  ASSERT_TRUE(c.Connect(s));
+  inbox.push_back(net::EncodeRelay(net::msg::Welcome{}));
+  app.Step();
+  ASSERT_TRUE(c.IsConnected());
+
+  std::vector<std::string> seen;
+  c.onMemberEntered.AddListener([&](const net::Member& m) { seen.push_back("entered " + m.nickName); });
+  c.onMasterClientChanged.AddListener([&](const net::Member& m) { seen.push_back("master " + m.nickName); });
+  c.onJoinTeamFailed.AddListener(
+      [&](int16_t code, const std::string&) { seen.push_back("join failed " + std::to_string(code)); });
+  auto entered = [](std::string name, std::vector<net::MemberState> members) {
+    net::msg::TeamEntered e;
+    e.name = std::move(name);
+    e.localActor = 2;
+    e.masterActor = 1;
+    e.members = std::move(members);
+    e.rejoinToken = 7;
+    return net::EncodeRelay(e);
+  };
+  auto team = [&](std::vector<net::Bytes> packets) {
+    for (auto& p : packets) inbox.push_back(std::move(p));
+    app.Step();
+  };
+  auto oldTeamTalk = [] {
+    return std::vector<net::Bytes>{net::EncodeRelay(net::msg::MemberEntered{{4, "Dee", {}}}),
+                                   net::EncodeRelay(net::msg::MasterClientChanged{2}),
+                                   net::EncodeRelay(net::msg::TeamFlagsChanged{false, false})};
+  };
+
+  team(oldTeamTalk());  // before any team
+  EXPECT_FALSE(c.InTeam());
+  EXPECT_TRUE(c.Members().empty());
+
+  ASSERT_TRUE(c.JoinTeam("ABC12"));
+  team({entered("ABC12", {{1, "Ann", {}}, {2, "Bob", {}}})});
+  ASSERT_TRUE(c.InTeam());
+  ASSERT_TRUE(c.LeaveTeam());
+  team(oldTeamTalk());  // under way when the member left
+  ASSERT_TRUE(c.JoinTeam("NOPE1"));
+  team({net::EncodeRelay(net::msg::TeamLeft{}),
+        net::EncodeRelay(
+            net::msg::TeamRequestFailed{net::TeamRequest::Join, net::ErrorCode::TeamNotFound, "no"})});
+  EXPECT_FALSE(c.InTeam());
+  EXPECT_TRUE(c.Members().empty());
+
+  ASSERT_TRUE(c.JoinTeam("XYZ99"));
+  team({entered("XYZ99", {{1, "Cy", {}}, {2, "Bob", {}}}),
+        net::EncodeRelay(net::msg::MemberEntered{{3, "Eve", {}}}),
+        net::EncodeRelay(net::msg::TeamFlagsChanged{false, true})});
+  ASSERT_TRUE(c.InTeam());
+  EXPECT_EQ(c.Members().size(), 3u);
+  EXPECT_FALSE(c.CurrentTeam()->isOpen);
+  EXPECT_EQ(seen, (std::vector<std::string>{"join failed " + std::to_string(net::ErrorCode::TeamNotFound),
+                                            "entered Eve"}));
+}
+
 }  // namespace
 }  // namespace sv::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace sv::net {
 namespace {
@@ -366,6 +367,62 @@ TEST_F(RelayTest, BadInputIsDroppedLoggedAndChangesNothing) {
   Send(old, msg::Hello{kProtocolVersion + 1});
   EXPECT_EQ(link.disconnected, std::vector<PeerId>{old});
   EXPECT_EQ(Pending(old), 0u);
+}
+
+// The relay takes a team-scoped message (its layout says so) only from a member of a team: one from a
+// greeted peer outside any team is dropped before it can reach a team, and the line says what it was.
+// The table holds one of each: a message newly marked team-scoped needs its example here.
+TEST_F(RelayTest, EveryTeamScopedMessageFromOutsideATeamIsDroppedByName) {
+  PeerId a = Create("ABC12");
+  PeerId stranger = Connect();
+  ClearAll();
+  std::vector<ClientMessage> messages = {
+      msg::LeaveTeam{},
+      msg::SetTeamFlags{false, false},
+      msg::UpdateMember{true, "Stranger", {{"SkinID", int32_t{1}}}},
+      msg::SendRpc{RemoteTarget::All, 15, "Use", {}},
+      msg::SpawnViews{{0, 100001, 1, "Prefabs/Player", {}, {}}},
+      msg::DespawnView{100001},
+      msg::PositionUpdate{15, 1, {1, 2, 3}, {}},
+      msg::Voice{1, {1, 2, 3}},
+      msg::SendSharedState{1, {1, 2, 3}},
+  };
+  std::set<size_t> covered, teamScoped;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    auto note = [&](size_t i, bool team) {
+      if (team) teamScoped.insert(i);
+    };
+    (note(I, Layout<std::variant_alternative_t<I, ClientMessage>>::kScope == wire::Scope::Team), ...);
+  }
+  (std::make_index_sequence<std::variant_size_v<ClientMessage>>{});
+  for (auto& m : messages) {
+    covered.insert(m.index());
+    std::visit(
+        [&](const auto& x) {
+          using L = Layout<std::decay_t<decltype(x)>>;
+          if constexpr (L::kScope == wire::Scope::Team) {
+            uint64_t before = relay->stats().Dropped(DropReason::NotInTeam);
+            size_t logBefore = link.log.size();
+            Send(stranger, m);
+            EXPECT_EQ(relay->stats().Dropped(DropReason::NotInTeam), before + 1) << L::kWhat;
+            ASSERT_EQ(link.log.size(), logBefore + 1) << L::kWhat;
+            EXPECT_NE(link.log.back().find(std::string("dropped ") + L::kWhat), std::string::npos)
+                << link.log.back();
+            EXPECT_EQ(Pending(a), 0u) << L::kWhat;
+            EXPECT_EQ(Pending(stranger), 0u) << L::kWhat;
+          } else {
+            ADD_FAILURE() << "message type " << static_cast<int>(L::kTag) << " is not team-scoped";
+          }
+        },
+        m);
+  }
+  EXPECT_EQ(covered, teamScoped);
+  Relay::TeamInfo info;
+  ASSERT_TRUE(relay->FindTeam("ABC12", info));
+  EXPECT_TRUE(info.open);
+  EXPECT_TRUE(info.visible);
+  EXPECT_EQ(info.actors, std::vector<int32_t>{1});
+  EXPECT_EQ(info.bufferedSpawns, 0u);
 }
 
 TEST_F(RelayTest, EachMemberIsHeldToItsRateAndTheLogIsNotFlooded) {
