@@ -639,10 +639,7 @@ struct Runner::Impl {
     seen.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     // The tutorial has no set-up calls: its set-up is over when its welcome waits. A member whose link
     // was down through the last set-up call caught up on it from the master's shared state instead.
-    if (!m.setupDone && play::TutorialSetUpDone(app)) m.setupDone = true;
-    if (auto* setup = app.FindObjectOfType<game::LocationIniter>();
-        !m.setupDone && setup && setup->setupFinished())
-      m.setupDone = true;
+    play::SetUpOver(m);
     seen.mission.ReportGhostState(app, emit);
   }
 

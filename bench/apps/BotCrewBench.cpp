@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/App.h"
+#include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
@@ -60,6 +61,12 @@ class LeaderWithBots {
       ok_ = Until([&] { return crew_->arriving() == 0 && play::HubAvatars(a) == bots + 1; });
     }
     ok_ = ok_ && static_cast<int>(crew_->size()) == bots;
+    // The hub lets the start be pressed only once every member that came stands ready in it.
+    ok_ = ok_ && Until([&] {
+            GameObject* start = a.FindObject("StartButton");
+            Button* button = start ? start->GetComponent<Button>() : nullptr;
+            return button && button->IsInteractable();
+          });
   }
   ~LeaderWithBots() {
     crew_.reset();

@@ -207,7 +207,9 @@ void BotCrew::Advance(Bot& bot) {
     case Stage::Loading: {
       if (!m.client->InTeam()) return Leave(bot, "the team is over");
       if (InTeamHub(app)) return Enter(bot, Stage::Hub);  // the location did not load
-      if (!m.setupDone) return;
+      // Its own view of the set-up: a bot that loaded after the set-up's last call went (the leader is
+      // stepped first) only catches up from the shared state.
+      if (!SetUpOver(m)) return;
       // The first of the crew to reach a mission opens its notes; the others share them.
       bool anyPlaying = false;
       for (auto& b : bots_) anyPlaying = anyPlaying || b->stage == Stage::Playing;

@@ -9,6 +9,7 @@
 #include "game/Registration.h"
 #include "game/audio/AudioManager.h"
 #include "game/composition/GameIniter.h"
+#include "game/composition/LocationIniter.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/PlayerBehaviour.h"
@@ -217,6 +218,14 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
   record.difficulty = setup.difficulty;
   game::SaveManager(app).SetPlayerData(record, true);
   return m;
+}
+
+bool SetUpOver(Member& m) {
+  if (!m.setupDone && TutorialSetUpDone(*m.app)) m.setupDone = true;
+  if (auto* setup = m.app->FindObjectOfType<game::LocationIniter>();
+      !m.setupDone && setup && setup->setupFinished())
+    m.setupDone = true;
+  return m.setupDone;
 }
 
 game::PlayerBehaviour* LocalPlayer(Member& m) {

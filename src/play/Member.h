@@ -121,6 +121,12 @@ void DressMember(Member& m, int32_t skinID);
 // end the set-up and start a hunt (setupDone, huntSeen).
 std::unique_ptr<Member> MakeMember(const MemberSetup& setup);
 
+// Whether the location's set-up is over on this member, and so `setupDone`: its last call reached the
+// member, or the member caught up on it from the master's shared state (its link was down through that
+// call, or it loaded after the call went), or the tutorial's welcome waits (the tutorial has no set-up
+// calls).
+bool SetUpOver(Member& m);
+
 // The member's own player in its location; null outside one.
 game::PlayerBehaviour* LocalPlayer(Member& m);
 
