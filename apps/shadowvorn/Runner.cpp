@@ -637,8 +637,6 @@ struct Runner::Impl {
                   [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
     seen.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     seen.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
-    // The tutorial has no set-up calls: its set-up is over when its welcome waits. A member whose link
-    // was down through the last set-up call caught up on it from the master's shared state instead.
     play::SetUpOver(m);
     seen.mission.ReportGhostState(app, emit);
   }
