@@ -9,6 +9,8 @@
 //   PlayerBehaviour* p = team.LocalPlayer(1);
 #pragma once
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,7 +44,9 @@ struct LocationOptions {
   std::string teamName = "ABC12";
   bool hasGhost =
       false;  // the real ghost, with its kinds and skins; off keeps the set-up to the player's parts
-  net::HubSettings hub;  // delay, jitter and loss between the members
+  net::HubSettings hub;               // delay, jitter and loss between the members
+  int toolPoints = 8;                 // places for the tools, as the truck's table has one for each template
+  std::filesystem::path contentRoot;  // empty: the game's content folder
 };
 
 // Where things stand in the location (metres; the house is the room x -5..5, z 0..10).
@@ -71,7 +75,7 @@ inline std::string LocationScene(const LocationOptions& o) {
     spawnRefs.push_back("#" + id);
   }
   json tools = json::array(), toolRefs = json::array();
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < o.toolPoints; ++i) {
     std::string id = "tool" + std::to_string(i);
     tools.push_back(Point("ToolPoint" + std::to_string(i), {-4.0f + static_cast<float>(i), 0.3f, 4.0f}, id));
     toolRefs.push_back("#" + id);
@@ -140,6 +144,7 @@ class LocationFixture {
         team_(sv::test::TeamFixtureOptions{.members = options.members,
                                            .teamName = options.teamName,
                                            .hub = options.hub,
+                                           .contentRoot = options.contentRoot,
                                            .prepareApp = [](App& a, int i) { Prepare(a, i); }}) {
     sceneFile_ = content_.Write("Scenes/TestLocation.scene.json", LocationScene(options_));
     calls_.resize(4);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../player/LocationFixture.h"
 #include "game/ghost/GhostPresenter.h"
+#include "support/TempContent.h"
 
 namespace sv::game::test {
 namespace {
@@ -85,6 +88,35 @@ TEST_F(ToolItemTest, ForceDropActsOnlyOnTheHoldersOwnMachine) {
     EXPECT_FALSE(team.PlayerOf(i, 1)->inventory->hasTool()) << "member " << i;
   }
   EXPECT_FALSE(team.LocalPlayer(1)->playerUI()->dropButton->gameObject().activeSelf());
+}
+
+// A new tool is content: a template in the tool folder (a made-up lantern on the base class, which goes
+// out once used) joins the set-up on every member with its fixed view id in the templates' order, and is
+// taken and used as the shipped ones are.
+TEST(ToolItemContent, AToolAddedToTheToolFolderIsPlacedTakenAndUsedOnEveryMember) {
+  sv::test::TempContent content;
+  std::filesystem::copy(SV_CONTENT_DIR, content.dir(), std::filesystem::copy_options::recursive);
+  content.Write("ToolItemsSkins/Lantern.prefab.json", R"({"name": "Lantern", "components": [
+      {"type": "NetworkView"}, {"type": "NetworkTransform"},
+      {"type": "BoxCollider", "size": [0.1, 0.2, 0.1], "navigationStatic": false},
+      {"type": "ToolItem", "displayName": "Lantern", "lockedDisplayName": "Lantern out", "lockWhenUsed": true}]})");
+  LocationFixture team{{.members = 2, .toolPoints = 9, .contentRoot = content.dir()}};
+  team.Start();
+  if (::testing::Test::HasFailure()) team.DumpLogs();
+  constexpr int32_t kLantern = 17;  // EMFReader, Incense, Lantern, ...: the third template
+  for (int i = 0; i < 2; ++i) {
+    ToolItem* lantern = team.ToolById(i, kLantern);
+    ASSERT_NE(lantern, nullptr) << "member " << i;
+    EXPECT_EQ(lantern->gameObject().name(), "Lantern");
+    ASSERT_NE(team.ToolById(i, 23), nullptr) << "member " << i << ": every template has its place";
+  }
+  ToolItem* held = team.ToolById(1, kLantern);
+  ASSERT_TRUE(team.LocalPlayer(1)->inventory->TryPickUp(held));
+  team.Step(2);
+  held->SyncUse();
+  team.Step(2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(team.ToolById(i, kLantern)->objectName(), "Lantern out") << "member " << i;
 }
 
 TEST(ToolItemEvidence, ToolsKnowWhetherTheMissionsGhostLeavesTheirEvidence) {
