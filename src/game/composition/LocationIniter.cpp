@@ -13,9 +13,9 @@
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
-#include "game/interactables/SystemInteractive.h"
 #include "game/loot/WeightedItem.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/SystemInteractive.h"
 #include "game/tools/ToolItem.h"
 #include "net/NetworkClient.h"
 

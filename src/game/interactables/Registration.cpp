@@ -2,10 +2,10 @@
 #include "engine/Registry.h"
 #include "game/interactables/CustomLightmapData.h"
 #include "game/interactables/Door.h"
+#include "game/interactables/InteractableObject.h"
 #include "game/interactables/LeaveGame.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
-#include "game/interactables/SystemInteractive.h"
 
 namespace sv::game {
 
@@ -15,7 +15,6 @@ void RegisterInteractablesComponents(ComponentRegistry& r) {
   r.Add<LeaveGame>();
   r.Add<LightSwitcher>();
   r.Add<LightManager>();
-  r.Add<SystemInteractive>();
   r.AddAsset<CustomLightmapData>();
 }
 

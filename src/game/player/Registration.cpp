@@ -8,6 +8,7 @@
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/player/SystemInteractive.h"
 #include "game/player/TutorialCursor.h"
 
 namespace sv::game {
@@ -22,6 +23,7 @@ void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<HudMessages>();
   r.Add<MissionObjectives>();
   r.Add<TutorialCursor>();
+  r.Add<SystemInteractive>();
 }
 
 }  // namespace sv::game

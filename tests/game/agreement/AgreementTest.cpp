@@ -12,9 +12,9 @@
 #include "game/audio/AudioManager.h"
 #include "game/ghost/GhostSync.h"
 #include "game/interactables/Door.h"
-#include "game/interactables/SystemInteractive.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/SystemInteractive.h"
 #include "game/tools/ToolItem.h"
 #include "support/TeamFixture.h"
 

@@ -8,9 +8,9 @@
 
 #include "game/ghost/HouseMission.h"
 #include "game/interactables/Door.h"
-#include "game/interactables/SystemInteractive.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
+#include "game/player/SystemInteractive.h"
 
 namespace sv::game::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "game/interactables/LeaveGame.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
-#include "game/interactables/SystemInteractive.h"
+#include "game/player/SystemInteractive.h"
 #include "support/TempContent.h"
 
 namespace sv::game::test {

@@ -12,8 +12,8 @@
 #include "game/interactables/LeaveGame.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
-#include "game/interactables/SystemInteractive.h"
 #include "game/loot/WeightedItem.h"
+#include "game/player/SystemInteractive.h"
 #include "game/tools/ToolMission.h"
 #include "net/SharedState.h"
 

@@ -1,4 +1,4 @@
-#include "game/interactables/SystemInteractive.h"
+#include "game/player/SystemInteractive.h"
 
 #include <gtest/gtest.h>
 

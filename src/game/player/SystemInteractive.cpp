@@ -1,4 +1,4 @@
-#include "game/interactables/SystemInteractive.h"
+#include "game/player/SystemInteractive.h"
 
 #include "engine/App.h"
 #include "game/interactables/InteractableObject.h"
