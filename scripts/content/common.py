@@ -6,7 +6,11 @@ import io
 import json
 import pathlib
 
-from PIL import Image
+try:
+    from PIL import Image
+except ImportError:  # another python3 first on PATH, or a machine set up before pictures needed Pillow
+    raise SystemExit("content: Pillow is missing; run under Debian's /usr/bin/python3 with python3-pil "
+                     "(scripts/install-deps.sh installs it)")
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = REPO / "content"
