@@ -2,11 +2,13 @@
 // "Add bots" runs brings them into the leader's team by its code, with no headless runner about.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
 
 #include "engine/App.h"
+#include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/StartScreenIniter.h"
@@ -57,8 +59,8 @@ TEST(Bots, ABotAloneOpensTheTruckWithTheControlsAPersonUses) {
 }
 
 // The leader's hub, as the desktop game's: its "Add bots" button fills the team with bots of a crew that
-// follows the leader's frames.
-TEST(Bots, TheHubsAddBotsButtonBringsACrewIntoTheLeadersTeam) {
+// follows the leader's frames, and once the leader starts they hunt beside it.
+TEST(Bots, TheHubsAddBotsButtonBringsACrewThatHuntsBesideTheLeader) {
   net::Hub hub;
   AppConfig cfg;
   cfg.name = "leader";
@@ -70,7 +72,9 @@ TEST(Bots, TheHubsAddBotsButtonBringsACrewIntoTheLeadersTeam) {
   s.carrier = net::Carrier::Hub;
   s.hub = &hub;
   std::vector<std::string> joined;
+  std::map<int, std::string> tasks;  // by bot: the last it took up
   CrewOptions options;
+  options.reports.botTask = [&](const Member& bot, const std::string& task) { tasks[bot.index] = task; };
   options.joined = [&](const Member& bot, const std::string& team) {
     joined.push_back(MemberNickName(bot.index) + " " + team);
   };
@@ -102,6 +106,25 @@ TEST(Bots, TheHubsAddBotsButtonBringsACrewIntoTheLeadersTeam) {
   std::string code = leader.Service<net::NetworkClient>().CurrentTeam()->name;
   EXPECT_EQ(joined, (std::vector<std::string>{"Bot1 " + code, "Bot2 " + code, "Bot3 " + code}));
   for (Member* bot : crew.members()) EXPECT_TRUE(InTeamHub(*bot->app));
+
+  auto startable = [&] {
+    GameObject* start = leader.FindObject("StartButton");
+    Button* button = start ? start->GetComponent<Button>() : nullptr;
+    return button && button->IsInteractable();
+  };
+  ASSERT_TRUE(until(startable, 20)) << "the hub never let the leader start";
+  ASSERT_EQ(TapButton(leader, "StartButton", "start button"), "");
+  ASSERT_TRUE(until(
+      [&] {
+        if (crew.members().size() != 3) return false;
+        for (Member* bot : crew.members())
+          if (!bot->setupDone) return false;
+        return true;
+      },
+      120))
+      << "the bots never reached the mission";
+  ASSERT_TRUE(until([&] { return tasks.size() == 3; }, 20)) << tasks.size() << " bots took up a task";
+  for (Member* bot : crew.members()) EXPECT_EQ(bot->app->scene().name(), "ShadowVORN");
 }
 
 }  // namespace
