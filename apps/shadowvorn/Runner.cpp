@@ -85,7 +85,7 @@ using play::TapButton;
 
 // What the event log has reported of one member so far.
 struct Seen : play::MemberNotes {
-  explicit Seen(App& app) : tools(app), mission(app) {}
+  explicit Seen(App& app) : tools(app), mission(app), loot(app) {}
   uint64_t lastVoice = 0;
   ToolWatch tools;
   MissionWatch mission;
@@ -632,9 +632,7 @@ struct Runner::Impl {
     }
     seen.mission.ReportDeaths(app, emit);
     seen.tools.Report(app, emit);
-    if (m.setupDone)
-      ObserveLoot(app, seen.loot,
-                  [&](const std::string& event, json fields) { Emit(m, event, std::move(fields)); });
+    if (m.setupDone) seen.loot.Report(app, emit);
     seen.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     seen.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     play::SetUpOver(m);

@@ -155,7 +155,7 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
     int& best = talk_->roomScore[roomName];
     best = std::max(best, s);
   };
-  if (auto* emf = dynamic_cast<EMFReader*>(held); emf && emf->isUsed && settled) {
+  if (auto* emf = ItemAs<EMFReader>(held); emf && emf->isUsed && settled) {
     talk_->searched.insert(roomName);
     if (emf->EMFLevel >= kEmfNear) score(emf->EMFLevel - 1);  // 2 reaches through a wall; 3 does not
     if (emf->EMFLevel == 4) {
@@ -163,7 +163,7 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
       talk_->evidence.insert(EvidenceType::EMFReader);
     }
   }
-  if (auto* thermo = dynamic_cast<Termometr*>(held);
+  if (auto* thermo = ItemAs<Termometr>(held);
       thermo && thermo->isUsed && settled && !std::isnan(thermo->reading())) {
     talk_->searched.insert(roomName);
     if (thermo->reading() < kCold) score(2);
@@ -175,24 +175,24 @@ void BotHunter::Perceive(App& app, PlayerBehaviour& me, double time) {
   // What lies around in the same room: readings on tools left there, a drawing, a reply heard.
   for (ToolItem* t : app.FindObjectsOfType<ToolItem>()) {
     if (Flat(t->transform().position(), here) > kSeeAcrossRoom) continue;
-    if (auto* emf = dynamic_cast<EMFReader*>(t); emf && emf->EMFLevel == 4)
+    if (auto* emf = ItemAs<EMFReader>(t); emf && emf->EMFLevel == 4)
       talk_->evidence.insert(EvidenceType::EMFReader);
-    if (auto* note = dynamic_cast<Note*>(t); note && note->shownSign() >= 0) {
+    if (auto* note = ItemAs<Note>(t); note && note->shownSign() >= 0) {
       talk_->evidence.insert(EvidenceType::Sign);
       score(4);
     }
     // A thermometer left on shows its reading to whoever stands by it.
-    if (auto* thermo = dynamic_cast<Termometr*>(t); thermo && thermo != held && thermo->isUsed &&
-                                                    !std::isnan(thermo->reading()) && thermo->reading() < 0) {
+    if (auto* thermo = ItemAs<Termometr>(t); thermo && thermo != held && thermo->isUsed &&
+                                             !std::isnan(thermo->reading()) && thermo->reading() < 0) {
       talk_->evidence.insert(EvidenceType::TempBelowZero);
       score(3);
     }
-    if (auto* radio = dynamic_cast<Radio*>(t); radio && radio->repliesPlayed() > 0) {
+    if (auto* radio = ItemAs<Radio>(t); radio && radio->repliesPlayed() > 0) {
       talk_->evidence.insert(EvidenceType::Radio);
       score(4);
     }
   }
-  if (auto* lamp = dynamic_cast<UVLamp*>(held); lamp && lamp->isUsed)
+  if (auto* lamp = ItemAs<UVLamp>(held); lamp && lamp->isUsed)
     if (GameObject* clue = app.FindObject("UVClue");
         clue && Flat(clue->transform().position(), here) <= kSeeAcrossRoom)
       talk_->evidence.insert(EvidenceType::HandPrints);
@@ -336,7 +336,7 @@ std::vector<Action> BotHunter::LootRun(App& app, PlayerBehaviour& me) {
     Vector3 b = button->transform().position();
     return {Point({b.x - 1.2f, 0, b.z}), Look{button->gameObject().name()}, Key{KeyCode::F}, Pause(1)};
   }
-  if (auto* item = dynamic_cast<WeightedItem*>(held)) {
+  if (auto* item = ItemAs<WeightedItem>(held)) {
     task_ = "carry " + item->objectName();
     return {Point({cartAt.x, 0, cartAt.z - 2.6f}), Toss{"ItemCart"}, Pause(1.5)};
   }

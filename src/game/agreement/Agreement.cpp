@@ -20,10 +20,7 @@
 #include "game/loot/ItemCart.h"
 #include "game/loot/WeightedItem.h"
 #include "game/player/PlayerBehaviour.h"
-#include "game/tools/EMFReader.h"
-#include "game/tools/Note.h"
 #include "game/tools/PhotoCamera.h"
-#include "game/tools/Termometr.h"
 #include "game/tools/ToolItem.h"
 
 namespace sv::game {
@@ -39,13 +36,6 @@ std::string RoomOf(App& app, Vector3 p) {
 std::string Holder(const ToolItem& t) {
   PlayerBehaviour* p = t.holder();
   return p && !p->isDead ? "held by " + std::to_string(p->ownerActor()) : std::string();
-}
-
-std::string Number(float v, int decimals) {
-  if (std::isnan(v)) return "none";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
-  return buf;
 }
 
 std::string Key(const std::string& line) {
@@ -151,7 +141,7 @@ SharedStateDigest DigestSharedState(App& app, int32_t ghostSkin, int32_t ghostRo
     std::string id =
         t->gameObject().name() + " " + std::to_string(t->networkView ? t->networkView->viewId : 0);
     std::string place = Holder(*t);
-    if (auto* item = dynamic_cast<WeightedItem*>(t)) {
+    if (auto* item = ItemAs<WeightedItem>(t)) {
       if (place.empty())
         place = cart && cart->IsCounted(item) ? "in cart" : RoomOf(app, t->transform().position());
       loot.push_back(id + ": $" + std::to_string(std::lround(item->CurrentPrice())) + " " + place);
@@ -159,9 +149,7 @@ SharedStateDigest DigestSharedState(App& app, int32_t ghostSkin, int32_t ghostRo
     }
     if (place.empty()) place = RoomOf(app, t->transform().position());
     std::string line = id + ": " + place + (t->isUsed ? " on" : " off");
-    if (auto* emf = dynamic_cast<EMFReader*>(t)) line += emf->isBroken ? " broken" : "";
-    if (auto* note = dynamic_cast<Note*>(t)) line += " sign " + std::to_string(note->shownSign());
-    if (auto* thermo = dynamic_cast<Termometr*>(t)) line += " reads " + Number(thermo->reading(), 1);
+    t->DigestState(line);
     tools.push_back(std::move(line));
   }
 

@@ -16,6 +16,7 @@
 namespace sv::game {
 
 class EMFReader;
+class ItemCart;
 class Ghost;
 class Incense;
 class Note;
@@ -24,6 +25,7 @@ class PlayerBehaviour;
 class Radio;
 class Sedative;
 class Termometr;
+class WeightedItem;
 class Window;
 
 // ---- tools ----
@@ -68,6 +70,22 @@ struct IncenseSmoked {
 struct SedativeUsed {
   Sedative& sedative;
   int32_t usesLeft;
+};
+
+// ---- loot ----
+
+// A knock (or the holder's report of one) cost the piece some of its price.
+struct LootDamaged {
+  WeightedItem& item;
+  float from, to;
+};
+// What the cart counts changed: its pieces, its value or whether the target is reached.
+struct CartChanged {
+  ItemCart& cart;
+};
+// The cart's load was sold (once per mission): the mission is won.
+struct CartSold {
+  ItemCart& cart;
 };
 
 // ---- the ghost and the players ----

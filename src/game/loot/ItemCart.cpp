@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/App.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/GhostSync.h"
 #include "game/loot/WeightedItem.h"
 #include "game/player/Inventory.h"
@@ -140,6 +141,7 @@ void ItemCart::Revalue() {
   if (reached && !targetReached) PlayClip(targetReachedSound);
   targetReached = reached;
   if (GameObject* button = sellButtonObject.Get()) button->SetActive(reached && !sold_);
+  app().events().Raise(CartChanged{*this});
 }
 
 void ItemCart::WriteState(net::Writer& w) const {
@@ -169,6 +171,8 @@ void ItemCart::ReadState(net::Reader& r) {
     currentCartValue = value;
     if (GameObject* button = sellButtonObject.Get()) button->SetActive(false);
     UpdateCartValueText();
+    app().events().Raise(CartChanged{*this});
+    app().events().Raise(CartSold{*this});
     return;
   }
   for (int32_t id : ids)
@@ -200,6 +204,8 @@ void ItemCart::SyncSellAllItems() {
                    TrueFalse(ghostSync.Get() == nullptr));
   std::vector<Ref<WeightedItem>> load = itemsInCart;
   UncountAll();
+  app().events().Raise(CartChanged{*this});
+  app().events().Raise(CartSold{*this});
   for (auto& ref : load)
     if (WeightedItem* item = ref.Get()) app().Destroy(item->gameObject());
   StartRoutine(VictorySequence());

@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/core/GameEvents.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 
@@ -60,7 +61,9 @@ void WeightedItem::OnTransformParentChanged() {
 void WeightedItem::LowerPrice(float damage) {
   float was = _currentPrice;
   _currentPrice = std::max(0.0f, _currentPrice - damage);
-  if (_currentPrice != was) onPriceChanged.Invoke();
+  if (_currentPrice == was) return;
+  onPriceChanged.Invoke();
+  app().events().Raise(LootDamaged{*this, was, _currentPrice});
 }
 
 void WeightedItem::ApplyWeightedItemDamage(float damage) {

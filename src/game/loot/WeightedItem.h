@@ -29,6 +29,8 @@ class WeightedItem : public ToolItem {
   SV_COMPONENT(WeightedItem, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::Loot;
+  ToolKind kind() const override { return kKind; }
   // ---- designer fields ----
   float _weight = 1;  // kg; the body's mass, compared with the inventory's carry limit
   float _initialPrice = 100;

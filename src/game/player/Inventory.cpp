@@ -14,8 +14,7 @@ namespace sv::game {
 
 bool Inventory::TryPickUp(ToolItem* toolItem) {
   if (hasTool() || !toolItem || !networkView) return false;
-  if (auto* loot = dynamic_cast<WeightedItem*>(toolItem); loot && !CanCarryWeight(loot->Weight()))
-    return false;
+  if (auto* loot = ItemAs<WeightedItem>(toolItem); loot && !CanCarryWeight(loot->Weight())) return false;
   if (toolItem->viewId() == 0) {
     app().log().Warning("Inventory: \"" + toolItem->gameObject().name() +
                         "\" has no view id and cannot be taken");
@@ -63,13 +62,13 @@ void Inventory::UseTool() {
 }
 
 WeightedItem* Inventory::GetWeightedItem() const {
-  return dynamic_cast<WeightedItem*>(currentTool());
+  return ItemAs<WeightedItem>(currentTool());
 }
 
 std::string Inventory::GetToolInfo() const {
   ToolItem* tool = currentTool();
   if (!tool) return "No tool";
-  if (auto* loot = dynamic_cast<WeightedItem*>(tool))
+  if (auto* loot = ItemAs<WeightedItem>(tool))
     return loot->objectName() + " ($" + FormatPrice(loot->CurrentPrice()) + ")";
   return tool->objectName();
 }
@@ -131,7 +130,7 @@ void Inventory::Release(Vector3 velocity) {
   Rigidbody* body = tool->GetComponent<Rigidbody>();
   if (!body) body = &tool->gameObject().AddComponent<Rigidbody>();
   body->SetVelocity(velocity);
-  if (auto* loot = dynamic_cast<WeightedItem*>(tool)) loot->isUsed = false;
+  if (auto* loot = ItemAs<WeightedItem>(tool)) loot->isUsed = false;
   SetWorldParts(*tool, true);
   currentTool_.Reset();
   onHandChanged.Invoke();

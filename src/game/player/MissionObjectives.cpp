@@ -66,7 +66,7 @@ void MissionObjectives::Init() {
 bool MissionObjectives::Reached(Step step) const {
   PlayerBehaviour* me = player.Get();
   ToolItem* held = me && me->inventory ? me->inventory->currentTool() : nullptr;
-  bool tool = held && !dynamic_cast<WeightedItem*>(held);
+  bool tool = held && !ItemAs<WeightedItem>(held);
   Room* ghostRoom = ghost_ ? ghost_->startRoom.Get() : nullptr;
   bool inGhostRoom = me && ghostRoom && RoomManager::GetRoom(app(), me->transform().position()) == ghostRoom;
   switch (step) {
@@ -80,8 +80,8 @@ bool MissionObjectives::Reached(Step step) const {
       // What a person reads off a tool the ghost answers to: the reader's top level, a freezing
       // reading, or another of its tools in use in its room.
       if (!tool || !held->ghostHasEvidence()) return false;
-      if (auto* emf = dynamic_cast<EMFReader*>(held)) return emf->EMFLevel >= 5;
-      if (auto* t = dynamic_cast<Termometr*>(held)) return !std::isnan(t->reading()) && t->reading() < 0;
+      if (auto* emf = ItemAs<EMFReader>(held)) return emf->EMFLevel >= 5;
+      if (auto* t = ItemAs<Termometr>(held)) return !std::isnan(t->reading()) && t->reading() < 0;
       return held->isUsed && inGhostRoom;
     }
     case MarkJournal:

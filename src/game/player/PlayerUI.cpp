@@ -19,7 +19,7 @@ namespace sv::game {
 namespace {
 // The note takes writing, not a use: its use button never shows.
 bool IsNote(const ToolItem& tool) {
-  return dynamic_cast<const Note*>(&tool) != nullptr;
+  return tool.kind() == ToolKind::Note;
 }
 }  // namespace
 

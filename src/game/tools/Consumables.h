@@ -16,6 +16,8 @@ class Incense : public ToolItem {
   SV_COMPONENT(Incense, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::Incense;
+  ToolKind kind() const override { return kKind; }
   static constexpr double kSmokeTime = 5;   // real seconds
   static constexpr double kBeforeDrop = 1;  // real seconds after the smoke
 
@@ -37,6 +39,8 @@ class Sedative : public ToolItem {
   SV_COMPONENT(Sedative, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::Sedative;
+  ToolKind kind() const override { return kKind; }
   static constexpr int32_t kFearChange = -40;
   static constexpr double kBeforeDrop = 1;  // real seconds
 

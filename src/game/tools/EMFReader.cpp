@@ -124,6 +124,10 @@ Routine EMFReader::ISignal() {
   }
 }
 
+void EMFReader::DigestState(std::string& line) const {
+  if (isBroken) line += " broken";
+}
+
 void EMFReader::SetBrokenStatus(bool broken) {
   if (!networkView || !IsMasterClient(app())) return;
   if (broken)

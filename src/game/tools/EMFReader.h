@@ -22,6 +22,8 @@ class EMFReader : public ToolItem, public EMFBreakable {
   SV_INJECTABLE(EMFReader, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::EMFReader;
+  ToolKind kind() const override { return kKind; }
   static void InjectFields(InjectAttribute<EMFReader>& a);
 
   static constexpr float startAngle = -50;  // the needle at level 0; each level adds 20 degrees
@@ -49,6 +51,8 @@ class EMFReader : public ToolItem, public EMFBreakable {
   void Use() override;
   // Master client: the breaking zone's verdict.
   void SetBrokenStatus(bool broken) override;
+  // Broken or not: the break travels, the level each member works out for itself.
+  void DigestState(std::string& line) const override;
 
   // The level the reader's and the ghost's places give, from `current` (the rounded-distance rules).
   int32_t LevelFor(Vector3 reader, Vector3 ghost, int32_t current) const;

@@ -30,6 +30,10 @@ int32_t Note::shownSign() const {
   return -1;
 }
 
+void Note::DigestState(std::string& line) const {
+  line += " sign " + std::to_string(shownSign());
+}
+
 bool Note::TrySetSign() {
   if (!networkView || !IsMasterClient(app()) || !ghostHasEvidence()) return false;
   // The ghost checks these before it decides; checked again so that no caller can write twice or into a

@@ -16,6 +16,8 @@ class Note : public ToolItem, public GhostWritable {
   SV_COMPONENT(Note, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::Note;
+  ToolKind kind() const override { return kKind; }
   static constexpr float kVolume = 0.025f;
   static constexpr double kSignDelay = 1;  // game seconds from the decision to the drawing
 
@@ -32,6 +34,8 @@ class Note : public ToolItem, public GhostWritable {
   bool isOpen() const { return bookOpen && bookOpen->activeSelf(); }
   // The drawing shown, or -1.
   int32_t shownSign() const;
+  // The sign it shows (-1: none).
+  void DigestState(std::string& line) const override;
 
   // ---- remote-call handlers ----
   void SyncSetSign(int32_t signID);

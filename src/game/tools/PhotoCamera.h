@@ -27,6 +27,8 @@ class PhotoCamera : public ToolItem {
   SV_INJECTABLE(PhotoCamera, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::PhotoCamera;
+  ToolKind kind() const override { return kKind; }
   static void InjectFields(InjectAttribute<PhotoCamera>& a);
 
   static constexpr int kMaxPhotos = 4;

@@ -15,6 +15,8 @@ class Radio : public ToolItem, public GhostReplier {
   SV_COMPONENT(Radio, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::Radio;
+  ToolKind kind() const override { return kKind; }
   static constexpr const char* kRepliesFolder = "GhostReplies";
   static constexpr int32_t kMinCoolDown = 3;  // seconds, both ends drawn
   static constexpr int32_t kMaxCoolDown = 6;

@@ -40,6 +40,16 @@ void Termometr::ReadState(net::Reader& r) {
   ShowChanged();
 }
 
+void Termometr::DigestState(std::string& line) const {
+  if (std::isnan(reading_)) {
+    line += " reads none";
+    return;
+  }
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(reading_));
+  line += std::string(" reads ") + buffer;
+}
+
 void Termometr::ShowChanged() {
   std::string now = text && isUsed ? text->text : std::string();
   if (now == shown_) return;

@@ -26,6 +26,8 @@ class Termometr : public ToolItem {
   SV_COMPONENT(Termometr, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::Thermometer;
+  ToolKind kind() const override { return kKind; }
   static constexpr double kReadingPeriod = 1;  // game seconds
 
   TempRange usualTemp{15, 22};
@@ -39,6 +41,8 @@ class Termometr : public ToolItem {
   void Use() override;
   // The base's state, then the panel shown as it now stands.
   void ReadState(net::Reader& r) override;
+  // The last reading the master sent, to a tenth ("none" before the first), whether shown or not.
+  void DigestState(std::string& line) const override;
   // The range the ghost's place gives now: near is a straight line of at most checkRadius.
   const TempRange& CurrentRange() const;
   // "0.0": one decimal, and never a negative zero.
@@ -64,6 +68,8 @@ class UVLamp : public ToolItem {
   SV_COMPONENT(UVLamp, ToolItem)
 
  public:
+  static constexpr ToolKind kKind = ToolKind::UVLamp;
+  ToolKind kind() const override { return kKind; }
   Ref<GameObject> light;
 
   std::string objectName() const override {

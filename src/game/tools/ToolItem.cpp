@@ -25,6 +25,8 @@ void ToolItem::SyncUse() {
   networkView->RPC("Use", net::RemoteTarget::All);
 }
 
+void ToolItem::DigestState(std::string&) const {}
+
 void ToolItem::Use() {
   isUsed = !isUsed;
 }

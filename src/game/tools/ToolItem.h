@@ -16,6 +16,7 @@
 #include "engine/audio/AudioSource.h"
 #include "game/core/EvidenceType.h"
 #include "game/core/Injector.h"
+#include "game/core/ToolKind.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
 
@@ -46,6 +47,9 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver, p
   Ref<net::NetworkView> networkView;   // its viewId names the item in remote calls
 
   EvidenceType toolEvidence() const { return targetEvidence; }
+  // Which kind of item this is (see ItemAs).
+  static constexpr ToolKind kKind = ToolKind::Other;
+  virtual ToolKind kind() const { return kKind; }
   // Whether the mission's ghost kind leaves this tool's evidence. False before the ghost is set up.
   bool ghostHasEvidence() const;
   int32_t viewId() const { return networkView ? networkView->viewId : 0; }
@@ -74,6 +78,9 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver, p
   int32_t stateId() const override { return viewId(); }
   void WriteState(net::Writer& w) const override;
   void ReadState(net::Reader& r) override;
+  // Its part of the digest that the agreement points compare, after its name, view id, place and on/off:
+  // what of its own state every member must see alike (" broken", " sign 2"). The base adds nothing.
+  virtual void DigestState(std::string& line) const;
 
   void Reflect(Reflector& r) override;
   void DeclareRpcs(net::RpcTable& table) override;

@@ -91,9 +91,9 @@ std::vector<std::string> TutorialController::MissingReferences() const {
   bool emf = false, book = false, camera = false, all = !toolItems.empty();
   for (auto& t : toolItems) {
     all = all && t;
-    emf = emf || dynamic_cast<EMFReader*>(t.Get());
-    book = book || dynamic_cast<Note*>(t.Get());
-    camera = camera || dynamic_cast<PhotoCamera*>(t.Get());
+    emf = emf || ItemAs<EMFReader>(t.Get());
+    book = book || ItemAs<Note>(t.Get());
+    camera = camera || ItemAs<PhotoCamera>(t.Get());
   }
   need(all && emf && book && camera, "toolItems (an EMF reader, a notebook and a photo camera)");
   need(static_cast<bool>(toolsTableBounds), "toolsTableBounds");
@@ -136,7 +136,7 @@ Routine TutorialController::ISetUp() {
   for (auto& ref : toolItems) {
     ToolItem* tool = ref.Get();
     injector->Inject(tool);
-    if (!dynamic_cast<EMFReader*>(tool)) tool->SetLock(true);
+    if (!ItemAs<EMFReader>(tool)) tool->SetLock(true);
   }
   lightManager->Init();
   systemInteractive->Init();
@@ -172,7 +172,7 @@ Routine TutorialController::ISetUp() {
 
   // ---- second stage: the first highlight, the ghost, the welcome ----
   for (auto& ref : toolItems)
-    if (dynamic_cast<EMFReader*>(ref.Get())) {
+    if (ItemAs<EMFReader>(ref.Get())) {
       SetObjectBlinding(&ref->gameObject(), true, true);
       break;
     }

@@ -26,7 +26,7 @@ namespace {
 template <class T>
 T* FirstOf(const std::vector<Ref<ToolItem>>& tools) {
   for (auto& t : tools)
-    if (auto* found = dynamic_cast<T*>(t.Get())) return found;
+    if (auto* found = ItemAs<T>(t.Get())) return found;
   return nullptr;
 }
 }  // namespace
@@ -226,7 +226,7 @@ std::vector<TutorialQueue::Stage> TutorialController::Script() {
     SetObjectBlinding(&photoCamera->gameObject(), false, true);
     CursorTo(&photoCamera->gameObject(), kCursorDelay);
     photoCamera->SetLock(false);
-    StartRoutine(IWatch([this] { return dynamic_cast<PhotoCamera*>(CurrentTool()) != nullptr; },
+    StartRoutine(IWatch([this] { return ItemAs<PhotoCamera>(CurrentTool()) != nullptr; },
                         [this] {
                           SetObjectBlinding(&photoCamera->gameObject(), false, false);
                           StopCursor();
@@ -343,7 +343,7 @@ Routine TutorialController::ICheckTheBook() {
   co_await NextFrame{};
   co_await WaitUntil([this] {
     PlayerUI* ui = playerUI();
-    return ui && dynamic_cast<Note*>(ui->focusedTool()) != nullptr;
+    return ui && ItemAs<Note>(ui->focusedTool()) != nullptr;
   });
   co_await WaitForSecondsRealtime(kBeforePrompt);
   Prompt("The ghost wrote in the notebook. You got the evidence!");
