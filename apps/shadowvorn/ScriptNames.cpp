@@ -12,6 +12,7 @@
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
 #include "game/composition/LocationIniter.h"
+#include "game/core/Phrase.h"
 #include "game/tutorial/TutorialController.h"
 #include "play/LootNames.h"
 
@@ -102,9 +103,9 @@ bool CollectNames(const std::filesystem::path& contentRoot, const std::string& s
   std::unique_ptr<GameObject> hunter;
   if (!BuildTemplate(app, *player, hunter, error)) return false;
   AddButtons(*hunter, out.buttons);
-  // The phrase buttons are made from their own template when the panel starts, one per phrase.
-  out.buttons.insert("GiveMeASign");
-  out.buttons.insert("AreYouAngry");
+  // The phrase buttons are made from their own template when the panel starts, one per phrase, each
+  // named after its phrase.
+  for (const auto& [phrase, name] : EnumNamesOf<game::Phrase>()) out.buttons.insert(name);
   return true;
 }
 
