@@ -5,8 +5,8 @@
 //   BM_HouseFrame   one whole frame as the window runs it: events, the fixed step, drawing, presenting.
 //                   Reports fps (target 60).
 //   BM_HeldToolFrame the same in the window path with the EMF reader in the hand, switched on, drawn in
-//                   view, at the graphics preset of its argument (0 Low, 2 High, the default). Reports fps
-//                   (target 60 at the lowest graphics preset on 2 cores);
+//                   view, at the graphics preset of its argument (0 Low, 1 Medium, the default, 2 High).
+//                   Reports fps (targets: Low 60 on 2 cores, Medium 60 on all);
 //                   scripts/bench-window.sh runs it under a virtual display on 2 cores and on all.
 //   BM_GameLogic    the fixed step alone (no drawing), as in a headless run. Reports logic_ms (target 1).
 #include <benchmark/benchmark.h>

@@ -267,7 +267,10 @@ def switch_prefab():
 
 
 def lamp_prefab():
-    return {"name": "Lamp", "components": [renderer("Materials/House/Lamp", "Sphere")]}
+    # The bulb's light shines while its glow does, so the light manager's switch (and a hunt) puts it out.
+    light = {"type": "Light", "lightType": "Point", "color": [1.0, 0.82, 0.6], "intensity": 0.9, "range": 6.5,
+             "glowMaterial": "Materials/House/Lamp"}
+    return {"name": "Lamp", "components": [renderer("Materials/House/Lamp", "Sphere"), light]}
 
 
 def haven_prefab(name, width, depth):

@@ -3,10 +3,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 #include "client/Meshes.h"
+#include "client/Shaders.h"
 #include "engine/camera/Camera.h"
 #include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
@@ -14,120 +18,23 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/UI.h"
+#include "game/core/GameEvents.h"
 
 namespace sv::client {
 
 namespace {
 
 constexpr int kMaxLights = 8;
+constexpr int kMaxShadows = 2;  // layers of the shadow map; the shaders read two
 constexpr const char* kWaveShader = "UI/Wave";
 // Materials of level geometry tile their texture in world space rather than stretching it over a piece.
 constexpr const char* kWorldUVKeyword = "_WORLD_UV";
 
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;  // a model's painted colour; white for the primitives
-uniform mat4 uModel, uView, uProj;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vColor;
-void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = normalize(mat3(transpose(inverse(uModel))) * aNormal);
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uProj * uView * w;
-}
-)";
-
-// Shader kinds: 0 lit surface, 1 translucent lit (the ghost), 2 shown only under ultraviolet light.
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vColor;
-uniform vec4 uColor; uniform sampler2D uTex; uniform vec3 uEmission; uniform int uKind; uniform int uWorldUV;
-uniform vec3 uAmbient; uniform vec3 uCamPos;
-uniform int uLightCount;
-uniform vec4 uLightPos[8];    // xyz, range
-uniform vec4 uLightDir[8];    // xyz forward, cosine of half the cone (-2 for a point light)
-uniform vec4 uLightColor[8];  // rgb x intensity, 1 for ultraviolet
-uniform vec4 uFog;            // enabled, mode, density, unused
-uniform vec2 uFogRange; uniform vec3 uFogColor;
-out vec4 outColor;
-// Light past what a surface reflects rolls off below white instead of clipping: a wall in the
-// flashlight's hotspot at arm's length keeps its colour and pattern. Below the knee nothing changes;
-// above it the curve leaves at slope one and never passes `top` (emission, added after, still can).
-vec3 Expose(vec3 x) {
-  const float knee = 0.45, top = 0.9;
-  vec3 over = knee + (top - knee) * (1.0 - exp(-(x - knee) / (top - knee)));
-  return mix(x, over, step(knee, x));
-}
-void main() {
-  vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-  vec2 uv = vUv;
-  if (uWorldUV == 1) {
-    // Level surfaces repeat their texture every 2 m whatever their size, projected along their facing.
-    vec3 a = abs(n);
-    uv = (a.y > max(a.x, a.z) ? vWorld.xz : (a.x > a.z ? vec2(vWorld.z, -vWorld.y) : vec2(vWorld.x, -vWorld.y))) * 0.5;
-  }
-  vec4 base = uColor * vColor * texture(uTex, uv);
-  // A sky-lit key from above keeps shapes readable in flat baked light.
-  vec3 light = uAmbient * (0.75 + 0.35 * max(dot(n, vec3(0.3, 0.9, 0.2)), 0.0));
-  float ultra = 0.0;  // ultraviolet light falling here
-  for (int i = 0; i < uLightCount; ++i) {
-    vec3 d = uLightPos[i].xyz - vWorld;
-    float dist = length(d);
-    vec3 l = d / max(dist, 1e-4);
-    float fall = clamp(1.0 - dist / uLightPos[i].w, 0.0, 1.0);
-    fall *= fall;
-    float cone = 1.0;
-    if (uLightDir[i].w > -1.5) cone = smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.3), dot(-l, uLightDir[i].xyz));
-    float k = fall * cone;
-    if (uLightColor[i].w > 0.5) { ultra += k; light += vec3(0.10, 0.03, 0.22) * k; }
-    else light += uLightColor[i].rgb * k * max(dot(n, l), 0.0);
-  }
-  vec4 c;
-  if (uKind == 2) {
-    if (ultra < 0.02 || base.a < 0.05) discard;
-    c = vec4(base.rgb * 1.6 + uEmission, base.a * clamp(ultra * 1.5, 0.0, 1.0));
-  } else {
-    c = vec4(Expose(base.rgb * light) + uEmission, base.a);
-  }
-  if (uFog.x > 0.5) {
-    float z = length(vWorld - uCamPos), f;
-    if (uFog.y < 0.5) f = clamp((uFogRange.y - z) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
-    else if (uFog.y < 1.5) f = exp(-uFog.z * z);
-    else f = exp(-(uFog.z * z) * (uFog.z * z));
-    c.rgb = mix(uFogColor, c.rgb, f);
-  }
-  outColor = c;
-}
-)";
-
-const char* kUIVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uTransform;  // layout pixels to clip space: the screen's, or a world-space canvas's
-out vec2 vUv; out vec4 vColor;
-void main() {
-  vUv = aUv; vColor = aColor;
-  gl_Position = uTransform * vec4(aPos, 0.0, 1.0);
-}
-)";
-
-const char* kUIFragment = R"(#version 330 core
-in vec2 vUv; in vec4 vColor;
-uniform sampler2D uTex; uniform int uAlphaTexture;
-out vec4 outColor;
-void main() {
-  vec4 t = texture(uTex, vUv);
-  outColor = uAlphaTexture == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
-}
-)";
-
-unsigned Compile(GLenum kind, const char* src, std::string& log) {
+unsigned Compile(GLenum kind, const std::string& prelude, const char* defines, const char* body,
+                 std::string& log) {
   unsigned s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* parts[] = {prelude.c_str(), defines, body};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -139,9 +46,12 @@ unsigned Compile(GLenum kind, const char* src, std::string& log) {
   return s;
 }
 
-unsigned Link(const char* vs, const char* fs, Log& out) {
-  std::string log;
-  unsigned v = Compile(GL_VERTEX_SHADER, vs, log), f = Compile(GL_FRAGMENT_SHADER, fs, log);
+}  // namespace
+
+unsigned LinkProgram(const ShaderSource& src, bool es, std::string& log) {
+  const std::string prelude = ShaderPrelude(es);
+  unsigned v = Compile(GL_VERTEX_SHADER, prelude, src.defines, src.vertex, log),
+           f = Compile(GL_FRAGMENT_SHADER, prelude, src.defines, src.fragment, log);
   unsigned p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -155,7 +65,15 @@ unsigned Link(const char* vs, const char* fs, Log& out) {
   }
   glDeleteShader(v);
   glDeleteShader(f);
-  if (!log.empty()) out.Error("OpenGL shader: " + log);
+  return p;
+}
+
+namespace {
+
+unsigned Link(const ShaderSource& src, bool es, Log& out) {
+  std::string log;
+  unsigned p = LinkProgram(src, es, log);
+  if (!log.empty()) out.Error(std::string("OpenGL shader (") + src.name + "): " + log);
   return p;
 }
 
@@ -197,18 +115,57 @@ bool Translucent(const Material* m) {
   return m && (m->shader == "Ghost" || m->shader == "UVReveal" || m->color.a < 0.999f);
 }
 
-int KindOf(const Material* m) {
-  if (!m) return 0;
-  if (m->shader == "UVReveal") return 2;
-  if (m->shader == "Ghost") return 1;
-  return 0;
+bool Reveals(const Material* m) {
+  return m && m->shader == "UVReveal";
 }
+
+// Painted colours are sRGB; the lit shader works in linear light (see Shaders.h for the gamma).
+Color Linear(Color c) {
+  return {c.r * c.r, c.g * c.g, c.b * c.b, c.a};
+}
+
+// Where a light looks from, in OpenGL's convention (down -Z), as a camera's view is built.
+Matrix4x4 LightView(const Transform& t) {
+  Quaternion inv = t.rotation().Inverse();
+  Matrix4x4 r = Matrix4x4::TRS({}, inv, Vector3::One());
+  Vector3 p = inv * -t.position();
+  r.at(0, 3) = p.x;
+  r.at(1, 3) = p.y;
+  r.at(2, 3) = p.z;
+  for (int c = 0; c < 4; ++c) r.at(2, c) = -r.at(2, c);
+  return r;
+}
+
+const GameObject* RootOf(const GameObject& o) {
+  const GameObject* r = &o;
+  while (r->parent()) r = r->parent();
+  return r;
+}
+
+// The moon through the windows: a dark room is dark, yet its shapes read. Linear, from the south-east.
+constexpr Color kMoon{0.010f, 0.013f, 0.024f, 1};
+constexpr float kMoonDir[3] = {-0.45f, 0.6f, 0.66f};  // about unit length
 
 }  // namespace
 
-GLDrawer::GLDrawer(App& app) : app_(app) {
-  meshProgram_ = Link(kMeshVertex, kMeshFragment, app.log());
-  uiProgram_ = Link(kUIVertex, kUIFragment, app.log());
+GLDrawer::GLDrawer(App& app) : app_(app), es_(!epoxy_is_desktop_gl()) {
+  huntStarted_ = app.events().Listen<game::HuntStarted>(
+      [this](const game::HuntStarted&) { Renderer::Of(app_).SetHuntLook(true); });
+  huntEnded_ = app.events().Listen<game::HuntEnded>(
+      [this](const game::HuntEnded&) { Renderer::Of(app_).SetHuntLook(false); });
+  litProgram_ = Link(LitShader(), es_, app.log());
+  revealProgram_ = Link(RevealShader(), es_, app.log());
+  shadowProgram_ = Link(ShadowShader(), es_, app.log());
+  uiProgram_ = Link(UIShader(), es_, app.log());
+  brightProgram_ = Link(BrightShader(), es_, app.log());
+  blurProgram_ = Link(BlurShader(), es_, app.log());
+  postProgram_ = Link(PostShader(), es_, app.log());
+  glGenVertexArrays(1, &emptyVao_);
+  // The shadow maps: one depth layer per shadowed spot light, compared as they are read, so that the
+  // lookups filter between texels. Made small here and sized by the preset when first used.
+  glGenTextures(1, &shadowTex_);
+  glGenFramebuffers(1, &shadowFbo_);
+  FitShadowMaps(1);
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
@@ -257,8 +214,29 @@ GLDrawer::~GLDrawer() {
   glDeleteBuffers(1, &uiVbo_);
   image_.Release();
   scene_.Release();
-  glDeleteProgram(meshProgram_);
-  glDeleteProgram(uiProgram_);
+  bloomA_.Release();
+  bloomB_.Release();
+  glDeleteTextures(1, &shadowTex_);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteVertexArrays(1, &emptyVao_);
+  for (unsigned p :
+       {litProgram_, revealProgram_, shadowProgram_, uiProgram_, brightProgram_, blurProgram_, postProgram_})
+    glDeleteProgram(p);
+}
+
+void GLDrawer::FitShadowMaps(int size) {
+  if (size == shadowSize_) return;
+  shadowSize_ = size;
+  glBindTexture(GL_TEXTURE_2D_ARRAY, shadowTex_);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, size, size, kMaxShadows, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }
 
 void GLDrawer::WarnOnce(const std::string& key, const std::string& text) {
@@ -361,22 +339,27 @@ void GLDrawer::ForgetFreedTextures() {
 
 void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, unsigned framebuffer) {
   if (++screens_ % 120 == 0) ForgetFreedTextures();
+  const GraphicsSettings& settings = GraphicsSettings::Of(app_);
+  const PresetLook look = settings.look();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // The window's 3D view at the player's resolution scale (images keep their full size).
-  const float scale = framebuffer == 0 ? GraphicsSettings::Of(app_).resolutionScale() : 1.0f;
+  // The window's 3D view at the render scale (images keep their full size), drawn into a target of its
+  // own whenever it is scaled or post-processed, then brought to the screen under the HUD.
+  const float scale = framebuffer == 0 ? settings.renderScale() : 1.0f;
   const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale))),
             sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-  bool scaled = false;
-  if (sw != width || sh != height) {
-    scaled = scene_.Fit(sw, sh);
-    if (!scaled)
-      WarnOnce("scene-fbo", "This OpenGL cannot draw the view at a lower resolution; it is drawn whole");
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? scene_.fbo : framebuffer);
+  bool apart = false;
+  if (sw != width || sh != height || look.post) {
+    apart = scene_.Fit(sw, sh);
+    if (!apart)
+      WarnOnce("scene-fbo",
+               "This OpenGL cannot draw the view apart from the screen; it is drawn whole and plain");
+    glBindFramebuffer(GL_FRAMEBUFFER, apart ? scene_.fbo : framebuffer);
   }
-  if (scaled) {
+  const int vw = apart ? sw : width, vh = apart ? sh : height;
+  if (apart) {
     glViewport(0, 0, sw, sh);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -384,18 +367,73 @@ void GLDrawer::DrawScreen(const FrameDescription& frame, int width, int height, 
   bool first = true;
   for (const Component* c : frame.cameras) {
     if (auto* cam = dynamic_cast<const Camera*>(c)) {
-      DrawCamera(frame, *cam, scaled ? sw : width, scaled ? sh : height, first);
+      DrawCamera(frame, *cam, vw, vh, first, apart ? scene_.fbo : framebuffer);
       first = false;
     }
   }
-  if (scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  if (apart) {
+    if (look.post) {
+      PostProcess(look, width, height, framebuffer);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+      glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
   }
   DrawUI(width, height);
+}
+
+void GLDrawer::FullScreen(unsigned program, unsigned texture) {
+  glUseProgram(program);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(Uniform(program, "uScene"), 0);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void GLDrawer::PostProcess(const PresetLook& look, int width, int height, unsigned framebuffer) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  // Bloom: what glows brightest (lamps, a lit screen) picked out at a quarter of the size and blurred
+  // both ways there, where it costs a sixteenth of the screen's pixels.
+  bool bloom = false;
+  if (look.bloom) {
+    const int bw = std::max(1, scene_.w / 4), bh = std::max(1, scene_.h / 4);
+    bloom = bloomA_.Fit(bw, bh) && bloomB_.Fit(bw, bh);
+    if (bloom) {
+      glViewport(0, 0, bw, bh);
+      glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
+      glUseProgram(brightProgram_);
+      glUniform2f(Uniform(brightProgram_, "uTexel"), 1.f / static_cast<float>(scene_.w),
+                  1.f / static_cast<float>(scene_.h));
+      FullScreen(brightProgram_, scene_.color);
+      glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
+      glUseProgram(blurProgram_);
+      glUniform2f(Uniform(blurProgram_, "uStep"), 1.f / static_cast<float>(bw), 0);
+      FullScreen(blurProgram_, bloomA_.color);
+      glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
+      glUniform2f(Uniform(blurProgram_, "uStep"), 0, 1.f / static_cast<float>(bh));
+      FullScreen(blurProgram_, bloomB_.color);
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glUseProgram(postProgram_);
+  glUniform1i(Uniform(postProgram_, "uPost"), 1);
+  glUniform1i(Uniform(postProgram_, "uBloomOn"), bloom ? 1 : 0);
+  glUniform1f(Uniform(postProgram_, "uHunt"), Renderer::Of(app_).huntLook() ? 1.f : 0.f);
+  glUniform1i(Uniform(postProgram_, "uBloom"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, bloom ? bloomA_.color : white_);
+  FullScreen(postProgram_, scene_.color);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(0);
 }
 
 bool GLDrawer::Target::Fit(int width, int height) {
@@ -405,16 +443,24 @@ bool GLDrawer::Target::Fit(int width, int height) {
   }
   if (!fbo) {
     glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &color);
-    glGenRenderbuffers(1, &depth);
+    glGenTextures(1, &color);
+    if (withDepth) glGenRenderbuffers(1, &depth);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  // A texture, so that the post pass can read what was drawn.
+  glBindTexture(GL_TEXTURE_2D, color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (withDepth) {
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     w = h = 0;
@@ -428,15 +474,190 @@ bool GLDrawer::Target::Fit(int width, int height) {
 void GLDrawer::Target::Release() {
   if (!fbo) return;
   glDeleteFramebuffers(1, &fbo);
-  glDeleteRenderbuffers(1, &color);
-  glDeleteRenderbuffers(1, &depth);
+  glDeleteTextures(1, &color);
+  if (depth) glDeleteRenderbuffers(1, &depth);
   fbo = color = depth = 0;
   w = h = 0;
 }
 
+void GLDrawer::CollectLights(const Camera& camera, const PresetLook& look) {
+  // Lights whose reach holds the eye come first (the player's own, the room's lamp), then the nearest;
+  // among equals the spot lights, which the player aims.
+  const Vector3 eye = camera.transform().position();
+  const Renderer& renderer = Renderer::Of(app_);
+  lights_.clear();
+  for (Light* l : app_.FindObjectsOfType<Light>())
+    if (l->isShining(renderer)) lights_.push_back(l);
+  auto key = [&](const Light* l) {
+    float d = (l->transform().position() - eye).Magnitude();
+    return std::make_tuple(std::max(0.f, d - l->range), l->type == LightType::Spot ? 0 : 1, d);
+  };
+  std::stable_sort(lights_.begin(), lights_.end(),
+                   [&](const Light* a, const Light* b) { return key(a) < key(b); });
+  const auto maxLights = static_cast<size_t>(std::clamp(look.maxLights, 0, kMaxLights));
+  if (lights_.size() > maxLights) lights_.resize(maxLights);
+  // The shadowed ones go to the front of the list, which is how the shader knows them.
+  shadowed_ = 0;
+  const int shadows = std::min(look.shadowedLights, kMaxShadows);
+  for (size_t i = 0; i < lights_.size() && shadowed_ < shadows; ++i)
+    if (lights_[i]->type == LightType::Spot && !lights_[i]->ultraviolet) {
+      std::rotate(lights_.begin() + shadowed_, lights_.begin() + static_cast<ptrdiff_t>(i),
+                  lights_.begin() + static_cast<ptrdiff_t>(i) + 1);
+      ++shadowed_;
+    }
+}
+
+void GLDrawer::DrawShadowMaps(const std::vector<std::pair<float, MeshRendererBase*>>& casters,
+                              const PresetLook& look) {
+  if (shadowed_ == 0) return;
+  FitShadowMaps(look.shadowMapSize);
+  glUseProgram(shadowProgram_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  // Surfaces are one-sided, so both faces cast; the offset keeps a lit surface from shadowing itself.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  const int uModel = Uniform(shadowProgram_, "uModel"), uViewProj = Uniform(shadowProgram_, "uViewProj");
+  Matrix4x4 bias;
+  for (int c = 0; c < 3; ++c) {
+    bias.at(c, c) = 0.5f;
+    bias.at(c, 3) = 0.5f;
+  }
+  for (int i = 0; i < shadowed_; ++i) {
+    const Light& light = *lights_[static_cast<size_t>(i)];
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadowTex_, 0, i);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const float range = std::max(light.range, 0.1f);
+    const Matrix4x4 viewProj =
+        Matrix4x4::Perspective(std::min(light.spotAngle + 10.f, 160.f), 1, 0.05f, range) *
+        LightView(light.transform());
+    shadowMatrix_[i] = bias * viewProj;
+    glUniformMatrix4fv(uViewProj, 1, GL_FALSE, viewProj.data());
+    const Vector3 at = light.transform().position(), ahead = light.transform().forward();
+    // What holds the light (the player carrying it) casts nothing: the beam starts inside it.
+    const GameObject* holder = RootOf(light.gameObject());
+    for (auto& [d, r] : casters) {
+      if (RootOf(r->gameObject()) == holder) continue;
+      const Vector3 c = r->transform().position(), sc = r->transform().lossyScale();
+      const float radius = MeshFor(r->mesh, r->gameObject().name()).radius *
+                           std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
+      const Vector3 to = c - at;
+      if (to.Magnitude() > range + radius || Vector3::Dot(to, ahead) < -radius) continue;
+      glUniformMatrix4fv(uModel, 1, GL_FALSE, ModelMatrix(r->transform()).data());
+      const GpuMesh& mesh = MeshFor(r->mesh, r->gameObject().name());
+      glBindVertexArray(mesh.vao);
+      glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+}
+
+void GLDrawer::SetFrameUniforms(unsigned program, const FrameDescription& frame, const Camera& camera,
+                                const Matrix4x4& viewProj, const PresetLook& look) {
+  glUseProgram(program);
+  glUniformMatrix4fv(Uniform(program, "uViewProj"), 1, GL_FALSE, viewProj.data());
+  Vector3 eye = camera.transform().position();
+  glUniform3f(Uniform(program, "uCamPos"), eye.x, eye.y, eye.z);
+  const Color ambient = Linear(ambient_);
+  glUniform3f(Uniform(program, "uAmbient"), ambient.r, ambient.g, ambient.b);
+  glUniform3f(Uniform(program, "uMoon"), kMoon.r, kMoon.g, kMoon.b);
+  glUniform3f(Uniform(program, "uMoonDir"), kMoonDir[0], kMoonDir[1], kMoonDir[2]);
+  const FogSettings fog = frame.fog ? *frame.fog : FogSettings{};
+  const Color fogColor = Linear(fog.color);
+  glUniform4f(Uniform(program, "uFog"), fog.enabled ? 1.f : 0.f, static_cast<float>(fog.mode), fog.density,
+              0);
+  glUniform2f(Uniform(program, "uFogRange"), fog.startDistance, fog.endDistance);
+  glUniform3f(Uniform(program, "uFogColor"), fogColor.r, fogColor.g, fogColor.b);
+  float pos[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
+  int count = 0;
+  for (const Light* l : lights_) {
+    Vector3 p = l->transform().position(), f = l->transform().forward();
+    float half = l->spotAngle * 0.5f * std::numbers::pi_v<float> / 180.f;
+    const Color c = Linear(l->color);
+    float v[12] = {p.x,
+                   p.y,
+                   p.z,
+                   std::max(l->range, 0.01f),
+                   f.x,
+                   f.y,
+                   f.z,
+                   l->type == LightType::Spot ? std::cos(half) : -2.f,
+                   c.r * l->intensity,
+                   c.g * l->intensity,
+                   c.b * l->intensity,
+                   l->ultraviolet ? 1.f : 0.f};
+    const ptrdiff_t at = static_cast<ptrdiff_t>(count) * 4;
+    std::copy(v, v + 4, pos + at);
+    std::copy(v + 4, v + 8, dir + at);
+    std::copy(v + 8, v + 12, col + at);
+    ++count;
+  }
+  glUniform1i(Uniform(program, "uLightCount"), count);
+  glUniform4fv(Uniform(program, "uLightPos"), kMaxLights, pos);
+  glUniform4fv(Uniform(program, "uLightDir"), kMaxLights, dir);
+  glUniform4fv(Uniform(program, "uLightColor"), kMaxLights, col);
+  glUniform1i(Uniform(program, "uShadowCount"), shadowed_);
+  glUniform1i(Uniform(program, "uShadowSoft"), look.shadowMapSize >= 1024 ? 1 : 0);
+  glUniform1f(Uniform(program, "uShadowTexel"), 0.75f / static_cast<float>(std::max(shadowSize_, 1)));
+  float matrices[kMaxShadows * 16];
+  for (int i = 0; i < kMaxShadows; ++i)
+    std::copy_n(shadowMatrix_[i].data(), 16, matrices + ptrdiff_t{i} * 16);
+  glUniformMatrix4fv(Uniform(program, "uShadowMatrix"), kMaxShadows, GL_FALSE, matrices);
+  glUniform1i(Uniform(program, "uTex"), 0);
+  glUniform1i(Uniform(program, "uShadow"), 1);
+}
+
 void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, int width, int height,
-                          bool clear) {
+                          bool clear, unsigned target) {
   UpdateLighting(frame);
+  const PresetLook look = GraphicsSettings::Of(app_).look();
+  const Renderer& renderer = Renderer::Of(app_);
+  float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
+  Matrix4x4 proj =
+      Matrix4x4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+  Matrix4x4 view = camera.worldToCameraMatrix();
+  const Matrix4x4 viewProj = proj * view;
+
+  // What lies outside the view is skipped, by a sphere around each piece; opaque pieces go nearest
+  // first, so that software rasterisers shade each pixel about once. The preset bounds how far is drawn.
+  const float drawDistance = look.drawDistance;
+  const float tanY = std::tan(camera.fieldOfView * 0.5f * std::numbers::pi_v<float> / 180.f),
+              tanX = tanY * aspect;
+  const float secY = std::sqrt(1 + tanY * tanY), secX = std::sqrt(1 + tanX * tanX);
+  std::vector<std::pair<float, MeshRendererBase*>> opaque, inHand, translucent, casters;
+  const GameObject* hand = camera.handRoot.Get();
+  for (MeshRendererBase* r : app_.FindObjectsOfType<MeshRendererBase>()) {
+    if (!r->isVisible()) continue;
+    Vector3 c = r->transform().position(), sc = r->transform().lossyScale();
+    // Each mesh fits in a sphere about its origin (the cube's is 0.87 at unit scale).
+    float extent = MeshFor(r->mesh, r->gameObject().name()).radius;
+    float radius = extent * std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
+    const bool inTheHand = Under(r->gameObject(), hand), seeThrough = Translucent(r->material.get());
+    // Shadows fall from what the view may not show (a chair behind the player in the beam).
+    if (!inTheHand && !seeThrough) casters.emplace_back(0.f, r);
+    Vector3 v = view.MultiplyPoint3x4(c);
+    float depth = -v.z;  // distance along the view
+    float far = drawDistance > 0 ? std::min(camera.farClipPlane, drawDistance) : camera.farClipPlane;
+    if (depth < camera.nearClipPlane - radius || depth > far + radius ||
+        std::abs(v.x) > depth * tanX + radius * secX || std::abs(v.y) > depth * tanY + radius * secY)
+      continue;
+    if (inTheHand)
+      inHand.emplace_back(depth, r);
+    else
+      (seeThrough ? translucent : opaque).emplace_back(depth, r);
+  }
+
+  CollectLights(camera, look);
+  DrawShadowMaps(casters, look);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glVertexAttrib4f(3, 1, 1, 1, 1);  // the colour of meshes that paint none
   glEnable(GL_DEPTH_TEST);
@@ -449,84 +670,30 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glClearColor(0.02f, 0.02f, 0.03f, 1);
   glClear(clear ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
 
-  const Renderer& renderer = Renderer::Of(app_);
-  glUseProgram(meshProgram_);
-  float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
-  Matrix4x4 proj =
-      Matrix4x4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
-  Matrix4x4 view = camera.worldToCameraMatrix();
-  glUniformMatrix4fv(Uniform(meshProgram_, "uView"), 1, GL_FALSE, view.data());
-  glUniformMatrix4fv(Uniform(meshProgram_, "uProj"), 1, GL_FALSE, proj.data());
-  Vector3 eye = camera.transform().position();
-  glUniform3f(Uniform(meshProgram_, "uCamPos"), eye.x, eye.y, eye.z);
-  glUniform3f(Uniform(meshProgram_, "uAmbient"), ambient_.r, ambient_.g, ambient_.b);
-  const FogSettings fog = frame.fog ? *frame.fog : FogSettings{};
-  glUniform4f(Uniform(meshProgram_, "uFog"), fog.enabled ? 1.f : 0.f, static_cast<float>(fog.mode),
-              fog.density, 0);
-  glUniform2f(Uniform(meshProgram_, "uFogRange"), fog.startDistance, fog.endDistance);
-  glUniform3f(Uniform(meshProgram_, "uFogColor"), fog.color.r, fog.color.g, fog.color.b);
-
-  // The preset bounds the lights each pixel is shaded by, nearest the eye first, and how far is drawn.
-  const GraphicsPreset preset = GraphicsSettings::Of(app_).preset();
-  const int maxLights = std::min(kMaxLights, GraphicsSettings::MaxLights(preset));
-  const float drawDistance = GraphicsSettings::DrawDistance(preset);
-  lights_.clear();
-  for (Light* l : app_.FindObjectsOfType<Light>())
-    if (l->isShining()) lights_.push_back(l);
-  if (static_cast<int>(lights_.size()) > maxLights)
-    std::stable_sort(lights_.begin(), lights_.end(), [&](const Light* a, const Light* b) {
-      return (a->transform().position() - eye).SqrMagnitude() <
-             (b->transform().position() - eye).SqrMagnitude();
-    });
-  float pos[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
-  int count = 0;
-  for (Light* l : lights_) {
-    if (count == maxLights) break;
-    Vector3 p = l->transform().position(), f = l->transform().forward();
-    float half = l->spotAngle * 0.5f * std::numbers::pi_v<float> / 180.f;
-    float v[12] = {p.x,
-                   p.y,
-                   p.z,
-                   std::max(l->range, 0.01f),
-                   f.x,
-                   f.y,
-                   f.z,
-                   l->type == LightType::Spot ? std::cos(half) : -2.f,
-                   l->color.r * l->intensity,
-                   l->color.g * l->intensity,
-                   l->color.b * l->intensity,
-                   l->ultraviolet ? 1.f : 0.f};
-    const ptrdiff_t at = static_cast<ptrdiff_t>(count) * 4;
-    std::copy(v, v + 4, pos + at);
-    std::copy(v + 4, v + 8, dir + at);
-    std::copy(v + 8, v + 12, col + at);
-    ++count;
-  }
-  glUniform1i(Uniform(meshProgram_, "uLightCount"), count);
-  glUniform4fv(Uniform(meshProgram_, "uLightPos"), kMaxLights, pos);
-  glUniform4fv(Uniform(meshProgram_, "uLightDir"), kMaxLights, dir);
-  glUniform4fv(Uniform(meshProgram_, "uLightColor"), kMaxLights, col);
-  glUniform1i(Uniform(meshProgram_, "uTex"), 0);
+  SetFrameUniforms(revealProgram_, frame, camera, viewProj, look);
+  SetFrameUniforms(litProgram_, frame, camera, viewProj, look);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
 
-  int uModel = Uniform(meshProgram_, "uModel"), uColor = Uniform(meshProgram_, "uColor"),
-      uEmission = Uniform(meshProgram_, "uEmission"), uKind = Uniform(meshProgram_, "uKind"),
-      uWorldUV = Uniform(meshProgram_, "uWorldUV");
-  auto renderers = app_.FindObjectsOfType<MeshRendererBase>();
-  // Opaque surfaces first, then the translucent ones (the ghost, hand prints) over them, farthest first.
-  std::vector<std::pair<float, MeshRendererBase*>> translucent;
+  unsigned current = litProgram_;
   auto drawWith = [&](MeshRendererBase& r, const Material* m, float strength) {
-    Color color = m ? m->color : Color{0.8f, 0.8f, 0.8f, 1};
+    const unsigned program = Reveals(m) ? revealProgram_ : litProgram_;
+    if (program != current) {
+      glUseProgram(program);
+      current = program;
+    }
+    Color color = Linear(m ? m->color : Color{0.8f, 0.8f, 0.8f, 1});
     color.a *= strength;
     Color emission = Color::Black();
-    if (m && renderer.IsKeywordEnabled(*m, "_EMISSION"))
-      emission = {m->emissionColor.r * strength, m->emissionColor.g * strength,
-                  m->emissionColor.b * strength};
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, ModelMatrix(r.transform()).data());
-    glUniform4f(uColor, color.r, color.g, color.b, color.a);
-    glUniform3f(uEmission, emission.r, emission.g, emission.b);
-    glUniform1i(uKind, KindOf(m));
-    glUniform1i(uWorldUV, m && renderer.IsKeywordEnabled(*m, kWorldUVKeyword) ? 1 : 0);
+    if (m && renderer.IsKeywordEnabled(*m, "_EMISSION")) {
+      const Color e = Linear(m->emissionColor);
+      emission = {e.r * strength, e.g * strength, e.b * strength};
+    }
+    glUniformMatrix4fv(Uniform(program, "uModel"), 1, GL_FALSE, ModelMatrix(r.transform()).data());
+    glUniform4f(Uniform(program, "uColor"), color.r, color.g, color.b, color.a);
+    glUniform3f(Uniform(program, "uEmission"), emission.r, emission.g, emission.b);
+    glUniform1i(Uniform(program, "uWorldUV"), m && renderer.IsKeywordEnabled(*m, kWorldUVKeyword) ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D,
                   TextureFor(m ? m->mainTexture.get() : nullptr, m ? m->mainTexture.shared() : nullptr));
     const GpuMesh& mesh = MeshFor(r.mesh, r.gameObject().name());
@@ -534,30 +701,6 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
   };
   auto draw = [&](MeshRendererBase& r) { drawWith(r, r.material.get(), 1); };
-  // What lies outside the view is skipped, by a sphere around each piece; opaque pieces go nearest
-  // first, so that software rasterisers shade each pixel about once.
-  const float tanY = std::tan(camera.fieldOfView * 0.5f * std::numbers::pi_v<float> / 180.f),
-              tanX = tanY * aspect;
-  const float secY = std::sqrt(1 + tanY * tanY), secX = std::sqrt(1 + tanX * tanX);
-  std::vector<std::pair<float, MeshRendererBase*>> opaque, inHand;
-  const GameObject* hand = camera.handRoot.Get();
-  for (MeshRendererBase* r : renderers) {
-    if (!r->isVisible()) continue;
-    Vector3 c = r->transform().position(), sc = r->transform().lossyScale();
-    // Each mesh fits in a sphere about its origin (the cube's is 0.87 at unit scale).
-    float extent = MeshFor(r->mesh, r->gameObject().name()).radius;
-    float radius = extent * std::max({std::abs(sc.x), std::abs(sc.y), std::abs(sc.z)});
-    Vector3 v = view.MultiplyPoint3x4(c);
-    float depth = -v.z;  // distance along the view
-    float far = drawDistance > 0 ? std::min(camera.farClipPlane, drawDistance) : camera.farClipPlane;
-    if (depth < camera.nearClipPlane - radius || depth > far + radius ||
-        std::abs(v.x) > depth * tanX + radius * secX || std::abs(v.y) > depth * tanY + radius * secY)
-      continue;
-    if (Under(r->gameObject(), hand))
-      inHand.emplace_back(depth, r);
-    else
-      (Translucent(r->material.get()) ? translucent : opaque).emplace_back(depth, r);
-  }
   std::sort(opaque.begin(), opaque.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& [d, r] : opaque) draw(*r);
   std::stable_sort(translucent.begin(), translucent.end(),
@@ -576,8 +719,11 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
       for (const Asset<Material>& overlay : r->overlayMaterials)
         if (const Material* m = overlay.get()) drawWith(*r, m, pulse);
   glDepthFunc(GL_LESS);
+  glUseProgram(litProgram_);
+  current = litProgram_;
   DrawParticles(camera);
-  DrawWorldCanvases(proj * view, hand, false);
+  DrawWorldCanvases(viewProj, hand, false);
+  current = litProgram_;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   // The hand last, over a cleared depth: what it holds shows whole however near a wall stands. Its
@@ -589,7 +735,7 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawWorldCanvases(proj * view, hand, true);
+    DrawWorldCanvases(viewProj, hand, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -606,9 +752,8 @@ void GLDrawer::DrawParticles(const Camera& camera) {
   const GpuMesh& quad = MeshFor("Quad", "particles");
   glBindVertexArray(quad.vao);
   glBindTexture(GL_TEXTURE_2D, white_);
-  glUniform1i(Uniform(meshProgram_, "uKind"), 1);
-  glUniform1i(Uniform(meshProgram_, "uWorldUV"), 0);
-  glUniform3f(Uniform(meshProgram_, "uEmission"), 0.35f, 0.35f, 0.4f);
+  glUniform1i(Uniform(litProgram_, "uWorldUV"), 0);
+  glUniform3f(Uniform(litProgram_, "uEmission"), 0.12f, 0.12f, 0.16f);
   Quaternion facing = camera.transform().rotation();
   double now = app_.time().time;
   for (ParticleSystem* ps : systems) {
@@ -622,9 +767,9 @@ void GLDrawer::DrawParticles(const Camera& camera) {
       Vector3 p{origin.x + std::cos(a) * t * 0.8f, origin.y + (0.3f + lift) * t * 1.5f,
                 origin.z + std::sin(a) * t * 0.8f};
       float size = 0.08f + 0.1f * t;
-      glUniformMatrix4fv(Uniform(meshProgram_, "uModel"), 1, GL_FALSE,
+      glUniformMatrix4fv(Uniform(litProgram_, "uModel"), 1, GL_FALSE,
                          Matrix4x4::TRS(p, facing, {size, size, size}).data());
-      glUniform4f(Uniform(meshProgram_, "uColor"), 0.85f, 0.85f, 0.9f, 0.6f * (1 - t));
+      glUniform4f(Uniform(litProgram_, "uColor"), 0.72f, 0.72f, 0.81f, 0.6f * (1 - t));
       glDrawElements(GL_TRIANGLES, quad.count, GL_UNSIGNED_INT, nullptr);
     }
   }
@@ -808,7 +953,7 @@ void GLDrawer::DrawWorldCanvases(const Matrix4x4& viewProjection, const GameObje
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glUseProgram(meshProgram_);
+  glUseProgram(litProgram_);
 }
 
 void GLDrawer::DrawCanvasTree(const GameObject& root, float sx, float sy) {
@@ -871,6 +1016,65 @@ void GLDrawer::DrawCanvasTree(const GameObject& root, float sx, float sy) {
   }
 }
 
+double GLDrawer::TimeTestFrame(int width, int height) {
+  if (width <= 0 || height <= 0 || !scene_.Fit(width, height)) return std::nan("");
+  const PresetLook look = GraphicsSettings::Look(GraphicsPreset::Medium);
+  FitShadowMaps(look.shadowMapSize);
+  const GpuMesh& quad = MeshFor("Quad", "the test frame");
+  // Four lights over the layers, the first casting a shadow from its (empty) map.
+  float pos[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {}, col[kMaxLights * 4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const float v[12] = {static_cast<float>(i) - 1.5f, 0.5f, -1.f, 8,    0, 0, 1,
+                         i == 0 ? 0.8f : -2.f,         0.5f, 0.5f, 0.5f, 0};
+    std::copy(v, v + 4, pos + ptrdiff_t{i} * 4);
+    std::copy(v + 4, v + 8, dir + ptrdiff_t{i} * 4);
+    std::copy(v + 8, v + 12, col + ptrdiff_t{i} * 4);
+  }
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(Uniform(litProgram_, "uViewProj"), 1, GL_FALSE, Matrix4x4::Identity().data());
+  glUniform1i(Uniform(litProgram_, "uLightCount"), 4);
+  glUniform4fv(Uniform(litProgram_, "uLightPos"), kMaxLights, pos);
+  glUniform4fv(Uniform(litProgram_, "uLightDir"), kMaxLights, dir);
+  glUniform4fv(Uniform(litProgram_, "uLightColor"), kMaxLights, col);
+  glUniform1i(Uniform(litProgram_, "uShadowCount"), 1);
+  glUniform1i(Uniform(litProgram_, "uWorldUV"), 1);
+  glUniform4f(Uniform(litProgram_, "uColor"), 0.5f, 0.5f, 0.5f, 1);
+  glUniform4f(Uniform(litProgram_, "uFog"), 1, 2, 0.05f, 0);
+  glUniform1i(Uniform(litProgram_, "uTex"), 0);
+  glUniform1i(Uniform(litProgram_, "uShadow"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, shadowTex_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glVertexAttrib4f(3, 1, 1, 1, 1);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  double best = std::numeric_limits<double>::infinity();
+  // The first round also pays for compiling the shaders' machine code: the best of the later ones counts.
+  for (int round = 0; round < 4; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    glViewport(0, 0, width, height);
+    glUseProgram(litProgram_);
+    glBindVertexArray(quad.vao);
+    for (int layer = 0; layer < 3; ++layer) {
+      // A quad of 1 x 1 scaled by 2 fills clip space.
+      glUniformMatrix4fv(
+          Uniform(litProgram_, "uModel"), 1, GL_FALSE,
+          Matrix4x4::TRS({0, 0, 0.1f * static_cast<float>(layer)}, Quaternion::Identity(), {2, 2, 1}).data());
+      glDrawElements(GL_TRIANGLES, quad.count, GL_UNSIGNED_INT, nullptr);
+    }
+    PostProcess(look, width, height, 0);  // the window's back buffer: the first frame draws over it
+    glFinish();
+    if (round > 0)
+      best = std::min(
+          best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return best;
+}
+
 bool GLDrawer::RenderImage(const FrameDescription& frame, const Camera* camera, Texture& target) {
   int w = target.width(), h = target.height();
   if (w <= 0 || h <= 0) return false;
@@ -880,8 +1084,7 @@ bool GLDrawer::RenderImage(const FrameDescription& frame, const Camera* camera, 
     return false;
   }
   if (camera) {
-    glBindFramebuffer(GL_FRAMEBUFFER, image_.fbo);
-    DrawCamera(frame, *camera, w, h, true);
+    DrawCamera(frame, *camera, w, h, true, image_.fbo);
   } else {
     DrawScreen(frame, w, h, image_.fbo);
   }

@@ -3,8 +3,12 @@
 //
 // What is drawn is read from the scene each time: every enabled mesh renderer with its material (colour,
 // main texture, emission when "_EMISSION" is on), the baked light of the Renderer (light maps and probes
-// as the light manager switches them), fog, the enabled Light components, then every canvas in sorting
-// order. Nothing here decides what is visible; the components do.
+// as the light manager switches them), fog, the shining Light components (the nearest spot lights with a
+// shadow map each, as the graphics preset allows), then every canvas in sorting order. Nothing here
+// decides what is visible; the components do.
+//
+// The window's view goes through a post pass on the presets that have one (bloom, vignette, grain, the
+// hunt's colour); photos never do, so that what the game judges in a photo is the plain view.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +20,10 @@
 
 #include "client/Font.h"
 #include "engine/App.h"
+#include "engine/EventBus.h"
 #include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
 
@@ -25,6 +31,7 @@ namespace sv {
 class Camera;
 class Graphic;
 class Image;
+class MeshRendererBase;
 }  // namespace sv
 
 namespace sv::client {
@@ -38,14 +45,21 @@ class GLDrawer {
 
   // What a w x h screen shows: every camera of the frame by depth, then the UI scaled to the size.
   void DrawScreen(const FrameDescription& frame, int width, int height, unsigned framebuffer = 0);
-  // One camera's view; `clear` clears colour as well as depth (the first camera of a screen does).
-  void DrawCamera(const FrameDescription& frame, const Camera& camera, int width, int height, bool clear);
+  // One camera's view into `target` (a framebuffer, 0 the window's); `clear` clears colour as well as
+  // depth (the first camera of a screen does).
+  void DrawCamera(const FrameDescription& frame, const Camera& camera, int width, int height, bool clear,
+                  unsigned target);
   // Every canvas of the App, laid out for the App's screen and stretched over width x height.
   void DrawUI(int width, int height);
 
   // Draws into an off-screen buffer of the target's size and reads it back: the camera's view, or the
   // whole screen (cameras and UI) when `camera` is null.
   bool RenderImage(const FrameDescription& frame, const Camera* camera, Texture& target);
+
+  // Milliseconds this OpenGL takes to draw a fixed test frame at width x height: lit layers over the
+  // whole view with four lights, one shadowed, and the post pass, about what a room costs at Medium.
+  // The first launch picks its preset from it (GraphicsSettings::PresetForTestFrame).
+  double TimeTestFrame(int width, int height);
 
  private:
   struct GpuMesh {
@@ -66,6 +80,16 @@ class GLDrawer {
   const GpuMesh& MeshFor(const std::string& name, const std::string& owner);
   unsigned TextureFor(const Texture* texture, const std::shared_ptr<const Texture>& owner);
   void UpdateLighting(const FrameDescription& frame);
+  // The lights of this view into lights_, the shadowed ones first (shadowed_ of them).
+  void CollectLights(const Camera& camera, const PresetLook& look);
+  void DrawShadowMaps(const std::vector<std::pair<float, MeshRendererBase*>>& casters,
+                      const PresetLook& look);
+  void FitShadowMaps(int size);
+  void SetFrameUniforms(unsigned program, const FrameDescription& frame, const Camera& camera,
+                        const Matrix4x4& viewProj, const PresetLook& look);
+  // The drawn view (scene_) to the framebuffer at width x height, through bloom and the post pass.
+  void PostProcess(const PresetLook& look, int width, int height, unsigned framebuffer);
+  void FullScreen(unsigned program, unsigned texture);
   void DrawParticles(const Camera& camera);
   // The world-space labels under `hand` (inHand) or all the others.
   void DrawWorldCanvases(const Matrix4x4& viewProjection, const GameObject* hand, bool inHand);
@@ -81,7 +105,12 @@ class GLDrawer {
   void ForgetFreedTextures();
 
   App& app_;
-  unsigned meshProgram_ = 0, uiProgram_ = 0;
+  // The hunt's colour follows the game's hunt events (the renderer keeps it, a new scene clears it).
+  Subscription huntStarted_, huntEnded_;
+  bool es_ = false;  // the context is OpenGL ES (the shaders' prelude follows)
+  unsigned litProgram_ = 0, revealProgram_ = 0, shadowProgram_ = 0, uiProgram_ = 0;
+  unsigned brightProgram_ = 0, blurProgram_ = 0, postProgram_ = 0;
+  unsigned emptyVao_ = 0;  // full-screen passes make their triangle from the vertex index
   std::map<std::string, GpuMesh, std::less<>> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;
   unsigned white_ = 0, fontTexture_ = 0;
@@ -91,10 +120,11 @@ class GLDrawer {
   uint64_t lightingVersion_ = ~uint64_t{0};
   Color ambient_{0.55f, 0.55f, 0.55f, 1};
   std::map<std::string, bool, std::less<>> warned_;
-  // An off-screen framebuffer with colour and depth, kept and resized as the frames ask.
+  // An off-screen framebuffer with a colour texture (and depth), kept and resized as the frames ask.
   struct Target {
     unsigned fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0;
+    bool withDepth = true;
     // Made or resized to w x h and bound; false (and nothing bound) where this OpenGL cannot.
     bool Fit(int width, int height);
     void Release();
@@ -102,7 +132,12 @@ class GLDrawer {
   Target image_;  // photos and screenshots
   // The window's 3D view drawn at a lower resolution, then stretched over the window under the HUD.
   Target scene_;
-  std::vector<Light*> lights_;  // the shining lights of the frame being drawn; reused
+  Target bloomA_{.withDepth = false}, bloomB_{.withDepth = false};  // a quarter of scene_'s size
+  unsigned shadowTex_ = 0, shadowFbo_ = 0;
+  int shadowSize_ = 0;
+  std::vector<Light*> lights_;  // the lights of the view being drawn; reused
+  int shadowed_ = 0;            // how many of them, from the front, cast shadows
+  Matrix4x4 shadowMatrix_[2];   // world to each shadowed light's map
   int64_t screens_ = 0;
   bool drawingWorld_ = false;  // world-space labels take no touches, so they show no pressed look
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "client/OpenALBackend.h"
@@ -108,12 +109,27 @@ bool GameWindow::Open(const WindowOptions& options, std::string& error) {
   auto backend = std::make_unique<WindowRenderBackend>(app_, window_, context_);
   backend_ = backend.get();
   Renderer::Of(app_).SetBackend(std::move(backend));
+  PickPresetOnFirstLaunch();
   InstallAudioOutput(app_);
   InstallMicrophone(app_);
   // A desk's mouse and keyboard until a finger touches the screen.
   app_.input().SetTouchScreen(false);
   UpdateScreenSize();
   return true;
+}
+
+void GameWindow::PickPresetOnFirstLaunch() {
+  // A profile that never chose gets the richest preset this machine draws at 60 frames a second, and
+  // keeps it (the settings change it); a later launch measures nothing.
+  GraphicsSettings& graphics = GraphicsSettings::Of(app_);
+  if (graphics.presetChosen()) return;
+  const double ms = backend_->TimeTestFrame();
+  const GraphicsPreset pick = GraphicsSettings::PresetForTestFrame(ms);
+  graphics.SetPreset(pick);
+  char line[160];
+  std::snprintf(line, sizeof line, "Graphics preset %s chosen for this machine (test frame %.1f ms)",
+                GraphicsPresetName(pick), ms);
+  app_.log().Info(line);
 }
 
 bool GameWindow::MakeContextCurrent() {

@@ -76,6 +76,8 @@ class GameWindow {
   void Rebind(const std::string& action, const std::string& keyName);
 
  private:
+  // Measures the machine once for a profile that has no graphics preset yet, and stores the pick.
+  void PickPresetOnFirstLaunch();
   Vector2 ToScreen(float windowX, float windowY) const;
   void UpdateScreenSize();
   void UpdateMovement();

@@ -47,6 +47,13 @@ void WindowRenderBackend::Pace() {
   glFlush();
 }
 
+double WindowRenderBackend::TimeTestFrame() {
+  MakeCurrent();
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return drawer_->TimeTestFrame(w, h);
+}
+
 bool WindowRenderBackend::RenderToImage(const FrameDescription& frame, const Component& camera,
                                         Texture& target) {
   auto* cam = dynamic_cast<const Camera*>(&camera);

@@ -26,6 +26,8 @@ class WindowRenderBackend : public RenderBackend {
   bool RenderToImage(const FrameDescription& frame, const Component& camera, Texture& target) override;
   bool RenderScreen(const FrameDescription& frame, Texture& target);
   int64_t framesPresented() const { return presented_; }
+  // The drawer's test frame at the window's size (GLDrawer::TimeTestFrame), in milliseconds.
+  double TimeTestFrame();
   // Whether the next frame is drawn: the loop steps several fixed frames per displayed one when it falls
   // behind, and draws only the last.
   void SetPresenting(bool present) { presenting_ = present; }

@@ -29,6 +29,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 #include "game/Registration.h"
@@ -467,6 +468,28 @@ TEST_F(FrontEndTest, KeysAreRebindableAndTheWindowSizeIsKept) {
   // The UI keeps its 1080-pixel-high layout in the window's shape.
   EXPECT_EQ(app->screenHeight(), 1080);
   EXPECT_EQ(app->screenWidth(), 1920);
+}
+
+// A profile with no graphics preset gets one from the window's measurement of this machine, once; a
+// profile that has one (here the fixture's fresh one after its first launch, then a player's Low) keeps it.
+TEST_F(FrontEndTest, TheFirstLaunchMeasuresTheMachineForAPresetAndALaterOneKeepsIt) {
+  GraphicsSettings& g = GraphicsSettings::Of(*app);
+  EXPECT_TRUE(g.presetChosen());
+  int measured = 0;
+  for (auto& e : app->log().Entries())
+    if (e.text.find("chosen for this machine") != std::string::npos) ++measured;
+  EXPECT_EQ(measured, 1);
+
+  g.SetPreset(GraphicsPreset::Low);
+  window.reset();
+  window = std::make_unique<GameWindow>(*app);
+  std::string error;
+  ASSERT_TRUE(window->Open({.width = 640, .height = 360}, error)) << error;
+  EXPECT_EQ(g.preset(), GraphicsPreset::Low);
+  measured = 0;
+  for (auto& e : app->log().Entries())
+    if (e.text.find("chosen for this machine") != std::string::npos) ++measured;
+  EXPECT_EQ(measured, 1) << "no second measurement";
 }
 
 // The desk's controls in a mission: no on-screen stick or talk button until a finger touches the screen; a

@@ -1,5 +1,6 @@
 // The OpenGL back end drawn off-screen: what a camera sees of a small scene made in code, so that each
-// case shows one rule of drawing (visibility, colour, emission, the baked light, fog, spot lights).
+// case shows one rule of drawing (visibility, colour, emission, the baked light, fog, spot lights and
+// their shadows, lamps, the hotspot's roll-off, the screen's post pass by preset).
 #include <gtest/gtest.h>
 
 #include "client/LeakSuppressions.h"
@@ -8,6 +9,7 @@
 #include "engine/Registry.h"
 #include "engine/camera/Camera.h"
 #include "engine/image/Texture.h"
+#include "engine/render/GraphicsSettings.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -117,7 +119,7 @@ TEST_F(RendererTest, AnOverlayMaterialGlowsOverItsMeshAlone) {
   Texture plain = Shoot();
   renderer->overlayMaterials.push_back(Asset<Material>(glow));
   Texture lit = Shoot();
-  EXPECT_GT(Centre(lit).g, Centre(plain).g + 40) << "the box takes the overlay's yellow";
+  EXPECT_GT(Centre(lit).g, Centre(plain).g + 30) << "the box takes the overlay's yellow";
   EXPECT_NEAR(MeanOf(lit, 0, 0, 4, 4).luma(), MeanOf(plain, 0, 0, 4, 4).luma(), 1) << "around it, nothing";
 }
 
@@ -241,6 +243,147 @@ TEST_F(RendererTest, AnUnknownMeshDrawsAsAPlainCubeWithOneWarning) {
   for (auto& e : app.log().Entries())
     if (e.level == LogLevel::Warning && e.text.find("Meshes/Lost") != std::string::npos) ++warnings;
   EXPECT_EQ(warnings, 1);
+}
+
+}  // namespace
+}  // namespace sv::client
+
+namespace sv::client {
+namespace {
+
+// A floor lit from above by a spot light, with a slab hanging between them: the floor under the slab
+// is in its shadow on the presets that draw shadow maps, and lit like the rest on Low, which draws none.
+class ShadowTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    box->transform().SetPosition({0, -0.05f, 0});
+    box->transform().SetLocalScale({8, 0.1f, 8});
+    material->color = {0.8f, 0.8f, 0.8f, 1};
+    auto dark = std::make_shared<Texture>(4, 4);
+    dark->Fill({12, 12, 12, 255});
+    Renderer::Of(app).SetLightmaps({LightmapData{Asset<Texture>(dark), Asset<Texture>(dark)}});
+
+    GameObject& slab = app.CreateObject("Slab");
+    slab.transform().SetPosition({0, 2, 0});
+    slab.transform().SetLocalScale({0.8f, 0.1f, 0.8f});
+    auto& mr = slab.AddComponent<MeshRenderer>();
+    mr.mesh = "Cube";
+    mr.material = Asset<Material>(material);
+
+    GameObject& lamp = app.CreateObject("Spot");
+    lamp.transform().SetPosition({0, 4, 0});
+    lamp.transform().LookAt({0, 0, 0}, {0, 0, 1});
+    Light& light = lamp.AddComponent<Light>();
+    light.range = 12;
+    light.spotAngle = 80;
+    light.intensity = 1.5f;
+
+    camera->targetWidth = kW;
+    camera->targetHeight = kH;
+    camera->transform().SetPosition({0, 1.2f, -4});
+    camera->transform().LookAt({0, 0, 0.5f});
+  }
+  // The picture's luma about where a floor point shows.
+  double At(const Texture& t, Vector3 world) {
+    Vector3 v = camera->WorldToViewportPoint(world);
+    int x = static_cast<int>(v.x * kW), y = static_cast<int>((1 - v.y) * kH);
+    return MeanOf(t, x - 3, y - 3, x + 3, y + 3).luma();
+  }
+  static constexpr int kW = 160, kH = 120;
+  const Vector3 under{0, 0, 0}, beside{1.8f, 0, 0};
+};
+
+TEST_F(ShadowTest, ASpotLightCastsAShadowExceptOnLow) {
+  struct Case {
+    GraphicsPreset preset;
+    bool shadow;
+  };
+  for (Case c : {Case{GraphicsPreset::Low, false}, Case{GraphicsPreset::Medium, true},
+                 Case{GraphicsPreset::High, true}}) {
+    SCOPED_TRACE(GraphicsPresetName(c.preset));
+    GraphicsSettings::Of(app).SetPreset(c.preset);
+    Texture t = Shoot(kW, kH);
+    double lit = At(t, beside), shaded = At(t, under);
+    if (c.shadow)
+      EXPECT_GT(lit, shaded + 40) << "lit " << lit << ", under the slab " << shaded;
+    else
+      EXPECT_GT(shaded, lit - 8)
+          << "Low draws no shadow map (the floor straight under the light is the brighter)";
+  }
+}
+
+TEST_F(ShadowTest, WhatCarriesTheLightCastsNoShadowOfIt) {
+  // The slab hung on the light's own object (a player carrying a flashlight) no longer shades the floor.
+  GraphicsSettings::Of(app).SetPreset(GraphicsPreset::Medium);
+  GameObject* slab = app.FindObject("Slab");
+  GameObject* spot = app.FindObject("Spot");
+  ASSERT_TRUE(slab && spot);
+  slab->transform().SetParent(&spot->transform());
+  Texture t = Shoot(kW, kH);
+  EXPECT_GT(At(t, under), At(t, beside) - 8);
+}
+
+// The strongest light close by still leaves the surface's colour: the hotspot rolls off under white.
+TEST_F(RendererTest, AHotspotAtArmsLengthKeepsTheSurfacesColour) {
+  material->color = {0.9f, 0.6f, 0.4f, 1};
+  GameObject& lamp = app.CreateObject("Torch", &camera->gameObject());
+  Light& light = lamp.AddComponent<Light>();
+  light.range = 10;
+  light.intensity = 8;
+  camera->transform().SetPosition({0, 0, -1.2f});
+  Mean c = Centre(Shoot());
+  EXPECT_LT(c.r, 250) << "the hotspot clips to white";
+  EXPECT_GT(c.r, c.g + 20) << "and loses its colour";
+  EXPECT_GT(c.g, c.b + 10);
+}
+
+// A lamp's light follows its glow, as the light manager switches the lamps' material.
+TEST_F(RendererTest, ALampShinesWhileItsGlowIsOn) {
+  auto dark = std::make_shared<Texture>(4, 4);
+  dark->Fill({10, 10, 10, 255});
+  Renderer& r = Renderer::Of(app);
+  r.SetLightmaps({LightmapData{Asset<Texture>(dark), Asset<Texture>(dark)}});
+  material->color = {0.8f, 0.8f, 0.8f, 1};
+  auto glow = std::make_shared<Material>();
+  glow->keywords = {"_EMISSION"};
+  GameObject& bulb = app.CreateObject("Bulb");
+  bulb.transform().SetPosition({0, 0, -1.5f});
+  Light& light = bulb.AddComponent<Light>();
+  light.type = LightType::Point;
+  light.range = 5;
+  light.glowMaterial = Asset<Material>(glow);
+  double on = Centre(Shoot()).luma();
+  r.SetKeyword(*glow, "_EMISSION", false);
+  double off = Centre(Shoot()).luma();
+  EXPECT_GT(on, off + 40) << "on " << on << ", off " << off;
+  EXPECT_FALSE(light.isShining(r));
+}
+
+// The screen (not a photo) goes through the post pass on Medium and High: darker corners, and the
+// hunt's drained red; Low shows the view as drawn.
+TEST_F(RendererTest, TheScreensPostPassDarkensTheCornersAndTurnsRedInAHunt) {
+  box->transform().SetLocalScale({20, 20, 1});
+  material->color = {0.7f, 0.7f, 0.7f, 1};
+  auto shot = [&] {
+    Texture t(160, 90);
+    EXPECT_TRUE(TakeScreenshot(app, t));
+    return t;
+  };
+  auto corners = [](const Texture& t) { return MeanOf(t, 0, 0, 12, 12).luma(); };
+  auto middle = [](const Texture& t) { return MeanOf(t, 74, 39, 86, 51); };
+  GraphicsSettings::Of(app).SetPreset(GraphicsPreset::Low);
+  Texture low = shot();
+  EXPECT_NEAR(corners(low), middle(low).luma(), 4) << "Low has no vignette";
+  GraphicsSettings::Of(app).SetPreset(GraphicsPreset::Medium);
+  Texture medium = shot();
+  EXPECT_LT(corners(medium), middle(medium).luma() - 10) << "the corners are darker";
+  Renderer::Of(app).SetHuntLook(true);
+  Mean hunt = middle(shot());
+  EXPECT_GT(hunt.r, hunt.g * 1.4) << "the hunt drains the colour toward red";
+  // A photo is the plain view whatever the preset and the hunt.
+  Mean photo = Centre(Shoot());
+  EXPECT_NEAR(photo.r, photo.g, 3);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // on and in a hunt, the UV lamp at a hand print, and the HUD's phrase panel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -434,10 +436,18 @@ TEST_F(ScreenshotTest, EachHeldToolIsSeenInTheHandWithWhatItShows) {
       EXPECT_FALSE(reading->GetComponent<Text>()->text.empty());
       EXPECT_GT(InkPixels(on, around(*reading, 18)), 12) << "the reading is not drawn on the screen";
     } else if (std::string(name) == "PhotoCamera") {
-      // The back shows the photo just taken where it showed a blank screen.
-      GameObject* back = app->FindObject("Back");
+      // The back shows the photo just taken where it showed a blank screen: counted over the whole screen,
+      // since the photo's middle (a lit wall) may be as pale as the blank.
+      // The camera's own back, not the first "Back" of the scene (the truck has a wall of that name).
+      std::function<GameObject*(const Transform&)> findBack = [&](const Transform& t) -> GameObject* {
+        if (t.gameObject().name() == "Back") return &t.gameObject();
+        for (size_t i = 0; i < t.childCount(); ++i)
+          if (GameObject* found = findBack(t.GetChild(i))) return found;
+        return nullptr;
+      };
+      GameObject* back = findBack(tool->transform());
       ASSERT_NE(back, nullptr);
-      Region screen = around(*back, 20);
+      Region screen = around(*back, 40);
       int differing = 0;
       for (int y = screen.y0; y < screen.y1; ++y)
         for (int x = screen.x0; x < screen.x1; ++x) {

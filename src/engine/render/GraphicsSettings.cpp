@@ -1,11 +1,24 @@
 #include "engine/render/GraphicsSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/KeyValueStore.h"
 
 namespace sv {
+
+namespace {
+
+bool SameName(const std::string& a, const char* b) {
+  std::string lower;
+  for (char c : a)
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == b;
+}
+
+}  // namespace
 
 const char* GraphicsPresetName(GraphicsPreset preset) {
   switch (preset) {
@@ -16,12 +29,35 @@ const char* GraphicsPresetName(GraphicsPreset preset) {
     case GraphicsPreset::High:
       return "High";
   }
-  return "High";
+  return "Medium";
 }
 
 GraphicsPreset GraphicsSettings::preset() const {
-  int64_t v = app_.store().GetInt(kPresetKey, static_cast<int64_t>(GraphicsPreset::High));
-  return static_cast<GraphicsPreset>(std::clamp<int64_t>(v, 0, 2));
+  const KeyValueStore& store = app_.store();
+  switch (store.TypeOf(kPresetKey)) {
+    case KeyValueStore::Type::Int:
+      return static_cast<GraphicsPreset>(std::clamp<int64_t>(store.GetInt(kPresetKey), 0, 2));
+    case KeyValueStore::Type::Float: {
+      double v = store.GetFloat(kPresetKey);
+      return std::isfinite(v) ? static_cast<GraphicsPreset>(std::clamp<int64_t>(std::llround(v), 0, 2))
+                              : kDefaultPreset;
+    }
+    case KeyValueStore::Type::Text: {
+      // A name, as a hand-edited or older profile may hold it; one past the ends reads as the end.
+      std::string name = store.GetString(kPresetKey);
+      for (const char* low : {"low", "verylow"})
+        if (SameName(name, low)) return GraphicsPreset::Low;
+      for (const char* high : {"high", "veryhigh", "ultra"})
+        if (SameName(name, high)) return GraphicsPreset::High;
+      return kDefaultPreset;
+    }
+    default:
+      return kDefaultPreset;
+  }
+}
+
+bool GraphicsSettings::presetChosen() const {
+  return app_.store().HasKey(kPresetKey);
 }
 
 void GraphicsSettings::SetPreset(GraphicsPreset preset) {
@@ -40,6 +76,10 @@ void GraphicsSettings::SetResolutionScale(float scale) {
   changed_.Invoke();
 }
 
+float GraphicsSettings::renderScale() const {
+  return std::min(resolutionScale(), look().maxRenderScale);
+}
+
 bool GraphicsSettings::fullscreen() const {
   return app_.store().GetInt(kFullscreenKey, 0) != 0;
 }
@@ -49,28 +89,39 @@ void GraphicsSettings::SetFullscreen(bool fullscreen) {
   changed_.Invoke();
 }
 
-int GraphicsSettings::MaxLights(GraphicsPreset preset) {
+PresetLook GraphicsSettings::Look(GraphicsPreset preset) {
   switch (preset) {
     case GraphicsPreset::Low:
-      return 2;
+      return {.maxLights = 2,
+              .drawDistance = 18,
+              .shadowedLights = 0,
+              .shadowMapSize = 0,
+              .post = false,
+              .bloom = false,
+              .maxRenderScale = 0.7f};
     case GraphicsPreset::Medium:
-      return 4;
+      return {};
     case GraphicsPreset::High:
-      return 8;
+      return {.maxLights = 8,
+              .drawDistance = 0,
+              .shadowedLights = 2,
+              .shadowMapSize = 1024,
+              .post = true,
+              .bloom = true,
+              .maxRenderScale = 1};
   }
-  return 8;
+  return {};
 }
 
-float GraphicsSettings::DrawDistance(GraphicsPreset preset) {
-  switch (preset) {
-    case GraphicsPreset::Low:
-      return 18;
-    case GraphicsPreset::Medium:
-      return 40;
-    case GraphicsPreset::High:
-      return 0;
-  }
-  return 0;
+GraphicsPreset GraphicsSettings::PresetForTestFrame(double milliseconds) {
+  // The test frame costs about what a room of the house does at Medium. High draws roughly half as much
+  // again; Low about a third of Medium. 60 frames a second leave 16.7 ms, of which the game's own step
+  // and the HUD take a few.
+  constexpr double kBudget = 12;
+  if (std::isnan(milliseconds) || milliseconds < 0) return kDefaultPreset;  // no measurement
+  if (milliseconds * 1.6 <= kBudget) return GraphicsPreset::High;
+  if (milliseconds <= kBudget) return GraphicsPreset::Medium;
+  return GraphicsPreset::Low;
 }
 
 }  // namespace sv

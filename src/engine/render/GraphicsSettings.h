@@ -11,32 +11,52 @@
 
 namespace sv {
 
-// Low draws the fewest lights and the shortest distance, for software drawing on a small machine; High
-// draws everything (the picture the designers light for).
+// Low is for software drawing on a small machine (no shadows, no post-processing, a smaller view),
+// Medium the default, High everything the designers light for.
 enum class GraphicsPreset : uint8_t { Low, Medium, High };
 const char* GraphicsPresetName(GraphicsPreset preset);
 
+// What a preset draws.
+struct PresetLook {
+  int maxLights = 4;         // real-time lights shading each pixel, the player's own first
+  float drawDistance = 40;   // metres; 0: no limit
+  int shadowedLights = 1;    // spot lights casting shadows, the nearest the eye first
+  int shadowMapSize = 512;   // texels along each side of a spot light's shadow map
+  bool post = true;          // vignette, grain and the hunt's colour shift
+  bool bloom = false;        // glow around bright lamps (post only)
+  float maxRenderScale = 1;  // the 3D view's share of the window, whatever the player's own scale
+};
+
 class GraphicsSettings : public AppService {
  public:
-  static constexpr const char* kPresetKey = "Graphics.Preset";  // 0 Low, 1 Medium, 2 High (the default)
-  static constexpr const char* kScaleKey = "Graphics.Scale";    // 0.5 to 1 (the default)
+  // 0 Low, 1 Medium, 2 High; absent until the player or the first launch's measurement chose. Older
+  // profiles may hold a name ("High") or a number past High; both are read as the nearest preset.
+  static constexpr const char* kPresetKey = "Graphics.Preset";
+  static constexpr const char* kScaleKey = "Graphics.Scale";  // 0.5 to 1 (the default)
   static constexpr const char* kFullscreenKey = "Window.Fullscreen";
   static constexpr float kMinScale = 0.5f;
+  static constexpr GraphicsPreset kDefaultPreset = GraphicsPreset::Medium;
 
   explicit GraphicsSettings(App& app) : app_(app) {}
   static GraphicsSettings& Of(App& app) { return app.Service<GraphicsSettings>(); }
 
   GraphicsPreset preset() const;
   void SetPreset(GraphicsPreset preset);
-  // The 3D view's share of the window's pixels along each side; the HUD is always drawn whole.
+  // False on a profile that never had a preset chosen: the window measures the machine and picks one.
+  bool presetChosen() const;
+  // The share of the window's pixels along each side the player asked for; the HUD is always drawn whole.
   float resolutionScale() const;
   void SetResolutionScale(float scale);  // clamped to 0.5 .. 1; not finite: unchanged
+  // What the 3D view is drawn at: the player's scale, capped by the preset.
+  float renderScale() const;
   bool fullscreen() const;
   void SetFullscreen(bool fullscreen);
 
-  // What a preset draws: at most this many lights, and nothing farther than this (metres; 0: no limit).
-  static int MaxLights(GraphicsPreset preset);
-  static float DrawDistance(GraphicsPreset preset);
+  static PresetLook Look(GraphicsPreset preset);
+  PresetLook look() const { return Look(preset()); }
+  // The first launch's pick from how long the window took to draw its test frame (milliseconds, at the
+  // window's size with the Medium look): the richest preset that leaves room for 60 frames a second.
+  static GraphicsPreset PresetForTestFrame(double milliseconds);
 
   // Raised after any change, now, inside the setting call.
   Event<>& changed() { return changed_; }

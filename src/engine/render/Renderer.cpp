@@ -65,6 +65,7 @@ void Renderer::ClearSceneLighting() {
   lightmaps_.clear();
   probes_.clear();
   fog_ = FogSettings{};
+  huntLook_ = false;
   ++lightingVersion_;
 }
 
@@ -137,6 +138,12 @@ void Renderer::CollectCameras(std::vector<const Component*>& out) const {
       }
       out[at] = c;
     }
+}
+
+bool Light::isShining(const Renderer& renderer) const {
+  if (!isActiveAndEnabled()) return false;
+  const Material* glow = glowMaterial.get();
+  return !glow || renderer.IsKeywordEnabled(*glow, "_EMISSION");
 }
 
 void RegisterRenderComponents(ComponentRegistry& r) {

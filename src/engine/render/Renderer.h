@@ -130,6 +130,9 @@ class Renderer : public AppService {
   const std::vector<SphericalHarmonicsL2>& lightProbes() const { return probes_; }
   void SetFog(const FogSettings& fog);
   const FogSettings& fog() const { return fog_; }
+  // The picture's colour shift while a hunt is on (the game sets it; a new scene clears it).
+  void SetHuntLook(bool on) { huntLook_ = on; }
+  bool huntLook() const { return huntLook_; }
   // Grows with every lighting change, so a back end rebuilds its lighting only when it must.
   uint64_t lightingVersion() const { return lightingVersion_; }
 
@@ -163,6 +166,7 @@ class Renderer : public AppService {
   std::vector<LightmapData> lightmaps_;
   std::vector<SphericalHarmonicsL2> probes_;
   FogSettings fog_;
+  bool huntLook_ = false;
   uint64_t lightingVersion_ = 0;
   std::map<std::string, std::map<std::string, bool, std::less<>>, std::less<>> keywords_;
   ListenerHandle renderHook_;

@@ -279,17 +279,15 @@ TEST_F(Settings, LookAndPictureControlsStoreTheirChoiceAndSayIt) {
   EXPECT_EQ(window->fullscreenText->text, "Fullscreen: on");
   EXPECT_EQ(changes, 1) << "the window hears of it at once";
 
-  EXPECT_EQ(window->presetText->text, "Graphics: High") << "the designers' picture until changed";
-  const char* cycle[] = {"Graphics: Low", "Graphics: Medium", "Graphics: High"};
+  EXPECT_EQ(window->presetText->text, "Graphics: Medium") << "the default until changed";
+  const char* cycle[] = {"Graphics: High", "Graphics: Low", "Graphics: Medium"};
   for (const char* label : cycle) {
     d->Press(window->presetButton.Get());
     EXPECT_EQ(window->presetText->text, label);
   }
   d->Press(window->presetButton.Get());
-  EXPECT_EQ(g.preset(), GraphicsPreset::Low);
-  EXPECT_EQ(d->app->store().GetInt(GraphicsSettings::kPresetKey, -1), 0);
-  EXPECT_LT(GraphicsSettings::MaxLights(GraphicsPreset::Low),
-            GraphicsSettings::MaxLights(GraphicsPreset::High));
+  EXPECT_EQ(g.preset(), GraphicsPreset::High);
+  EXPECT_EQ(d->app->store().GetInt(GraphicsSettings::kPresetKey, -1), 2);
 
   EXPECT_EQ(window->scaleText->text, "100%");
   window->scaleSlider->SetValue(0.75f);
