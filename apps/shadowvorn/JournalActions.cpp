@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "engine/ui/UI.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/GameDataCollector.h"
 #include "game/journal/Dashboard.h"
 #include "game/journal/Gallery.h"
 #include "game/journal/MissionResults.h"
 #include "game/persistence/SaveManager.h"
+#include "game/scene/Window.h"
 
 namespace sv::runner {
 
@@ -20,11 +22,6 @@ std::string Join(const std::vector<std::string>& words) {
   std::string out;
   for (auto& w : words) out += (out.empty() ? "" : " ") + w;
   return out;
-}
-
-template <class T>
-T* Open(App& app) {
-  return app.FindObjectOfType<T>();
 }
 
 }  // namespace
@@ -75,8 +72,28 @@ JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::
   return fail(verb + " expects close");
 }
 
-void JournalWatch::Observe(App& app, const EmitFn& emit) {
-  bool journal = Open<game::Dashboard>(app) != nullptr;
+JournalWatch::JournalWatch(App& app) {
+  EventBus& events = app.events();
+  subscriptions_.push_back(events.Listen<game::WindowOpened>([this](const game::WindowOpened& e) {
+    uint64_t id = e.window.gameObject().instanceId();
+    if (e.name == EnumName(game::WindowType::Dashboard)) journals_.insert(id);
+    if (e.name == EnumName(game::WindowType::MissionResults)) {
+      results_.insert(id);
+      shownResults_ = &e.window.gameObject();
+    }
+    if (e.name == EnumName(game::WindowType::Gallery)) gallery_ = &e.window.gameObject();
+  }));
+  subscriptions_.push_back(events.Listen<game::WindowClosed>([this](const game::WindowClosed& e) {
+    uint64_t id = e.window.gameObject().instanceId();
+    journals_.erase(id);
+    results_.erase(id);
+    if (gallery_.Get() == &e.window.gameObject()) gallery_.Reset();
+    if (shownResults_.Get() == &e.window.gameObject()) shownResults_.Reset();
+  }));
+}
+
+void JournalWatch::Report(App& app, const EmitFn& emit) {
+  bool journal = !journals_.empty();
   if (journalOpen_ && !journal)
     if (auto* record = app.FindObjectOfType<game::GameDataCollector>()) {
       json evidence = json::array();
@@ -87,17 +104,17 @@ void JournalWatch::Observe(App& app, const EmitFn& emit) {
                        {"frequency", record->ghostFrequency}});
     }
   journalOpen_ = journal;
-  if (auto* g = Open<game::Gallery>(app); g && g->gameObject().instanceId() != gallerySeen_) {
-    gallerySeen_ = g->gameObject().instanceId();
+  if (game::Gallery* g = gallery_ ? gallery_->GetComponent<game::Gallery>() : nullptr) {
+    gallery_.Reset();
     int ghosted = 0;
     for (auto& p : g->photos) ghosted += p.ghosted ? 1 : 0;
     emit("gallery", {{"count", g->photosCountField ? g->photosCountField->text : ""},
                      {"photos", g->photos.size()},
                      {"ghosted", ghosted}});
   }
-  auto* r = Open<game::MissionResults>(app);
-  if (r && r->gameObject().instanceId() != resultsSeen_) {
-    resultsSeen_ = r->gameObject().instanceId();
+  if (game::MissionResults* r =
+          shownResults_ ? shownResults_->GetComponent<game::MissionResults>() : nullptr) {
+    shownResults_.Reset();
     json lines = json::array();
     for (game::ResultLine* l : r->lines)
       lines.push_back({{"title", l->titleText ? l->titleText->text : ""},
@@ -105,9 +122,10 @@ void JournalWatch::Observe(App& app, const EmitFn& emit) {
                        {"complete", l->isComplete()}});
     emit("results", {{"lines", lines}});
   }
-  if (resultsOpen_ && !r)
+  bool results = !results_.empty();
+  if (resultsOpen_ && !results)
     emit("difficulty", {{"stored", EnumName(game::SaveManager(app).GetPlayerData().difficulty)}});
-  resultsOpen_ = r != nullptr;
+  resultsOpen_ = results;
 }
 
 }  // namespace sv::runner

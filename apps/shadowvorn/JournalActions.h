@@ -12,10 +12,14 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/App.h"
+#include "engine/EventBus.h"
+#include "engine/Object.h"
+#include "engine/Ref.h"
 #include "play/Actions.h"
 
 namespace sv::runner {
@@ -29,16 +33,21 @@ JournalParse ParseJournalAction(const std::string& verb, const std::vector<std::
 // Watches one member's windows and reports, once each: the journal record when the journal closes
 // ("journal"), the gallery's count when it opens ("gallery"), the results' lines when they open
 // ("results") and the stored difficulty once the results close ("difficulty").
+// The journal's lines: what it held when it was closed, the gallery and the results as each opens, and
+// the difficulty stored once the results close. The windows' opening and closing come as game events;
+// the watch keeps what it heard and writes the lines at the log's point of the frame (Report).
 class JournalWatch {
  public:
   using EmitFn = std::function<void(const std::string& event, nlohmann::json fields)>;
-  void Observe(App& app, const EmitFn& emit);
+  explicit JournalWatch(App& app);
+  void Report(App& app, const EmitFn& emit);
 
  private:
-  bool journalOpen_ = false;
+  std::set<uint64_t> journals_, results_;   // open now, by instance id
+  Ref<GameObject> gallery_, shownResults_;  // the windows opened since the last report
+  bool journalOpen_ = false;                // as the last report found it
   bool resultsOpen_ = false;
-  uint64_t gallerySeen_ = 0;
-  uint64_t resultsSeen_ = 0;
+  std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace sv::runner

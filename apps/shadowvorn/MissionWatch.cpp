@@ -9,6 +9,7 @@
 #include "game/player/PlayerBehaviour.h"
 #include "game/scene/Window.h"
 #include "game/scene/WindowsManager.h"
+#include "net/NetworkView.h"
 
 namespace sv::runner {
 
@@ -22,12 +23,29 @@ double Tenths(double v) {
 
 MissionWatch::MissionWatch(App& app) {
   EventBus& events = app.events();
+  subscriptions_.push_back(events.Listen<game::ItemPlaced>([this](const game::ItemPlaced& e) {
+    placed_.push_back({Ref<GameObject>(&e.item), e.loot, e.templatePath});
+  }));
   subscriptions_.push_back(events.Listen<game::WindowOpened>(
       [this](const game::WindowOpened& e) { opened_.insert(e.window.gameObject().instanceId()); }));
   subscriptions_.push_back(events.Listen<game::PlayerDied>(
       [this](const game::PlayerDied& e) { caught_.insert(e.player.gameObject().instanceId()); }));
   subscriptions_.push_back(events.Listen<game::GhostStateChanged>(
       [this](const game::GhostStateChanged&) { ghostSwitched_ = true; }));
+}
+
+void MissionWatch::ReportPlaced(const Emit& emit) {
+  for (const Placed& p : placed_) {
+    GameObject* item = p.item.Get();
+    if (!item) continue;
+    auto* view = item->GetComponent<net::NetworkView>();
+    emit("placed", {{"kind", p.loot ? "loot" : "tool"},
+                    {"view", view ? json(view->viewId) : json(nullptr)},
+                    {"template", p.templatePath},
+                    {"name", item->name()},
+                    {"position", PointJson(item->transform().position())}});
+  }
+  placed_.clear();
 }
 
 void MissionWatch::ReportWindows(App& app, const Emit& emit) {

@@ -85,7 +85,7 @@ using play::TapButton;
 
 // What the event log has reported of one member so far.
 struct Seen : play::MemberNotes {
-  explicit Seen(App& app) : tools(app), mission(app), loot(app) {}
+  explicit Seen(App& app) : tools(app), mission(app), loot(app), journal(app) {}
   uint64_t lastVoice = 0;
   ToolWatch tools;
   MissionWatch mission;
@@ -93,7 +93,6 @@ struct Seen : play::MemberNotes {
   JournalWatch journal;
   LobbyWatch lobby;
   TutorialWatch tutorial;
-  std::set<uint64_t> placedSeen;            // tools and loot already reported as placed
   std::vector<const ScriptLine*> hubLines;  // played in the team hub before the first mission
 };
 
@@ -296,7 +295,10 @@ struct Runner::Impl {
     m->client->onRpcTraced.AddListener(
         [this, self](const net::NetworkClient::RpcTrace& t) { OnCall(*self, t); });
     app.AddPhaseHook(FramePhase::Input, [this, self] {
-      if (playStart < 0) ReportPlaced(*self);
+      // Members compare the set-up's places by view id: the same team name must give the same places.
+      Seen& seen = SeenOf(*self);
+      if (playStart >= 0) return seen.mission.ForgetPlaced();
+      seen.mission.ReportPlaced([&](const std::string& event, json f) { Emit(*self, event, std::move(f)); });
     });
     game::AgreementLog& agreement = app.Service<game::AgreementLog>();
     agreement.Attach();
@@ -560,41 +562,6 @@ struct Runner::Impl {
 
   // ---- observing ----
 
-  // Where the set-up put each tool and each loot item, once: members compare by view id, and the same
-  // team name must give the same places everywhere. Read between the frame's delivery of the placing
-  // call and its physics step, before anything has fallen or settled.
-  void ReportPlaced(Member& m) {
-    auto* initer = m.app->FindObjectOfType<game::LocationIniter>(true);
-    if (!initer) return;
-    auto report = [&](const char* kind, GameObject& item, const std::string& from) {
-      if (!SeenOf(m).placedSeen.insert(item.instanceId()).second) return;
-      auto* view = item.GetComponent<net::NetworkView>();
-      Emit(m, "placed",
-           {{"kind", kind},
-            {"view", view ? json(view->viewId) : json(nullptr)},
-            {"template", from},
-            {"name", item.name()},
-            {"position", PointJson(item.transform().position())}});
-    };
-    for (auto& ref : initer->spawnedToolItems) {
-      GameObject* tool = ref.Get();
-      if (!tool) continue;
-      // Tools take their view ids in the order of their templates.
-      auto* view = tool->GetComponent<net::NetworkView>();
-      size_t i = view ? static_cast<size_t>(view->viewId - game::LocationIniter::kFirstToolViewId) : SIZE_MAX;
-      report("tool", *tool, i < initer->toolItems.size() ? initer->toolItems[i]->path() : tool->name());
-    }
-    for (auto& ref : initer->spawnedWeightedItems) {
-      GameObject* item = ref.Get();
-      if (!item) continue;
-      // An instance is named as its template's root, which is how the loot's template is told apart.
-      std::string from = item->name();
-      for (auto& t : initer->weightedItemTemplates)
-        if (t && t->root.is_object() && t->root.value("name", "") == item->name()) from = t->path();
-      report("loot", *item, from);
-    }
-  }
-
   void Observe(Member& m) {
     App& app = *m.app;
     Seen& seen = SeenOf(m);
@@ -633,7 +600,7 @@ struct Runner::Impl {
     seen.mission.ReportDeaths(app, emit);
     seen.tools.Report(app, emit);
     if (m.setupDone) seen.loot.Report(app, emit);
-    seen.journal.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
+    seen.journal.Report(app, emit);
     seen.tutorial.Observe(app, [&](const std::string& event, json f) { Emit(m, event, std::move(f)); });
     play::SetUpOver(m);
     seen.mission.ReportGhostState(app, emit);

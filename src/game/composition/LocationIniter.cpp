@@ -315,6 +315,7 @@ void LocationIniter::LoadToolItems() {
     if (!tool) continue;
     if (auto* item = tool->GetComponent<ToolItem>()) injector->Inject(item);
     spawnedToolItems.emplace_back(tool);
+    app().events().Raise(ItemPlaced{*tool, false, toolItems[i]->path()});
     if (!tool->GetComponent<Rigidbody>()) tool->AddComponent<Rigidbody>();
   }
 }
@@ -360,6 +361,7 @@ void LocationIniter::LoadWeightedItems() {
     auto* loot = item->GetComponent<WeightedItem>();
     if (loot) injector->Inject(loot);
     spawnedWeightedItems.emplace_back(item);
+    app().events().Raise(ItemPlaced{*item, true, tmpl->path()});
     if (!item->GetComponent<Rigidbody>()) item->AddComponent<Rigidbody>().mass = loot ? loot->Weight() : 1;
   }
 }

@@ -10,8 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/core/GhostStateKind.h"
+
+namespace sv {
+class GameObject;
+}
 
 namespace sv::game {
 
@@ -116,10 +121,23 @@ struct MissionEnded {};
 
 // ---- the mission's set-up and windows ----
 
+// On every member: the set-up laid a tool or a piece of loot out, from the template at that path (the
+// object stands where it was put and has not fallen yet).
+struct ItemPlaced {
+  GameObject& item;
+  bool loot;
+  const std::string& templatePath;
+};
 // On every member: the set-up's last call, the loot laid down; the mission is ready to play.
 struct SetUpFinished {};
-// A window was made and shown by the windows manager.
+// The windows manager made a window from the template "Windows/" + name (a WindowType's name for the
+// game's own kinds); raised as it joins the open windows, before its Show.
 struct WindowOpened {
+  Window& window;
+  std::string_view name;
+};
+// A window went off the screen: closed, removed with its scene, or hidden.
+struct WindowClosed {
   Window& window;
 };
 

@@ -30,6 +30,8 @@ class Window : public Component, public Injectable {
   virtual void Close();
 
   WindowsManager* manager() const { return windowsManager; }
+  // Tells the device's bus that the window went off the screen (WindowClosed).
+  void OnDisable() override;
 
  protected:
   WindowsManager* windowsManager = nullptr;

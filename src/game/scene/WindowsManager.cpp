@@ -25,6 +25,10 @@ void Window::Close() {
   if (manager) manager->Remove(self);
 }
 
+void Window::OnDisable() {
+  app().events().Raise(WindowClosed{*this});
+}
+
 Window* WindowsManager::Open(WindowType windowType, const std::any& data) {
   const char* name = EnumName(windowType);
   return Open(name ? std::string(name) : std::to_string(static_cast<int>(windowType)), data);
@@ -50,7 +54,7 @@ Window* WindowsManager::Open(std::string_view name, const std::any& data) {
   if (injector) injector->Inject(window);
   openedWindows.emplace_back(window);
   // Told in the order the windows join the list, even when a Show opens another window.
-  app().events().Raise(WindowOpened{*window});
+  app().events().Raise(WindowOpened{*window, name});
   window->Show(data);
   return window;
 }
