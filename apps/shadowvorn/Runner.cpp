@@ -31,6 +31,7 @@
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
 #include "game/composition/StartScreenIniter.h"
+#include "game/core/GameEvents.h"
 #include "game/core/MissionSeed.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
@@ -94,6 +95,7 @@ struct Seen : play::MemberNotes {
   LobbyWatch lobby;
   TutorialWatch tutorial;
   std::vector<const ScriptLine*> hubLines;  // played in the team hub before the first mission
+  std::vector<Subscription> heard;
 };
 
 Seen& SeenOf(Member& m) {
@@ -271,6 +273,14 @@ struct Runner::Impl {
     Member* m = &member;
     App& app = *m->app;
     m->notes = std::make_unique<Seen>(app);
+    // How the mission ended, as the first member saw it.
+    Seen& seen = SeenOf(*m);
+    seen.heard.push_back(app.events().Listen<game::GhostDied>([this, m](const game::GhostDied&) {
+      if (m->index == first().index) mission.ghostDied = true;
+    }));
+    seen.heard.push_back(app.events().Listen<game::CartSold>([this, m](const game::CartSold&) {
+      if (m->index == first().index) mission.sold = true;
+    }));
     // Each member's own photos are kept as JPEG files (photoN.jpg), to be looked at after the run.
     if (!options.photos.empty()) {
       std::filesystem::path folder = options.photos / ("member" + std::to_string(m->index));
@@ -363,10 +373,6 @@ struct Runner::Impl {
 
   void OnCall(Member& m, const net::NetworkClient::RpcTrace& t) {
     std::string name(t.name);
-    if (!t.sent && !t.dropped) {
-      if (m.index == first().index && name == "SyncKillGhost") mission.ghostDied = true;
-      if (m.index == first().index && name == "SyncSellAllItems") mission.sold = true;
-    }
     if (options.omitCalls.count(name)) return;
     json f = {{"view", t.viewId}, {"name", name}, {"args", ToJson(*t.args)}};
     if (t.sent)

@@ -10,6 +10,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/composition/GameIniter.h"
 #include "game/composition/LocationIniter.h"
+#include "game/core/GameEvents.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/persistence/SaveManager.h"
 #include "game/player/PlayerBehaviour.h"
@@ -29,7 +30,6 @@ namespace sv::play {
 
 namespace {
 
-constexpr const char* kSetupDoneCall = "DestroyWeightedItemRigidBodies";
 constexpr double kSayEvery = 2.0;  // seconds between phrases of a phrase said until a hunt
 // Seconds a tosser stands turned before throwing: the turn must reach the other members' copies first,
 // since every member throws from its own copy of the player.
@@ -199,13 +199,11 @@ std::unique_ptr<Member> MakeMember(const MemberSetup& setup) {
   (void)app.Service<AudioSystem>();
   m->client = &app.Service<net::NetworkClient>();
   Member* self = m.get();
-  m->client->onRpcTraced.AddListener([self](const net::NetworkClient::RpcTrace& t) {
-    if (t.sent || t.dropped) return;  // a forged or refused call releases nobody
-    if (t.name == "SetHuntConditions" && t.args && !t.args->empty() && std::get_if<bool>(&(*t.args)[0]) &&
-        std::get<bool>((*t.args)[0]))
-      self->huntSeen = true;
-    if (t.name == kSetupDoneCall) self->setupDone = true;
-  });
+  // As the calls that make them reach this member: a forged or refused call releases nobody.
+  m->heard.push_back(
+      app.events().Listen<game::HuntStarted>([self](const game::HuntStarted&) { self->huntSeen = true; }));
+  m->heard.push_back(app.events().Listen<game::SetUpFinished>(
+      [self](const game::SetUpFinished&) { self->setupDone = true; }));
   // A profile that already holds a player plays as that player.
   if (game::SaveManager save(app); !setup.profile.empty() && save.playerDataExists()) {
     save.SetPlayerData(save.GetPlayerData(), false);

@@ -91,6 +91,7 @@ struct Member {
   int keyLine = 0;                    // a key pressed before the last frame, whose effect is reported
   std::vector<game::AgreementPoint> agreement;  // this mission's points
   std::unique_ptr<MemberNotes> notes;
+  std::vector<Subscription> heard;  // the game events that set huntSeen and setupDone
 
   // A new mission: the lines from their first, nothing under way.
   void Restart();
