@@ -85,7 +85,9 @@ class Link : private TransportSink {
   // then still held: LoseTransport() hands it over).
   std::optional<std::string> Poll(double now);
   // Takes the transport off: it is kept until ReleaseRetired(), since it may be in the middle of its own
-  // Poll. True when the relay ended it on purpose (no team to rejoin).
+  // Poll. The link is down then, and the request and leaves it carried are gone; true when the relay
+  // ended it on purpose (no team to rejoin). While following a redirect it only takes the transport
+  // (false): FollowFailed() ends the rest.
   bool LoseTransport();
   void ReleaseRetired() { retired_.reset(); }
   // Ends the transport and keeps it likewise (a redirect's server that never answered).
@@ -115,8 +117,9 @@ class Link : private TransportSink {
 
   // ---- following a team to its shard or relay ----
   bool following() const { return following_; }
-  // Moves the link to where the redirect says. Empty when it is on its way; otherwise why not, and the
-  // request fails with ErrorCode::TeamServerUnreachable. A redirect nothing asked for is stale: ignored.
+  // Moves the link to where the redirect says: Moving when it is on its way; Failed with why in
+  // `failure`, and the request then fails with ErrorCode::TeamServerUnreachable; Ignored for a redirect
+  // that nothing waiting asked for (stale).
   enum class Follow { Ignored, Moving, Failed };
   Follow FollowRedirect(const msg::Redirect& r, std::string& failure);
   // The welcome on the team's server: the request goes again there.

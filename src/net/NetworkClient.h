@@ -265,7 +265,8 @@ class NetworkClient : public AppService {
   void On(const msg::SharedStateFrom& m);
 
   App& app_;
-  // The pieces, in the order they are made: each names only those before it.
+  // The pieces, in the order they are made: each names only those before it, and this client (which
+  // the views answer to, and whose events the router raises).
   Link link_;
   Roster roster_;
   Spawner spawner_;
