@@ -1,6 +1,7 @@
 #include "LobbyActions.h"
 
 #include "engine/ui/UI.h"
+#include "game/core/GameEvents.h"
 #include "game/lobby/MultiplayerHub.h"
 #include "game/lobby/TeamCode.h"
 
@@ -30,9 +31,16 @@ void LobbyWatch::Attach(App& app, EmitFn emit) {
   emit_ = std::move(emit);
   app.sceneLoaded().AddListener([this](Scene& s) { emit_("scene_loaded", {{"scene", s.name()}}); });
   // Members leaving are in the runner's own log lines ("member_left"), for every mode alike.
+  subscriptions_.push_back(
+      app.events().Listen<game::HubChanged>([this](const game::HubChanged&) { changed_ = true; }));
+  // The hub is a window: once it is gone, the next one's code and members are news again.
+  subscriptions_.push_back(
+      app.events().Listen<game::WindowClosed>([this](const game::WindowClosed&) { changed_ = true; }));
 }
 
-void LobbyWatch::Observe(App& app) {
+void LobbyWatch::Report(App& app) {
+  if (!changed_) return;
+  changed_ = false;
   auto* hub = app.FindObjectOfType<game::MultiplayerHub>();
   if (!hub) {
     lastCode_.clear();

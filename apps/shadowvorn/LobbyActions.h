@@ -8,6 +8,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "engine/EventBus.h"
 
 #include "engine/App.h"
 #include "play/LobbyControls.h"
@@ -24,11 +27,15 @@ bool ParseLobbyPlan(const std::string& text, LobbyPlan& plan, std::string& error
 class LobbyWatch {
  public:
   using EmitFn = std::function<void(const std::string& event, nlohmann::json fields)>;
+  // Starts listening: the scenes' loads are written at once, the hub's changes at each Report.
   void Attach(App& app, EmitFn emit);
-  void Observe(App& app);
+  // The hub's team code and members, when they changed since the last call.
+  void Report(App& app);
 
  private:
   EmitFn emit_;
+  bool changed_ = false;
+  std::vector<Subscription> subscriptions_;
   std::string lastCode_;
   std::string lastMembers_;
 };

@@ -571,7 +571,7 @@ struct Runner::Impl {
   void Observe(Member& m) {
     App& app = *m.app;
     Seen& seen = SeenOf(m);
-    if (!options.lobby.empty()) seen.lobby.Observe(app);
+    if (!options.lobby.empty()) seen.lobby.Report(app);
     if (m.keyLine) {
       json focus = nullptr;
       if (game::PlayerBehaviour* p = LocalPlayer(m); p && p->playerUI()) {

@@ -22,6 +22,7 @@ namespace sv::game {
 
 class EMFReader;
 class ItemCart;
+class MultiplayerHub;
 class Ghost;
 class Incense;
 class Note;
@@ -75,6 +76,13 @@ struct IncenseSmoked {
 struct SedativeUsed {
   Sedative& sedative;
   int32_t usesLeft;
+};
+
+// ---- the team hub ----
+
+// What the team hub shows of the team changed: its code, or the members' avatars and names.
+struct HubChanged {
+  MultiplayerHub& hub;
 };
 
 // ---- loot ----

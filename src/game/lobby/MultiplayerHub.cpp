@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "game/core/BotHost.h"
+#include "game/core/GameEvents.h"
 #include "game/lobby/MultiplayerStartScreenIniter.h"
 #include "game/scene/ContentLoader.h"
 #include "game/scene/Locations.h"
@@ -56,6 +57,7 @@ void MultiplayerHub::Show(const std::any& data) {
     positions = record->positions;
     cam = record->camera;
     if (Text* code = teamCodeField.Get()) code->text = record->teamCode;
+    app().events().Raise(HubChanged{*this});
   } else {
     app().log().Error(std::string(kLog) + "opened without the players' room; no avatars can stand");
   }
@@ -185,6 +187,7 @@ void MultiplayerHub::UpdateUI() {
   size_t count = app().Service<net::NetworkClient>().Members().size();
   if (Text* t = playersCount.Get()) t->text = "Count of players: " + std::to_string(count);
   ShowAddBots();
+  app().events().Raise(HubChanged{*this});
 }
 
 void MultiplayerHub::Update() {
