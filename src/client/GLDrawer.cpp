@@ -153,7 +153,9 @@ GLDrawer::GLDrawer(App& app) : app_(app), es_(!epoxy_is_desktop_gl()) {
       [this](const game::HuntStarted&) { Renderer::Of(app_).SetHuntLook(true); });
   huntEnded_ = app.events().Listen<game::HuntEnded>(
       [this](const game::HuntEnded&) { Renderer::Of(app_).SetHuntLook(false); });
-  litProgram_ = Link(LitShader(), es_, app.log());
+  // The lit programs are built as the presets first ask for them (each costs a software rasteriser a
+  // moment to compile); Medium's without a shadow is needed by any frame, so it is built now.
+  litProgram_ = LitProgram(0, false);
   revealProgram_ = Link(RevealShader(), es_, app.log());
   shadowProgram_ = Link(ShadowShader(), es_, app.log());
   uiProgram_ = Link(UIShader(), es_, app.log());
@@ -212,6 +214,7 @@ GLDrawer::~GLDrawer() {
   if (fontTexture_) glDeleteTextures(1, &fontTexture_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
+  if (!uiVbos_.empty()) glDeleteBuffers(static_cast<GLsizei>(uiVbos_.size()), uiVbos_.data());
   image_.Release();
   scene_.Release();
   bloomA_.Release();
@@ -219,9 +222,17 @@ GLDrawer::~GLDrawer() {
   glDeleteTextures(1, &shadowTex_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteVertexArrays(1, &emptyVao_);
-  for (unsigned p :
-       {litProgram_, revealProgram_, shadowProgram_, uiProgram_, brightProgram_, blurProgram_, postProgram_})
+  for (auto& row : litPrograms_)
+    for (unsigned p : row)
+      if (p) glDeleteProgram(p);
+  for (unsigned p : {revealProgram_, shadowProgram_, uiProgram_, brightProgram_, blurProgram_, postProgram_})
     glDeleteProgram(p);
+}
+
+unsigned GLDrawer::LitProgram(int shadows, bool soft) {
+  unsigned& p = litPrograms_[std::clamp(shadows, 0, kMaxShadows)][soft ? 1 : 0];
+  if (!p) p = Link(LitShader(shadows, soft), es_, app_.log());
+  return p;
 }
 
 void GLDrawer::FitShadowMaps(int size) {
@@ -560,7 +571,7 @@ void GLDrawer::DrawShadowMaps(const std::vector<std::pair<float, MeshRendererBas
 }
 
 void GLDrawer::SetFrameUniforms(unsigned program, const FrameDescription& frame, const Camera& camera,
-                                const Matrix4x4& viewProj, const PresetLook& look) {
+                                const Matrix4x4& viewProj) {
   glUseProgram(program);
   glUniformMatrix4fv(Uniform(program, "uViewProj"), 1, GL_FALSE, viewProj.data());
   Vector3 eye = camera.transform().position();
@@ -603,8 +614,6 @@ void GLDrawer::SetFrameUniforms(unsigned program, const FrameDescription& frame,
   glUniform4fv(Uniform(program, "uLightPos"), kMaxLights, pos);
   glUniform4fv(Uniform(program, "uLightDir"), kMaxLights, dir);
   glUniform4fv(Uniform(program, "uLightColor"), kMaxLights, col);
-  glUniform1i(Uniform(program, "uShadowCount"), shadowed_);
-  glUniform1i(Uniform(program, "uShadowSoft"), look.shadowMapSize >= 1024 ? 1 : 0);
   glUniform1f(Uniform(program, "uShadowTexel"), 0.75f / static_cast<float>(std::max(shadowSize_, 1)));
   float matrices[kMaxShadows * 16];
   for (int i = 0; i < kMaxShadows; ++i)
@@ -670,8 +679,9 @@ void GLDrawer::DrawCamera(const FrameDescription& frame, const Camera& camera, i
   glClearColor(0.02f, 0.02f, 0.03f, 1);
   glClear(clear ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
 
-  SetFrameUniforms(revealProgram_, frame, camera, viewProj, look);
-  SetFrameUniforms(litProgram_, frame, camera, viewProj, look);
+  litProgram_ = LitProgram(shadowed_, shadowed_ > 0 && look.softShadows);
+  SetFrameUniforms(revealProgram_, frame, camera, viewProj);
+  SetFrameUniforms(litProgram_, frame, camera, viewProj);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D_ARRAY, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
@@ -785,14 +795,61 @@ void GLDrawer::PushRect(float x0, float y0, float x1, float y1, float u0, float 
 }
 
 void GLDrawer::FlushUI(unsigned texture, bool alphaTexture) {
-  if (uiBatch_.empty()) return;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glUniform1i(Uniform(uiProgram_, "uAlphaTexture"), alphaTexture ? 1 : 0);
-  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBatch_.size() * sizeof(UIVertex)), uiBatch_.data(),
-               GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiBatch_.size()));
+  // Only noted here: the whole pass goes up in one upload at SubmitUI. Uploading into a buffer that
+  // draws still waiting read made a software OpenGL finish everything before it at each label, which
+  // cost as much as the 3D view.
+  const auto end = static_cast<int>(uiBatch_.size());
+  if (end == uiPending_) return;
+  const int transform = static_cast<int>(uiTransforms_.size()) - 1;
+  if (!uiDraws_.empty()) {
+    UIDraw& last = uiDraws_.back();
+    if (last.texture == texture && last.alphaTexture == alphaTexture && last.transform == transform &&
+        last.first + last.count == uiPending_) {
+      last.count = end - last.first;
+      uiPending_ = end;
+      return;
+    }
+  }
+  uiDraws_.push_back({texture, alphaTexture, transform, uiPending_, end - uiPending_});
+  uiPending_ = end;
+}
+
+void GLDrawer::SetUITransform(const Matrix4x4& transform) {
+  uiTransforms_.push_back(transform);
+}
+
+void GLDrawer::SubmitUI() {
+  if (!uiDraws_.empty()) {
+    // A buffer of its own for each pass of the frame, and of the frame before (which may still be
+    // drawing): none is written while a draw still reads it.
+    if (uiVbos_.empty()) {
+      uiVbos_.resize(8);
+      glGenBuffers(static_cast<GLsizei>(uiVbos_.size()), uiVbos_.data());
+    }
+    const unsigned vbo = uiVbos_[uiNextVbo_++ % uiVbos_.size()];
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBatch_.size() * sizeof(UIVertex)),
+                 uiBatch_.data(), GL_STREAM_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(8));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(16));
+    const int uTransform = Uniform(uiProgram_, "uTransform"), uAlpha = Uniform(uiProgram_, "uAlphaTexture");
+    int transform = -1;
+    for (const UIDraw& d : uiDraws_) {
+      if (d.transform != transform && d.transform >= 0) {
+        glUniformMatrix4fv(uTransform, 1, GL_FALSE, uiTransforms_[static_cast<size_t>(d.transform)].data());
+        transform = d.transform;
+      }
+      glBindTexture(GL_TEXTURE_2D, d.texture);
+      glUniform1i(uAlpha, d.alphaTexture ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, d.first, d.count);
+    }
+  }
   uiBatch_.clear();
+  uiDraws_.clear();
+  uiTransforms_.clear();
+  uiPending_ = 0;
 }
 
 void GLDrawer::DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1,
@@ -906,10 +963,9 @@ void GLDrawer::DrawUI(int width, int height) {
   ortho.at(1, 1) = 2.f / static_cast<float>(height);
   ortho.at(0, 3) = -1;
   ortho.at(1, 3) = -1;
-  glUniformMatrix4fv(Uniform(uiProgram_, "uTransform"), 1, GL_FALSE, ortho.data());
+  SetUITransform(ortho);
   glUniform1i(Uniform(uiProgram_, "uTex"), 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(uiVao_);
 
   auto canvases = app_.FindObjectsOfType<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
@@ -920,6 +976,7 @@ void GLDrawer::DrawUI(int width, int height) {
     if (root.parent() && root.parent()->GetComponentInParent<Canvas>()) continue;
     DrawCanvasTree(root, sx, sy);
   }
+  SubmitUI();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }
@@ -934,7 +991,6 @@ void GLDrawer::DrawWorldCanvases(const Matrix4x4& viewProjection, const GameObje
   glUseProgram(uiProgram_);
   glUniform1i(Uniform(uiProgram_, "uTex"), 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(uiVao_);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_CULL_FACE);  // a label reads from its front; from behind it shows mirrored, as a sign does
@@ -946,9 +1002,10 @@ void GLDrawer::DrawWorldCanvases(const Matrix4x4& viewProjection, const GameObje
     if (!root.activeInHierarchy()) continue;
     // One pixel of the label's layout is one unit of its object's scale, at the object's place and turn.
     Matrix4x4 model = ModelMatrix(root.transform());
-    glUniformMatrix4fv(Uniform(uiProgram_, "uTransform"), 1, GL_FALSE, (viewProjection * model).data());
+    SetUITransform(viewProjection * model);
     DrawCanvasTree(root, 1, 1);
   }
+  SubmitUI();
   drawingWorld_ = false;
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
@@ -1030,13 +1087,13 @@ double GLDrawer::TimeTestFrame(int width, int height) {
     std::copy(v + 4, v + 8, dir + ptrdiff_t{i} * 4);
     std::copy(v + 8, v + 12, col + ptrdiff_t{i} * 4);
   }
+  litProgram_ = LitProgram(1, look.softShadows);
   glUseProgram(litProgram_);
   glUniformMatrix4fv(Uniform(litProgram_, "uViewProj"), 1, GL_FALSE, Matrix4x4::Identity().data());
   glUniform1i(Uniform(litProgram_, "uLightCount"), 4);
   glUniform4fv(Uniform(litProgram_, "uLightPos"), kMaxLights, pos);
   glUniform4fv(Uniform(litProgram_, "uLightDir"), kMaxLights, dir);
   glUniform4fv(Uniform(litProgram_, "uLightColor"), kMaxLights, col);
-  glUniform1i(Uniform(litProgram_, "uShadowCount"), 1);
   glUniform1i(Uniform(litProgram_, "uWorldUV"), 1);
   glUniform4f(Uniform(litProgram_, "uColor"), 0.5f, 0.5f, 0.5f, 1);
   glUniform4f(Uniform(litProgram_, "uFog"), 1, 2, 0.05f, 0);

@@ -86,7 +86,7 @@ class GLDrawer {
                       const PresetLook& look);
   void FitShadowMaps(int size);
   void SetFrameUniforms(unsigned program, const FrameDescription& frame, const Camera& camera,
-                        const Matrix4x4& viewProj, const PresetLook& look);
+                        const Matrix4x4& viewProj);
   // The drawn view (scene_) to the framebuffer at width x height, through bloom and the post pass.
   void PostProcess(const PresetLook& look, int width, int height, unsigned framebuffer);
   void FullScreen(unsigned program, unsigned texture);
@@ -98,7 +98,12 @@ class GLDrawer {
   void DrawGraphic(const Graphic& g, float sx, float sy);
   void DrawWave(const Image& image, float x0, float y0, float x1, float y1, float scale, Color c);
   void PushRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
+  // Ends the batch of quads pushed since the last flush: drawn with `texture` at SubmitUI, in order.
   void FlushUI(unsigned texture, bool alphaTexture);
+  // The layout-to-clip transform of the quads flushed from now on.
+  void SetUITransform(const Matrix4x4& transform);
+  // Uploads the pass's quads at once and draws every flushed batch; the UI program must be in use.
+  void SubmitUI();
   void DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1, float scale,
                 Color c, bool left, bool outline = false);
   void WarnOnce(const std::string& key, const std::string& text);
@@ -108,6 +113,9 @@ class GLDrawer {
   // The hunt's colour follows the game's hunt events (the renderer keeps it, a new scene clears it).
   Subscription huntStarted_, huntEnded_;
   bool es_ = false;  // the context is OpenGL ES (the shaders' prelude follows)
+  // By shadowed lights (0 to 2) and soft lookups, made on first use; litProgram_ is the view's.
+  unsigned LitProgram(int shadows, bool soft);
+  unsigned litPrograms_[3][2] = {};
   unsigned litProgram_ = 0, revealProgram_ = 0, shadowProgram_ = 0, uiProgram_ = 0;
   unsigned brightProgram_ = 0, blurProgram_ = 0, postProgram_ = 0;
   unsigned emptyVao_ = 0;  // full-screen passes make their triangle from the vertex index
@@ -116,6 +124,17 @@ class GLDrawer {
   unsigned white_ = 0, fontTexture_ = 0;
   unsigned uiVao_ = 0, uiVbo_ = 0;
   std::vector<UIVertex> uiBatch_;
+  struct UIDraw {
+    unsigned texture;
+    bool alphaTexture;
+    int transform;  // into uiTransforms_
+    int first, count;
+  };
+  std::vector<UIDraw> uiDraws_;
+  std::vector<Matrix4x4> uiTransforms_;
+  int uiPending_ = 0;  // the first vertex not yet in a batch
+  std::vector<unsigned> uiVbos_;
+  size_t uiNextVbo_ = 0;
   Font font_;
   uint64_t lightingVersion_ = ~uint64_t{0};
   Color ambient_{0.55f, 0.55f, 0.55f, 1};

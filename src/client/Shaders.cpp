@@ -51,9 +51,7 @@ uniform int uLightCount;
 uniform vec4 uLightPos[8];    // xyz, range
 uniform vec4 uLightDir[8];    // xyz forward, cosine of half the cone (-2 for a point light)
 uniform vec4 uLightColor[8];  // linear rgb x intensity; w 1 for ultraviolet
-uniform int uShadowCount;     // the first lights of the list cast shadows, each from its own layer
-uniform int uShadowSoft;      // 1: four taps per lookup
-uniform float uShadowTexel;
+uniform float uShadowTexel;   // the first SHADOWS lights of the list cast shadows, each from its layer
 uniform highp sampler2DArrayShadow uShadow;
 uniform vec4 uFog;            // enabled, mode, density, unused
 uniform vec2 uFogRange;
@@ -72,18 +70,37 @@ vec3 Shoulder(vec3 x) {
   return x * ((knee + over / (1.0 + over / (top - knee))) / m);
 }
 
+// SHADOWS (0, 1 or 2) and SOFT are fixed when the program is built: a software rasteriser runs both sides
+// of a branch, so a lookup that a uniform switched off would still be paid for on every pixel.
+#if SHADOWS > 0
 float ShadowAt(float layer, vec4 p) {
   vec3 s = p.xyz / p.w;
   if (p.w <= 0.0 || s.z >= 1.0) return 1.0;
-  float lit = texture(uShadow, vec4(s.xy, layer, s.z));
-  if (uShadowSoft == 1) {
-    float t = uShadowTexel;
-    lit = 0.25 * (texture(uShadow, vec4(s.xy + vec2(-t, -t), layer, s.z)) +
-                  texture(uShadow, vec4(s.xy + vec2(t, -t), layer, s.z)) +
-                  texture(uShadow, vec4(s.xy + vec2(-t, t), layer, s.z)) +
-                  texture(uShadow, vec4(s.xy + vec2(t, t), layer, s.z)));
-  }
-  return lit;
+#ifdef SOFT
+  float t = uShadowTexel;
+  return 0.25 * (texture(uShadow, vec4(s.xy + vec2(-t, -t), layer, s.z)) +
+                 texture(uShadow, vec4(s.xy + vec2(t, -t), layer, s.z)) +
+                 texture(uShadow, vec4(s.xy + vec2(-t, t), layer, s.z)) +
+                 texture(uShadow, vec4(s.xy + vec2(t, t), layer, s.z)));
+#else
+  return texture(uShadow, vec4(s.xy, layer, s.z));
+#endif
+}
+#endif
+
+// What light i gives a surface at `n` facing: its share (xyz) and its ultraviolet (w).
+vec4 LightFrom(int i, vec3 n, float shadow) {
+  vec3 d = uLightPos[i].xyz - vWorld;
+  float dist = length(d);
+  vec3 l = d / max(dist, 1e-4);
+  // Falls smoothly to nothing at the range, brighter close by, with no edge anywhere.
+  float x = min(dist / uLightPos[i].w, 1.0);
+  float fall = 1.0 - x * x;
+  float k = fall * fall / (1.0 + 6.0 * x * x) * shadow;
+  if (uLightDir[i].w > -1.5)
+    k *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.45), dot(-l, uLightDir[i].xyz));
+  if (uLightColor[i].w > 0.5) return vec4(vec3(0.010, 0.001, 0.048) * k, k);
+  return vec4(uLightColor[i].rgb * (k * max(dot(n, l), 0.0)), 0.0);
 }
 
 void main() {
@@ -99,26 +116,19 @@ void main() {
   // A sky-lit key from above keeps shapes readable in flat baked light.
   vec3 light = uAmbient * (0.75 + 0.35 * max(dot(n, vec3(0.3, 0.9, 0.2)), 0.0));
   light += uMoon * (0.45 + 0.55 * max(dot(n, uMoonDir), 0.0));
-  float ultra = 0.0;  // ultraviolet light falling here
-  for (int i = 0; i < uLightCount; ++i) {
-    vec3 d = uLightPos[i].xyz - vWorld;
-    float dist = length(d);
-    vec3 l = d / max(dist, 1e-4);
-    // Falls smoothly to nothing at the range, brighter close by, with no edge anywhere.
-    float x = min(dist / uLightPos[i].w, 1.0);
-    float fall = (1.0 - x * x);
-    fall = fall * fall / (1.0 + 6.0 * x * x);
-    float k = fall;
-    if (uLightDir[i].w > -1.5)
-      k *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.45), dot(-l, uLightDir[i].xyz));
-    if (i < uShadowCount && k > 0.0) k *= ShadowAt(float(i), i == 0 ? vShadow0 : vShadow1);
-    if (uLightColor[i].w > 0.5) {
-      ultra += k;
-      light += vec3(0.010, 0.001, 0.048) * k;
-    } else {
-      light += uLightColor[i].rgb * (k * max(dot(n, l), 0.0));
-    }
-  }
+  vec4 sum = vec4(0.0);  // xyz light, w ultraviolet
+  int first = 0;
+#if SHADOWS > 0
+  if (uLightCount > 0) sum += LightFrom(0, n, ShadowAt(0.0, vShadow0));
+  first = 1;
+#endif
+#if SHADOWS > 1
+  if (uLightCount > 1) sum += LightFrom(1, n, ShadowAt(1.0, vShadow1));
+  first = 2;
+#endif
+  for (int i = first; i < uLightCount; ++i) sum += LightFrom(i, n, 1.0);
+  light += sum.xyz;
+  float ultra = sum.w;  // ultraviolet light falling here
   vec4 c;
 #ifdef REVEAL
   if (ultra < 0.02 || base.a < 0.05) discard;
@@ -246,6 +256,12 @@ void main() {
 }
 )";
 
+constexpr const char* kDefines[3][2] = {
+    {"#define SHADOWS 0\n", "#define SHADOWS 0\n"},
+    {"#define SHADOWS 1\n", "#define SHADOWS 1\n#define SOFT 1\n"},
+    {"#define SHADOWS 2\n", "#define SHADOWS 2\n#define SOFT 1\n"},
+};
+
 }  // namespace
 
 std::string ShaderPrelude(bool es) {
@@ -254,11 +270,14 @@ std::string ShaderPrelude(bool es) {
          "sampler2DArrayShadow;\n";
 }
 
-ShaderSource LitShader() {
-  return {"lit", kMeshVertex, kMeshFragment};
+ShaderSource LitShader(int shadows, bool soft) {
+  return {"lit", kMeshVertex, kMeshFragment,
+          kDefines[shadows < 0   ? 0
+                   : shadows > 2 ? 2
+                                 : shadows][soft ? 1 : 0]};
 }
 ShaderSource RevealShader() {
-  return {"reveal", kMeshVertex, kMeshFragment, "#define REVEAL 1\n"};
+  return {"reveal", kMeshVertex, kMeshFragment, "#define SHADOWS 0\n#define REVEAL 1\n"};
 }
 ShaderSource ShadowShader() {
   return {"shadow", kShadowVertex, kShadowFragment};

@@ -21,8 +21,9 @@ struct ShaderSource {
 // "#version 330 core" or "#version 300 es" with default precisions, then a newline.
 std::string ShaderPrelude(bool es);
 
-// The lit surfaces; the same body with REVEAL defined draws what only ultraviolet light shows.
-ShaderSource LitShader();
+// The lit surfaces with `shadows` (0 to 2) shadowed spot lights, `soft` taking four lookups each; the same
+// body with REVEAL defined draws what only ultraviolet light shows (no shadows).
+ShaderSource LitShader(int shadows, bool soft);
 ShaderSource RevealShader();
 // Depth only, from a spot light: its shadow map.
 ShaderSource ShadowShader();

@@ -14,8 +14,8 @@ namespace sv::client {
 namespace {
 
 std::vector<ShaderSource> AllPrograms() {
-  return {LitShader(),    RevealShader(), ShadowShader(), UIShader(),
-          BrightShader(), BlurShader(),   PostShader()};
+  return {LitShader(0, false), LitShader(1, false), LitShader(2, true), RevealShader(), ShadowShader(),
+          UIShader(),          BrightShader(),      BlurShader(),       PostShader()};
 }
 
 TEST(ShaderTest, EveryProgramBuildsAsDesktopOpenGL) {

@@ -96,6 +96,7 @@ PresetLook GraphicsSettings::Look(GraphicsPreset preset) {
               .drawDistance = 18,
               .shadowedLights = 0,
               .shadowMapSize = 0,
+              .softShadows = false,
               .post = false,
               .bloom = false,
               .maxRenderScale = 0.7f};
@@ -106,6 +107,7 @@ PresetLook GraphicsSettings::Look(GraphicsPreset preset) {
               .drawDistance = 0,
               .shadowedLights = 2,
               .shadowMapSize = 1024,
+              .softShadows = true,
               .post = true,
               .bloom = true,
               .maxRenderScale = 1};
@@ -114,13 +116,12 @@ PresetLook GraphicsSettings::Look(GraphicsPreset preset) {
 }
 
 GraphicsPreset GraphicsSettings::PresetForTestFrame(double milliseconds) {
-  // The test frame costs about what a room of the house does at Medium. High draws roughly half as much
-  // again; Low about a third of Medium. 60 frames a second leave 16.7 ms, of which the game's own step
-  // and the HUD take a few.
-  constexpr double kBudget = 12;
+  // Measured with llvmpipe: the house at Medium draws in about two thirds of the test frame's time, and
+  // High costs about 1.4 times Medium. 60 frames a second leave 16.7 ms, a little of it the game's own.
+  constexpr double kMediumAt = 24, kHighCost = 1.4;
   if (std::isnan(milliseconds) || milliseconds < 0) return kDefaultPreset;  // no measurement
-  if (milliseconds * 1.6 <= kBudget) return GraphicsPreset::High;
-  if (milliseconds <= kBudget) return GraphicsPreset::Medium;
+  if (milliseconds * kHighCost <= kMediumAt) return GraphicsPreset::High;
+  if (milliseconds <= kMediumAt) return GraphicsPreset::Medium;
   return GraphicsPreset::Low;
 }
 

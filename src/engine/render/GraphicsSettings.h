@@ -22,6 +22,7 @@ struct PresetLook {
   float drawDistance = 40;   // metres; 0: no limit
   int shadowedLights = 1;    // spot lights casting shadows, the nearest the eye first
   int shadowMapSize = 512;   // texels along each side of a spot light's shadow map
+  bool softShadows = false;  // four lookups a pixel instead of one
   bool post = true;          // vignette, grain and the hunt's colour shift
   bool bloom = false;        // glow around bright lamps (post only)
   float maxRenderScale = 1;  // the 3D view's share of the window, whatever the player's own scale

@@ -99,10 +99,10 @@ TEST(GraphicsSettings, TheFirstLaunchPicksTheRichestPresetThatKeepsSixtyFramesAS
   };
   const Case cases[] = {
       {1.0, GraphicsPreset::High},
-      {7.0, GraphicsPreset::High},
-      {9.0, GraphicsPreset::Medium},
-      {12.0, GraphicsPreset::Medium},
-      {12.5, GraphicsPreset::Low},
+      {17.0, GraphicsPreset::High},
+      {18.0, GraphicsPreset::Medium},
+      {24.0, GraphicsPreset::Medium},
+      {24.5, GraphicsPreset::Low},
       {80.0, GraphicsPreset::Low},
       {-1.0, GraphicsPreset::Medium},
       {std::numeric_limits<double>::infinity(), GraphicsPreset::Low},
