@@ -44,6 +44,11 @@ def _encode(image):
     return out.getvalue()
 
 
+def png_image(image):
+    """A Pillow picture as PNG bytes."""
+    return _encode(image)
+
+
 def png(width, height, pixel, alpha=False):
     """An 8-bit PNG, RGB or (alpha) RGBA; pixel(x, y) gives the channels in 0..255."""
     image = Image.new("RGBA" if alpha else "RGB", (width, height))

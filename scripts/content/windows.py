@@ -37,9 +37,12 @@ PAGES = [("Tools", "Tools"), ("Tasks", None), ("Evidence", "Evidence"), ("Ghosts
 
 def catalogue_page(title, folder, index):
     key = title.lower()
+    # The icon stands left of the name and text, about square on the desktop's panel.
     entry = lambda which, y0, y1: [  # noqa: E731
-        text("", 30, which + "Name", rect(0.04, y1 - 0.09, 0.96, y1), id=f"{key}{which}Name"),
-        text("", 22, which + "Description", rect(0.04, y0, 0.96, y1 - 0.1), id=f"{key}{which}Description"),
+        node(which + "Icon", rect(0.02, y1 - 0.2, 0.112, y1 - 0.01), image([1, 1, 1, 1], raycast=False),
+             id=f"{key}{which}Icon"),
+        text("", 30, which + "Name", rect(0.13, y1 - 0.09, 0.96, y1), id=f"{key}{which}Name"),
+        text("", 22, which + "Description", rect(0.13, y0, 0.96, y1 - 0.1), id=f"{key}{which}Description"),
     ]
     return node(
         title + "Page", rect(0, 0, 1, 0.86), {
@@ -51,6 +54,8 @@ def catalogue_page(title, folder, index):
             "firstObjectDescription": f"#{key}FirstDescription",
             "secondObjectName": f"#{key}SecondName",
             "secondObjectDescription": f"#{key}SecondDescription",
+            "firstObjectIcon": f"#{key}FirstIcon",
+            "secondObjectIcon": f"#{key}SecondIcon",
         },
         children=[
             *entry("First", 0.55, 0.98),
@@ -418,11 +423,11 @@ def settings_window():
     ])
 
 
-# ---- the collection's pictures: a ghost's outline, tinted by difficulty; the unknown one is a shadow ----
+# ---- the collection's placeholders, for a kind without a picture of its own: a ghost's outline, tinted by
+# difficulty (pictures.py draws each kind's own figure and the unknown one) ----
 
 PICTURE = 64
 TINTS = {
-    "Unknown": (40, 40, 48, 255),
     "Easy": (120, 200, 140, 255),
     "Normal": (120, 170, 220, 255),
     "Hard": (220, 170, 90, 255),

@@ -25,6 +25,7 @@ void GhostProfile::Reflect(Reflector& r) {
   r.Field("huntChance", huntChance);
   r.Field("fearMultipliyer", fearMultipliyer);
   r.Field("skin", skin);
+  r.Field("picture", picture);
   r.Field("ghostDescription", ghostDescription);
 }
 

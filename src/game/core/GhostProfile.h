@@ -9,6 +9,7 @@
 #include "engine/Random.h"
 #include "engine/Reflect.h"
 #include "engine/Resources.h"
+#include "engine/image/Texture.h"
 #include "game/core/Difficulty.h"
 #include "game/core/Evidence.h"
 #include "game/core/Phrase.h"
@@ -59,6 +60,7 @@ class GhostProfile : public DataAsset {
   std::vector<int32_t> huntChance;
   std::vector<float> fearMultipliyer;
   Asset<Template> skin;
+  Asset<Texture> picture;  // the kind's figure on its collection card; may be unset
   std::string ghostDescription;
 
   void Reflect(Reflector& r) override;

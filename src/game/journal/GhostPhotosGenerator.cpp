@@ -21,6 +21,10 @@ void GhostPhoto::SetPhoto(std::shared_ptr<const Resource> photo) {
   if (Image* i = ghostPhoto.Get()) i->picture = std::move(photo);
 }
 
+void GhostPhoto::SetShadowed() {
+  if (Image* i = ghostPhoto.Get()) i->color = kShadow;
+}
+
 void GhostPhotosGenerator::Reflect(Reflector& r) {
   r.Field("cardTemplate", cardTemplate);
   r.Field("photosField", photosField);
@@ -91,10 +95,17 @@ void GhostPhotosGenerator::Init() {
     const char* difficulty = EnumName(profile->difficulty);
     card->InitTexts(profile->name, difficulty ? difficulty : "");
     std::shared_ptr<Texture> kept;
-    if (save->TryGetGhostPhoto(profile->name, kept))
+    if (save->TryGetGhostPhoto(profile->name, kept)) {
       card->SetPhoto(std::move(kept));
-    else if (unlocked >= profile->difficulty)
-      if (auto placeholder = Placeholder(profile->difficulty)) card->SetPhoto(placeholder);
+    } else if (unlocked >= profile->difficulty) {
+      if (auto own = profile->picture.shared())
+        card->SetPhoto(own);
+      else if (auto placeholder = Placeholder(profile->difficulty))
+        card->SetPhoto(placeholder);
+    } else if (auto own = profile->picture.shared()) {
+      card->SetPhoto(own);
+      card->SetShadowed();
+    }
   }
   if (GhostPhoto* last = makeCard()) last->InitTexts(kComingSoon, kComingSoon);
 }

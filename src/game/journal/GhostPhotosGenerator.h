@@ -1,7 +1,8 @@
 // The ghost photo collection on the start screen: one card per ghost kind, easiest first, each with its
-// name and difficulty and a picture: the player's kept photo of the kind, else the placeholder of the
-// kind's difficulty once that difficulty is unlocked, else the card template's own picture. A last card
-// reads "coming soon".
+// name and difficulty and a picture: the player's kept photo of the kind; else, once the kind's
+// difficulty is unlocked, the kind's own figure (the placeholder of its difficulty for a kind without
+// one); else the kind's figure as a shadow, so that a locked kind is told apart from the others but not
+// shown (the card template's own picture for a kind without one). A last card reads "coming soon".
 #pragma once
 
 #include <memory>
@@ -27,6 +28,9 @@ class GhostPhoto : public Component {
   void Reflect(Reflector& r) override;
   void InitTexts(const std::string& name, const std::string& difficulty);
   void SetPhoto(std::shared_ptr<const Resource> photo);
+  // A locked kind's figure: drawn in one dark tone.
+  void SetShadowed();
+  static constexpr Color kShadow{0.16F, 0.16F, 0.2F, 1};
 };
 
 class GhostPhotosGenerator : public Component, public Injectable {

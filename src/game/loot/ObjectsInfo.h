@@ -1,4 +1,4 @@
-// One entry of the journal's catalogue pages: a name and a few lines about it. Data assets under
+// One entry of the journal's catalogue pages: a name, a few lines about it and its icon. Data assets under
 // "GameInfo/<folder>/", one folder per page kind (tools, evidence, ghost kinds, loot).
 #pragma once
 
@@ -6,6 +6,7 @@
 
 #include "engine/Reflect.h"
 #include "engine/Resources.h"
+#include "engine/image/Texture.h"
 
 namespace sv::game {
 
@@ -14,10 +15,12 @@ class ObjectsInfo : public DataAsset {
  public:
   std::string objectName;
   std::string objectDescription;  // may hold several lines
+  Asset<Texture> objectIcon;      // may be unset: the entry then shows no picture
 
   void Reflect(Reflector& r) override {
     r.Field("objectName", objectName);
     r.Field("objectDescription", objectDescription);
+    r.Field("objectIcon", objectIcon);
   }
   std::string Validate() const override { return objectName.empty() ? "objectName is empty" : ""; }
 };

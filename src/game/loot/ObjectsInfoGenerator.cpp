@@ -8,9 +8,14 @@ namespace {
 void SetActive(Ref<Button>& b, bool on) {
   if (Button* button = b.Get()) button->gameObject().SetActive(on);
 }
-void Fill(Ref<Text>& name, Ref<Text>& description, const ObjectsInfo* info) {
+void Fill(Ref<Text>& name, Ref<Text>& description, Ref<Image>& icon, const ObjectsInfo* info) {
   if (Text* t = name.Get()) t->text = info ? info->objectName : "";
   if (Text* t = description.Get()) t->text = info ? info->objectDescription : "";
+  if (Image* i = icon.Get()) {
+    // Hidden rather than left showing the previous page's picture beside another entry's name.
+    i->picture = info ? info->objectIcon.shared() : nullptr;
+    i->gameObject().SetActive(i->picture != nullptr);
+  }
 }
 }  // namespace
 
@@ -22,6 +27,8 @@ void ObjectsInfoGenerator::Reflect(Reflector& r) {
   r.Field("firstObjectDescription", firstObjectDescription);
   r.Field("secondObjectName", secondObjectName);
   r.Field("secondObjectDescription", secondObjectDescription);
+  r.Field("firstObjectIcon", firstObjectIcon);
+  r.Field("secondObjectIcon", secondObjectIcon);
 }
 
 void ObjectsInfoGenerator::Init() {
@@ -51,8 +58,8 @@ void ObjectsInfoGenerator::Init() {
 void ObjectsInfoGenerator::ShowPage() {
   auto entry = [&](size_t i) { return i < objectsInfoList.size() ? objectsInfoList[i].get() : nullptr; };
   size_t first = static_cast<size_t>(currentPage) * 2;
-  Fill(firstObjectName, firstObjectDescription, entry(first));
-  Fill(secondObjectName, secondObjectDescription, entry(first + 1));
+  Fill(firstObjectName, firstObjectDescription, firstObjectIcon, entry(first));
+  Fill(secondObjectName, secondObjectDescription, secondObjectIcon, entry(first + 1));
 }
 
 void ObjectsInfoGenerator::CheckButtons() {

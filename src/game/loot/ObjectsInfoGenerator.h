@@ -21,6 +21,7 @@ class ObjectsInfoGenerator : public Component {
   std::string objectsPath;  // the folder under "GameInfo/"
   Ref<Button> lastPageButton, nextPageButton;
   Ref<Text> firstObjectName, firstObjectDescription, secondObjectName, secondObjectDescription;
+  Ref<Image> firstObjectIcon, secondObjectIcon;  // optional; hidden for an entry without an icon
   int currentPage = 0;
   Event<> isClicked;  // raised after each page turn
   std::vector<std::shared_ptr<const ObjectsInfo>> objectsInfoList;

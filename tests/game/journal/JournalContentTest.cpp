@@ -221,8 +221,38 @@ TEST_P(Catalogue, TurnsPagesOfTwoEntries) {
 INSTANTIATE_TEST_SUITE_P(EntryCounts, Catalogue, ::testing::Values(0, 2, 3, 4, 5),
                          [](const auto& info) { return std::to_string(info.param) + "Entries"; });
 
+// The shipped catalogue pages of tools, evidence and ghost kinds: every entry shows an icon of its own,
+// and a page's empty second place hides its icon instead of keeping the previous page's.
+TEST(CatalogueIcons, EveryToolEvidenceAndGhostEntryShowsItsOwnIcon) {
+  auto app = DeviceOn(SV_CONTENT_DIR);
+  for (const char* folder : {"Tools", "Evidence", "Ghosts"}) {
+    SCOPED_TRACE(folder);
+    GameObject& page = app->CreateObject(folder);
+    auto& gen = page.AddComponent<ObjectsInfoGenerator>();
+    gen.objectsPath = folder;
+    gen.nextPageButton.Reset(&app->CreateObject("Next", &page).AddComponent<Button>());
+    gen.firstObjectName.Reset(&app->CreateObject("FirstName", &page).AddComponent<Text>());
+    gen.secondObjectName.Reset(&app->CreateObject("SecondName", &page).AddComponent<Text>());
+    gen.firstObjectIcon.Reset(&app->CreateObject("FirstIcon", &page).AddComponent<Image>());
+    gen.secondObjectIcon.Reset(&app->CreateObject("SecondIcon", &page).AddComponent<Image>());
+    gen.Init();
+    std::vector<std::shared_ptr<const Resource>> icons;
+    for (size_t shown = 0; shown < gen.objectsInfoList.size(); shown += 2) {
+      if (shown > 0) gen.NextPage();
+      for (auto* icon : {gen.firstObjectIcon.Get(), gen.secondObjectIcon.Get()}) {
+        bool there = icons.size() < gen.objectsInfoList.size();
+        EXPECT_EQ(icon->gameObject().activeSelf(), there) << "place " << icons.size();
+        if (!there) continue;
+        ASSERT_NE(icon->picture, nullptr) << gen.objectsInfoList[icons.size()]->objectName;
+        for (auto& earlier : icons) EXPECT_NE(earlier, icon->picture) << "an icon shared by two entries";
+        icons.push_back(icon->picture);
+      }
+    }
+  }
+}
+
 // The collection page of the start screen, reached as a player reaches it.
-TEST(GhostCollection, CardsGoEasiestFirstWithKeptPhotoPlaceholderOrTemplatePictureAndEndComingSoon) {
+TEST(GhostCollection, CardsGoEasiestFirstWithKeptPhotoOwnFigureOrItsShadowAndEndComingSoon) {
   FlowContent content;
   FlowDevice d(content);
   d.StorePlayer({"Mira", 0, Difficulty::Easy, "Female", false});
@@ -256,19 +286,27 @@ TEST(GhostCollection, CardsGoEasiestFirstWithKeptPhotoPlaceholderOrTemplatePictu
     EXPECT_EQ(card->difficultyText->text, EnumName(kind->difficulty));
     auto shown = std::dynamic_pointer_cast<const Texture>(card->ghostPhoto->picture);
     bool kept = std::find(easy.begin(), easy.end(), kind->name) != easy.end();
+    ASSERT_NE(kind->picture.shared(), nullptr) << "every shipped kind has its own figure";
     if (kept) {
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->pixels(), photo.pixels()) << "the kept photo";
-    } else if (kind->difficulty <= Difficulty::Normal) {
-      EXPECT_EQ(shown, kind->difficulty == Difficulty::Easy ? page->easyGhostPhoto.shared()
-                                                            : page->normalGhostPhoto.shared())
-          << "the placeholder of an unlocked difficulty";
-      EXPECT_NE(shown, nullptr);
+      EXPECT_EQ(card->ghostPhoto->color, Color::White());
     } else {
-      EXPECT_EQ(shown, nullptr) << "the template's own picture stays";
-      EXPECT_FALSE(card->ghostPhoto->sprite.empty());
+      EXPECT_EQ(shown, kind->picture.shared()) << "the kind's own figure";
+      EXPECT_EQ(card->ghostPhoto->color,
+                kind->difficulty <= Difficulty::Normal ? Color::White() : GhostPhoto::kShadow)
+          << "shown in full once its difficulty is unlocked, a shadow before";
     }
   }
+  // Each kind is drawn as itself, and the unknown card's shroud is none of them.
+  std::vector<std::shared_ptr<const Texture>> figures;
+  for (auto& k : kinds) figures.push_back(k->picture.shared());
+  auto unknown = d.app->resources().Load<Texture>("UI/Ghosts/Unknown");
+  ASSERT_NE(unknown, nullptr);
+  figures.push_back(unknown);
+  for (size_t i = 0; i < figures.size(); ++i)
+    for (size_t j = i + 1; j < figures.size(); ++j)
+      EXPECT_NE(figures[i]->pixels(), figures[j]->pixels()) << i << " and " << j << " are the same picture";
   EXPECT_EQ(page->cards.back()->nameText->text, "coming soon");
   EXPECT_EQ(page->cards.back()->difficultyText->text, "coming soon");
   // Shown again, the page is rebuilt, not doubled.
@@ -279,7 +317,7 @@ TEST(GhostCollection, CardsGoEasiestFirstWithKeptPhotoPlaceholderOrTemplatePictu
   EXPECT_EQ(page->cards.size(), kinds.size() + 1);
 }
 
-TEST(GhostCollection, AKeptPhotoThatCannotBeReadShowsThePlaceholderAndIsKeptAside) {
+TEST(GhostCollection, AKeptPhotoThatCannotBeReadShowsTheKindsFigureAndIsKeptAside) {
   FlowContent content;
   FlowDevice d(content);
   d.StorePlayer({"Mira", 0, Difficulty::Easy, "Female", false});
@@ -298,7 +336,10 @@ TEST(GhostCollection, AKeptPhotoThatCannotBeReadShowsThePlaceholderAndIsKeptAsid
   for (GhostPhoto* c : page->cards)
     if (c->nameText->text == easy) card = c;
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->ghostPhoto->picture, page->easyGhostPhoto.shared());
+  for (auto& k : LoadGhostProfiles(*d.app))
+    if (k->name == easy) {
+      EXPECT_EQ(card->ghostPhoto->picture, k->picture.shared());
+    }
   EXPECT_EQ(d.app->store().GetString("GhostSaves.damaged.1"), damaged);
 }
 
