@@ -19,7 +19,7 @@ void ItemInfoUI::Awake() {
 
 void ItemInfoUI::Update() {
   Inventory* hand = playerInventory.Get();
-  WeightedItem* loot = hand ? hand->GetWeightedItem() : nullptr;
+  WeightedItem* loot = hand ? hand->heldAs<WeightedItem>() : nullptr;
   Text* label = itemInfoText.Get();
   GameObject* panel = infoPanel.Get();
   bool show = loot && label;
@@ -34,7 +34,7 @@ void ItemInfoUI::Update() {
 
 void ItemInfoUI::SellCurrentItem() {
   Inventory* hand = playerInventory.Get();
-  WeightedItem* loot = hand ? hand->GetWeightedItem() : nullptr;
+  WeightedItem* loot = hand ? hand->heldAs<WeightedItem>() : nullptr;
   if (!loot) return;
   float price = loot->Sell();
   app().log().Info("Sold item for $" + FormatPrice(price));

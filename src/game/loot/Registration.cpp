@@ -6,7 +6,6 @@
 #include "game/loot/GlassVase.h"
 #include "game/loot/ItemCart.h"
 #include "game/loot/ItemInfoUI.h"
-#include "game/loot/LookAtCamera.h"
 #include "game/loot/WeightedItem.h"
 
 namespace sv::game {
@@ -19,7 +18,6 @@ void RegisterLootComponents(ComponentRegistry& r) {
   r.Add<CartValueDisplay>();
   r.Add<FloatingPriceTag>();
   r.Add<ItemInfoUI>();
-  r.Add<LookAtCamera>();
 }
 
 }  // namespace sv::game

@@ -33,6 +33,10 @@ std::string WeightedItem::GetPriceText() const {
   return "$" + FormatPrice(_currentPrice);
 }
 
+std::string WeightedItem::handInfo() const {
+  return objectName() + " ($" + FormatPrice(_currentPrice) + ")";
+}
+
 float WeightedItem::Sell() {
   float price = _currentPrice;
   _currentPrice = 0;

@@ -57,6 +57,11 @@ class WeightedItem : public ToolItem {
   float Sell();
 
   std::string objectName() const override { return _itemName; }
+  std::optional<float> carryWeight() const override { return _weight; }
+  // "Vase ($12.50)"
+  std::string handInfo() const override;
+  // The held flag goes with the hand.
+  void OnDropped() override { isUsed = false; }
   void OnTaken() override;
   // Nothing: the flag the base would toggle is the item's held flag.
   void Use() override;

@@ -5,7 +5,6 @@
 #include "engine/App.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/loot/WeightedItem.h"
 #include "game/tools/ToolItem.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkTransform.h"
@@ -14,7 +13,7 @@ namespace sv::game {
 
 bool Inventory::TryPickUp(ToolItem* toolItem) {
   if (hasTool() || !toolItem || !networkView) return false;
-  if (auto* loot = ItemAs<WeightedItem>(toolItem); loot && !CanCarryWeight(loot->Weight())) return false;
+  if (auto weight = toolItem->carryWeight(); weight && !CanCarryWeight(*weight)) return false;
   if (toolItem->viewId() == 0) {
     app().log().Warning("Inventory: \"" + toolItem->gameObject().name() +
                         "\" has no view id and cannot be taken");
@@ -61,16 +60,10 @@ void Inventory::UseTool() {
   if (ToolItem* tool = currentTool()) tool->SyncUse();
 }
 
-WeightedItem* Inventory::GetWeightedItem() const {
-  return ItemAs<WeightedItem>(currentTool());
-}
-
 std::string Inventory::GetToolInfo() const {
   ToolItem* tool = currentTool();
   if (!tool) return "No tool";
-  if (auto* loot = ItemAs<WeightedItem>(tool))
-    return loot->objectName() + " ($" + FormatPrice(loot->CurrentPrice()) + ")";
-  return tool->objectName();
+  return tool->handInfo();
 }
 
 void Inventory::SetWorldParts(ToolItem& tool, bool inWorld) {
@@ -130,7 +123,7 @@ void Inventory::Release(Vector3 velocity) {
   Rigidbody* body = tool->GetComponent<Rigidbody>();
   if (!body) body = &tool->gameObject().AddComponent<Rigidbody>();
   body->SetVelocity(velocity);
-  if (auto* loot = ItemAs<WeightedItem>(tool)) loot->isUsed = false;
+  tool->OnDropped();
   SetWorldParts(*tool, true);
   currentTool_.Reset();
   onHandChanged.Invoke();

@@ -22,13 +22,13 @@
 #include "engine/Object.h"
 #include "engine/Reflect.h"
 #include "engine/Routine.h"
+#include "game/core/ToolKind.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
 
 namespace sv::game {
 
 class ToolItem;
-class WeightedItem;
 
 class Inventory : public Component, public net::RpcReceiver {
   SV_COMPONENT(Inventory, Component)
@@ -60,9 +60,13 @@ class Inventory : public Component, public net::RpcReceiver {
   bool TryDrop();
   // Uses the held thing (its SyncUse); nothing when the hand is empty.
   void UseTool();
-  WeightedItem* GetWeightedItem() const;
+  // The held thing as its own class when it is of that kind (see ItemAs), else null.
+  template <class T>
+  T* heldAs() const {
+    return ItemAs<T>(currentTool());
+  }
   bool CanCarryWeight(float weight) const { return weight <= maxCarryWeight; }
-  // "No tool"; "Vase ($12.50)" for loot; the tool's name otherwise.
+  // "No tool", or what the held thing says of itself (its name; a price too for loot).
   std::string GetToolInfo() const;
 
   // ---- remote-call handlers ----

@@ -9,7 +9,6 @@
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/RoomManager.h"
 #include "game/interactables/LeaveGame.h"
-#include "game/loot/WeightedItem.h"
 #include "game/player/Inventory.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/scene/SceneLoader.h"
@@ -66,7 +65,7 @@ void MissionObjectives::Init() {
 bool MissionObjectives::Reached(Step step) const {
   PlayerBehaviour* me = player.Get();
   ToolItem* held = me && me->inventory ? me->inventory->currentTool() : nullptr;
-  bool tool = held && !ItemAs<WeightedItem>(held);
+  bool tool = held && held->kind() != ToolKind::Loot;
   Room* ghostRoom = ghost_ ? ghost_->startRoom.Get() : nullptr;
   bool inGhostRoom = me && ghostRoom && RoomManager::GetRoom(app(), me->transform().position()) == ghostRoom;
   switch (step) {

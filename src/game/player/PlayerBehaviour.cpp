@@ -9,7 +9,6 @@
 #include "game/ghost/Ghost.h"
 #include "game/ghost/RoomManager.h"
 #include "game/ghost/ScreamerScene.h"
-#include "game/loot/LookAtCamera.h"
 #include "game/persistence/SaveManager.h"
 #include "game/persistence/SkinDataBase.h"
 #include "game/player/HandPoint.h"
@@ -17,6 +16,7 @@
 #include "game/player/Inventory.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
+#include "game/scene/LookAtCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "net/NetworkClient.h"
 

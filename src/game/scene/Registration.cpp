@@ -2,6 +2,7 @@
 #include "engine/Registry.h"
 #include "game/scene/ContentLoader.h"
 #include "game/scene/Locations.h"
+#include "game/scene/LookAtCamera.h"
 #include "game/scene/WindowsManager.h"
 
 namespace sv::game {
@@ -12,6 +13,7 @@ void RegisterSceneComponents(ComponentRegistry& r) {
   r.Add<WindowsManager>();
   r.Add<WindowOpener>();
   r.Add<LoadingScreen>();
+  r.Add<LookAtCamera>();
   r.Add<ContentLoader>();
   r.AddAsset<Location>();
 }

@@ -9,6 +9,7 @@
 
 #include "net/SharedState.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/Object.h"
@@ -71,6 +72,13 @@ class ToolItem : public Component, public Injectable, public net::RpcReceiver, p
   virtual void ForceDrop();
   // The player whose hand holds the item, or null when it lies in the world.
   PlayerBehaviour* holder() const;
+
+  // What the hand asks of whatever it holds, so that it need not know the loot: the weight held up to
+  // its carry limit (none: a tool goes into any free hand), the line the HUD shows for the hand, and the
+  // moment the thing leaves the hand again, on every member.
+  virtual std::optional<float> carryWeight() const { return std::nullopt; }
+  virtual std::string handInfo() const { return objectName(); }
+  virtual void OnDropped() {}
 
   // On or used, locked, and where it lies (or whose hand holds it, by actor number). The reader puts a
   // lying item where it was written and a held one into the writer's holder's hand (out of another hand

@@ -9,7 +9,7 @@
 #include "game/loot/CartValueDisplay.h"
 #include "game/loot/FloatingPriceTag.h"
 #include "game/loot/ItemInfoUI.h"
-#include "game/loot/LookAtCamera.h"
+#include "game/scene/LookAtCamera.h"
 
 namespace sv::game::test {
 namespace {

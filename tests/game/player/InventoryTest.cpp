@@ -142,7 +142,7 @@ TEST_F(InventoryTest, ToolInfoNamesWhatIsHeld) {
   loot->_currentPrice = 12.5f;
   ASSERT_TRUE(Hand(0).TryPickUp(loot));
   EXPECT_EQ(Hand(0).GetToolInfo(), loot->objectName() + " ($12.50)");
-  EXPECT_EQ(Hand(0).GetWeightedItem(), loot);
+  EXPECT_EQ(Hand(0).heldAs<WeightedItem>(), loot);
 }
 
 TEST_F(InventoryTest, OnlyTheMasterClientFillsAHandAndOnlyTheOwnerAsksForIt) {

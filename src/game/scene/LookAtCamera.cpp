@@ -1,4 +1,4 @@
-#include "game/loot/LookAtCamera.h"
+#include "game/scene/LookAtCamera.h"
 
 #include "engine/App.h"
 
