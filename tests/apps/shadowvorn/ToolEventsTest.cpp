@@ -7,9 +7,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "PlayScript.h"
 #include "Runner.h"
+#include "engine/App.h"
+#include "game/core/GameEvents.h"
+#include "game/tools/EMFReader.h"
 #include "support/TempContent.h"
 
 namespace sv::runner {
@@ -99,6 +104,39 @@ TEST(RunnerTools, PhotosSedativeAndIncenseShowInTheLogAndTheHoldersPhotosAreSave
     EXPECT_EQ(incense[0]["smoking"], true);
     EXPECT_EQ(incense[1]["smoking"], false);
     EXPECT_NEAR(incense[1]["t"].get<double>() - incense[0]["t"].get<double>(), 5, 0.1);
+  }
+}
+
+// The watch writes what the tools told at its own point of the frame: one line per change that still
+// stands, in the order the tools stand in the scene, none for a change undone before the report.
+TEST(RunnerTools, TheWatchWritesStandingChangesInSceneOrderAtItsReport) {
+  App app;
+  auto& first = app.CreateObject("EMFReader").AddComponent<game::EMFReader>();
+  auto& second = app.CreateObject("EMFReader2").AddComponent<game::EMFReader>();
+  ToolWatch watch(app);
+  std::vector<std::string> lines;
+  auto emit = [&](const std::string& event, json f) {
+    lines.push_back(event + " " + f["tool"].get<std::string>() + " " + f.value("level", json()).dump());
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<game::EMFReader*, int32_t, int32_t>> told;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"told in reverse, written in scene order",
+       {{&second, 0, 1}, {&first, 0, 2}},
+       {"emf_level EMFReader 2", "emf_level EMFReader2 1"}},
+      {"up and back within one frame", {{&first, 2, 3}, {&first, 3, 2}}, {}},
+      {"several steps: the last stands", {{&second, 1, 2}, {&second, 2, 3}}, {"emf_level EMFReader2 3"}},
+      {"nothing told", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    for (auto [reader, from, to] : c.told) app.events().Raise(game::EmfLevelChanged{*reader, from, to});
+    watch.Report(app, emit);
+    EXPECT_EQ(lines, c.written);
   }
 }
 
