@@ -13,6 +13,10 @@
 #include "client/AlsaErrors.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
+#include "game/audio/SoundBed.h"
+#include "game/ghost/Room.h"
+#include "game/ghost/RoomManager.h"
+#include "game/player/PlayerBehaviour.h"
 
 namespace sv::client {
 
@@ -100,6 +104,8 @@ OpenALBackend::~OpenALBackend() {
     if (s.filter) alDeleteFilters(1, &s.filter);
   }
   for (auto& [clip, b] : buffers_) alDeleteBuffers(1, &b.id);
+  if (reverbSlot_) alDeleteAuxiliaryEffectSlots(1, &reverbSlot_);
+  if (reverbEffect_) alDeleteEffects(1, &reverbEffect_);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(Ctx(context_));
   alcCloseDevice(Dev(device_));
@@ -157,6 +163,7 @@ void OpenALBackend::Play(const VoiceDesc& voice) {
   s.positional = voice.params.spatialBlend >= 0.5f && voice.clip->channels() == 1;
   alSourcei(s.id, AL_BUFFER, static_cast<ALint>(BufferFor(voice.clip)));
   Apply(s, voice.params);
+  if (s.positional) SendToReverb(s);
   alSourcePlay(s.id);
   sources_[voice.id] = s;
 }
@@ -188,6 +195,36 @@ void OpenALBackend::SetListener(Vector3 position, Vector3 forward, Vector3 up) {
   alListenerfv(AL_ORIENTATION, orientation);
 }
 
+void OpenALBackend::SendToReverb(const Source& source) {
+  if (!reverbSlot_) return;
+  alSource3i(source.id, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(reverbSlot_), 0, AL_FILTER_NULL);
+}
+
+void OpenALBackend::SetReverb(const ReverbParams& reverb) {
+  HeadlessAudioBackend::SetReverb(reverb);
+  if (!efx_) return;
+  MakeCurrent();
+  if (!reverbSlot_) {
+    alGenEffects(1, &reverbEffect_);
+    alEffecti(reverbEffect_, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    alGenAuxiliaryEffectSlots(1, &reverbSlot_);
+    if (alGetError() != AL_NO_ERROR) {
+      efx_ = false;
+      return;
+    }
+    for (auto& [id, s] : sources_)
+      if (s.positional) SendToReverb(s);
+  }
+  const bool dry = !(reverb.decaySeconds > 0);
+  alEffectf(reverbEffect_, AL_REVERB_DECAY_TIME,
+            std::clamp(dry ? AL_REVERB_MIN_DECAY_TIME : reverb.decaySeconds, AL_REVERB_MIN_DECAY_TIME,
+                       AL_REVERB_MAX_DECAY_TIME));
+  alEffectf(reverbEffect_, AL_REVERB_GAIN, std::clamp(reverb.gain, 0.0f, AL_REVERB_MAX_GAIN));
+  // A slot copies its effect when the effect is attached: attach again after every change.
+  alAuxiliaryEffectSloti(reverbSlot_, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(reverbEffect_));
+  alAuxiliaryEffectSlotf(reverbSlot_, AL_EFFECTSLOT_GAIN, dry ? 0.0f : 1.0f);
+}
+
 std::vector<int16_t> OpenALBackend::RenderSamples(int frames) {
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
   if (!loopback_ || frames <= 0) return out;
@@ -207,7 +244,33 @@ bool InstallAudioOutput(App& app) {
     return false;
   }
   app.Service<AudioSystem>().SetBackend(std::move(backend));
+  InstallSoundBed(app);
   return true;
+}
+
+game::SoundBed& InstallSoundBed(App& app) {
+  GameObject& object = app.CreateObject("SoundBed");
+  app.DontDestroyOnLoad(object);
+  auto& bed = object.AddComponent<game::SoundBed>();
+  App* device = &app;
+  bed.placeAt = [device](Vector3 point) {
+    game::Place place;
+    game::Room* room = game::RoomManager::GetRoom(*device, point);
+    if (!room) return place;
+    place.inside = true;
+    place.room = room->gameObject().name();
+    auto volume = [](const game::RoomBox& b) { return b.size.x * b.size.y * b.size.z; };
+    place.volume = volume(room->bounds);
+    for (const game::RoomBox& b : room->additionalBounds) place.volume += volume(b);
+    return place;
+  };
+  bed.walkers = [device] {
+    std::vector<game::SoundBed::Walker> out;
+    for (game::PlayerBehaviour* p : device->FindObjectsOfType<game::PlayerBehaviour>())
+      if (!p->isDead) out.push_back({p->gameObject().instanceId(), p->transform().position()});
+    return out;
+  };
+  return bed;
 }
 
 }  // namespace sv::client

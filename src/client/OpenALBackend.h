@@ -13,6 +13,10 @@
 #include "engine/App.h"
 #include "engine/audio/AudioBackend.h"
 
+namespace sv::game {
+class SoundBed;
+}
+
 namespace sv::client {
 
 class OpenALBackend : public HeadlessAudioBackend {
@@ -27,6 +31,8 @@ class OpenALBackend : public HeadlessAudioBackend {
   void Update(uint64_t voice, const VoiceParams& params) override;
   void Stop(uint64_t voice) override;
   void SetListener(Vector3 position, Vector3 forward, Vector3 up) override;
+  // Through one EFX reverb that every positioned source sends to; dry where the device has no EFX.
+  void SetReverb(const ReverbParams& reverb) override;
 
   // Loopback devices only: the next `frames` stereo frames (left, right interleaved).
   std::vector<int16_t> RenderSamples(int frames);
@@ -50,13 +56,18 @@ class OpenALBackend : public HeadlessAudioBackend {
     bool positional = false;
     unsigned filter = 0;  // the low-pass, made on first use
   };
-  bool efx_ = false;  // the device can filter (ALC_EXT_EFX)
+  bool efx_ = false;                            // the device can filter (ALC_EXT_EFX)
+  unsigned reverbEffect_ = 0, reverbSlot_ = 0;  // made on the first reverb asked for
+  void SendToReverb(const Source& source);
   void Apply(Source& source, const VoiceParams& p);
   std::map<uint64_t, Source> sources_;
 };
 
-// Installs speaker output on the App's audio system. False, with one clear log line, when the machine has
-// no audio device: the game then plays silent with the recording back end.
+// Installs speaker output on the App's audio system, and the sound bed that only a listening device
+// plays. False, with one clear log line, when the machine has no audio device: the game then plays
+// silent with the recording back end.
 bool InstallAudioOutput(App& app);
+// The sound bed on its own object that outlives scene loads, told about the house's rooms and walkers.
+game::SoundBed& InstallSoundBed(App& app);
 
 }  // namespace sv::client

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <string>
 
 #include "client/OpenALBackend.h"
 #include "engine/App.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "game/Registration.h"
+#include "game/audio/SoundBed.h"
 
 namespace sv::client {
 namespace {
@@ -159,6 +163,117 @@ TEST_F(AudioTest, EveryPlayIsStillRecordedAndEndedVoicesFreeTheirSources) {
   EXPECT_EQ(device->liveSources(), 1u);
   app.RunFor(0.2);
   EXPECT_EQ(device->liveSources(), 0u);
+}
+
+// The house as the game ships it, heard through the sound bed's own view of it.
+class SoundBedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game::RegisterGame(app);
+    std::string error;
+    auto backend = OpenALBackend::OpenLoopback(kRate, error);
+    ASSERT_TRUE(backend) << error;
+    device = backend.get();
+    app.Service<AudioSystem>().SetBackend(std::move(backend));
+    ASSERT_TRUE(app.LoadScene("ShadowVORN"));
+    app.Step();
+    bed = &InstallSoundBed(app);
+    ear = &app.CreateObject("Ear");
+    ear->AddComponent<AudioListener>();
+  }
+
+  // A point a person stands in, in the room of that name.
+  Vector3 In(const char* room) {
+    GameObject* object = app.FindObject(room);
+    EXPECT_NE(object, nullptr) << room;
+    return object ? object->transform().position() + Vector3{0, 1.6f, 0} : Vector3{};
+  }
+
+  App app;
+  OpenALBackend* device = nullptr;
+  game::SoundBed* bed = nullptr;
+  GameObject* ear = nullptr;
+};
+
+// Mean square of the signal, and of its first difference: their ratio grows with the share of high
+// frequencies (a difference is a rising filter of about 6 dB per octave).
+struct Energy {
+  double all = 0, rising = 0;
+  double brightness() const { return all > 0 ? rising / all : 0; }
+};
+Energy EnergyOf(const std::vector<int16_t>& stereo) {
+  Energy e;
+  for (size_t i = 2; i < stereo.size(); i += 2) {
+    double x = stereo[i], d = stereo[i] - stereo[i - 2];
+    e.all += x * x;
+    e.rising += d * d;
+  }
+  return e;
+}
+
+TEST_F(SoundBedTest, AClapRingsLongerInTheHallThanInTheBathroomAndNotAtAllOutside) {
+  // Only the clap is heard: the bed's own loops would fill the tail being measured.
+  bed->SetEnabled(false);
+  GameObject& clapper = app.CreateObject("Clapper");
+  auto& source = clapper.AddComponent<AudioSource>();
+  source.spatialBlend = 1;
+  source.SetClip(Tone(700, 0.05));
+  struct Case {
+    const char* name;
+    Vector3 at;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"hall", In("Hall"), true},
+      {"bathroom", In("Bathroom"), true},
+      {"the yard", In("Hall") + Vector3{0, 0, -12}, false},
+  };
+  std::map<std::string, double> tails;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game::Place place = bed->placeAt(c.at);
+    ASSERT_EQ(place.inside, c.inside);
+    device->SetReverb(game::SoundBed::ReverbOf(place));
+    ear->transform().SetPosition(c.at);
+    clapper.transform().SetPosition(c.at + Vector3{0, 0, 1});
+    source.Play();
+    app.Step();
+    double direct = Measure(device->RenderSamples(kRate / 20)).left;
+    // From a tenth of a second after the clap to half a second: only the room is left.
+    device->RenderSamples(kRate / 10);
+    tails[c.name] = Measure(device->RenderSamples(kRate * 4 / 10)).left;
+    ASSERT_GT(direct, 500) << "the clap was not heard";
+    source.Stop();
+    device->RenderSamples(kRate * 3);  // the last room's ring dies away
+  }
+  EXPECT_GT(tails["hall"], 1.5 * tails["bathroom"]);
+  EXPECT_GT(tails["bathroom"], 5.0);
+  EXPECT_LT(tails["the yard"], 1.0) << "open air does not ring";
+}
+
+TEST_F(SoundBedTest, AWalkOnTheBathroomTilesIsBrighterThanOnTheBedroomCarpet) {
+  app.Step();
+  // The steps alone: the room's tone under them is the same in both rooms and would blur the measure.
+  for (AudioSource* s : bed->gameObject().GetComponentsInChildren<AudioSource>())
+    if (s->gameObject().name() == "Bed") s->mute = true;
+  std::map<std::string, Energy> walks;
+  for (const char* room : {"Bathroom", "Bedroom"}) {
+    SCOPED_TRACE(room);
+    Vector3 feet = In(room) - Vector3{0, 1.5f, 1};
+    ear->transform().SetPosition(feet + Vector3{0, 1.5f, 0});
+    bed->walkers = [&] { return std::vector<game::SoundBed::Walker>{{7, feet}}; };
+    Energy walk;
+    for (int frame = 0; frame < 60; ++frame) {
+      feet.z += 0.04f;  // a walk's pace: 2.4 metres a second
+      app.Step();
+      Energy e = EnergyOf(device->RenderSamples(kRate / 60));
+      walk.all += e.all;
+      walk.rising += e.rising;
+    }
+    walks[room] = walk;
+    EXPECT_GT(walk.all, 0) << "no steps were heard";
+  }
+  EXPECT_GT(walks["Bathroom"].brightness(), 4 * walks["Bedroom"].brightness());
 }
 
 }  // namespace

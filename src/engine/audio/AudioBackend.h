@@ -43,6 +43,14 @@ struct VoiceDesc {
   VoiceParams params;
 };
 
+// The room the listener stands in, as it colours positioned sounds: how long a sound rings on (seconds
+// for a fall of 60 dB) and how loud the ringing is. No decay is open air: dry.
+struct ReverbParams {
+  float decaySeconds = 0;
+  float gain = 0.3f;
+  bool operator==(const ReverbParams&) const = default;
+};
+
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
@@ -52,6 +60,8 @@ class AudioBackend {
   // Also called for a voice that reached its end, so a backend can free its resources.
   virtual void Stop(uint64_t voice) = 0;
   virtual void SetListener(Vector3 position, Vector3 forward, Vector3 up) = 0;
+  // A backend without effects plays every room dry.
+  virtual void SetReverb(const ReverbParams&) {}
 };
 
 // One play as the headless backend saw it.
@@ -81,6 +91,8 @@ class HeadlessAudioBackend : public AudioBackend {
   // Plays of a clip path (or name), in order.
   std::vector<PlayRecord> PlaysOf(std::string_view clip) const;
   Vector3 listenerPosition() const { return listenerPosition_; }
+  void SetReverb(const ReverbParams& reverb) override { reverb_ = reverb; }
+  const ReverbParams& reverb() const { return reverb_; }
   void Clear();
   // Keeps memory bounded in long headless runs; 0 means unbounded. The oldest half goes when full.
   void SetCapacity(size_t maxRecords) { capacity_ = maxRecords; }
@@ -91,6 +103,7 @@ class HeadlessAudioBackend : public AudioBackend {
   size_t capacity_ = 100000;
   std::vector<std::pair<uint64_t, VoiceParams>> current_;
   Vector3 listenerPosition_;
+  ReverbParams reverb_;
 };
 
 }  // namespace sv

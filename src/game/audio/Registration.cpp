@@ -1,6 +1,7 @@
 #include "game/core/Registration.h"
 #include "engine/Registry.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundBed.h"
 
 namespace sv::game {
 
@@ -8,6 +9,7 @@ void RegisterAudioComponents(ComponentRegistry& r) {
   r.Add<AudioManager>();
   r.Add<Music>();
   r.Add<Sfx>();
+  r.Add<SoundBed>();
 }
 
 }  // namespace sv::game
