@@ -14,6 +14,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "game/audio/SoundBed.h"
+#include "game/ghost/Ghost.h"
 #include "game/ghost/Room.h"
 #include "game/ghost/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
@@ -269,6 +270,10 @@ game::SoundBed& InstallSoundBed(App& app) {
     for (game::PlayerBehaviour* p : device->FindObjectsOfType<game::PlayerBehaviour>())
       if (!p->isDead) out.push_back({p->gameObject().instanceId(), p->transform().position()});
     return out;
+  };
+  bed.ghostAt = [device]() -> std::optional<Vector3> {
+    if (auto* ghost = device->FindObjectOfType<game::Ghost>()) return ghost->position();
+    return std::nullopt;
   };
   return bed;
 }

@@ -58,6 +58,11 @@ void SoundBed::Awake() {
   creak_->minDistance = 2;
   creak_->maxDistance = 30;
   sting_ = &MakeSource("Sting", "SFX", 0);
+  // Heard only near it: the breath is what tells a hider that the ghost is in the room.
+  ghost_ = &MakeSource("GhostBreath", "SFX", 1);
+  ghost_->loop = true;
+  ghost_->minDistance = 1;
+  ghost_->maxDistance = 12;
   Ref<SoundBed> self(this);
   huntStarted_ = app().events().Listen<HuntStarted>([self](const HuntStarted&) {
     SoundBed* me = self.Get();
@@ -66,7 +71,10 @@ void SoundBed::Awake() {
     me->sting_->PlayOneShot(me->app().resources().Load<AudioClip>(stingClip, /*quiet=*/true));
   });
   huntEnded_ = app().events().Listen<HuntEnded>([self](const HuntEnded&) {
-    if (SoundBed* me = self.Get()) me->hunting_ = false;
+    SoundBed* me = self.Get();
+    if (!me) return;
+    me->hunting_ = false;
+    me->ghost_->Stop();
   });
   nextCreak_ = creakMinSeconds;
 }
@@ -126,17 +134,35 @@ void SoundBed::Update() {
     if (place.inside && !creaks.empty()) {
       float angle = random_.Range(0, 2 * std::numbers::pi_v<float>);
       float away = random_.Range(2, 6);
-      creak_->transform().SetPosition(ear + Vector3{std::cos(angle) * away, random_.Range(0, 2.5f),
-                                                    std::sin(angle) * away});
+      creak_->transform().SetPosition(
+          ear + Vector3{std::cos(angle) * away, random_.Range(0, 2.5f), std::sin(angle) * away});
       int pick = random_.RangeInt(0, static_cast<int>(creaks.size()) - 1);
       creak_->PlayOneShot(creaks[static_cast<size_t>(pick)], random_.Range(0.3f, 0.8f));
     }
   }
-  StepWalkers(place);
+  StepWalkers();
+  BreatheWhileHunting(now);
 }
 
-void SoundBed::StepWalkers(const Place& listenerPlace) {
-  (void)listenerPlace;
+void SoundBed::BreatheWhileHunting(double now) {
+  std::optional<Vector3> ghost = hunting_ && ghostAt ? ghostAt() : std::nullopt;
+  if (!ghost) {
+    if (ghost_->isPlaying()) ghost_->Stop();
+    return;
+  }
+  ghost_->transform().SetPosition(*ghost + Vector3{0, 1.5f, 0});
+  if (!ghost_->isPlaying()) {
+    PlayBed(ghostBreathClip, *ghost_);
+    nextWhisper_ = now + random_.Range(whisperMinSeconds, whisperMaxSeconds);
+  }
+  if (now >= nextWhisper_) {
+    nextWhisper_ = now + random_.Range(whisperMinSeconds, whisperMaxSeconds);
+    std::string clip = std::string(ghostWhisperPrefix) + (random_.Chance(0.5f) ? "01" : "02");
+    ghost_->PlayOneShot(app().resources().Load<AudioClip>(clip, /*quiet=*/true));
+  }
+}
+
+void SoundBed::StepWalkers() {
   if (!walkers) return;
   for (auto& [id, f] : feet_) f.seen = false;
   for (const Walker& w : walkers()) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ class SoundBed : public Component {
   static constexpr const char* stingClip = "GameSounds/Ambience/HuntSting";
   static constexpr const char* themeClip = "GameSounds/Ambience/Theme";
   static constexpr const char* footstepsFolder = "GameSounds/Footsteps/";
+  static constexpr const char* ghostBreathClip = "GameSounds/Ghost/Breath";
+  static constexpr const char* ghostWhisperPrefix = "GameSounds/Ghost/Whisper_";
   static constexpr const char* startScene = "StartScreen";
   // A stride: a walker who covered this much ground on the floor takes a step.
   static constexpr float strideMetres = 0.75f;
@@ -59,6 +62,10 @@ class SoundBed : public Component {
     Vector3 feet;
   };
   std::function<std::vector<Walker>()> walkers;
+  // Where the ghost is, while there is one.
+  std::function<std::optional<Vector3>()> ghostAt;
+  // Seconds between the hunting ghost's whispers, at random within these bounds.
+  static constexpr float whisperMinSeconds = 3, whisperMaxSeconds = 8;
 
   // A room's floor by the room's name (the house names its rooms for what they are); outside is gravel.
   static FloorMaterial FloorOf(const Place& place);
@@ -73,13 +80,16 @@ class SoundBed : public Component {
  private:
   AudioSource& MakeSource(const char* name, const char* group, float spatialBlend);
   void PlayBed(const char* clip, AudioSource& source);
-  void StepWalkers(const Place& listenerPlace);
+  void StepWalkers();
+  void BreatheWhileHunting(double now);
 
   Random random_{0};
-  AudioSource* bed_ = nullptr;     // the outside or the room tone, looping
-  AudioSource* music_ = nullptr;   // the theme
-  AudioSource* creak_ = nullptr;   // placed about the listener
+  AudioSource* bed_ = nullptr;    // the outside or the room tone, looping
+  AudioSource* music_ = nullptr;  // the theme
+  AudioSource* creak_ = nullptr;  // placed about the listener
   AudioSource* sting_ = nullptr;
+  AudioSource* ghost_ = nullptr;  // follows the hunting ghost
+  double nextWhisper_ = 0;
   std::string bedClip_;
   Place place_;
   bool placeKnown_ = false;

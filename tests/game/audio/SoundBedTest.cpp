@@ -62,9 +62,22 @@ TEST(SoundBed, AHuntOpensWithTheStingAndTheHouseCreaksWithoutTouchingTheMissions
   EXPECT_GE(creaks, 2u);
   EXPECT_EQ(s.app->random().state(), mission);
 
-  s.app->events().Raise(HuntStarted{});
+  s.bed->ghostAt = [] { return std::optional<Vector3>(Vector3{8, 0, 0}); };
   s.app->Step();
+  EXPECT_EQ(s.Plays(SoundBed::ghostBreathClip), 0u) << "a ghost that does not hunt keeps quiet";
+  s.app->events().Raise(HuntStarted{});
+  s.app->RunFor(SoundBed::whisperMaxSeconds + 0.5);
   EXPECT_EQ(s.Plays(SoundBed::stingClip), 1u);
+  auto breaths = s.rec().PlaysOf(SoundBed::ghostBreathClip);
+  ASSERT_EQ(breaths.size(), 1u);
+  EXPECT_FLOAT_EQ(breaths[0].params.position.x, 8) << "the breath comes from the ghost";
+  size_t whispers = 0;
+  for (const PlayRecord& p : s.rec().plays())
+    if (p.clip.starts_with(SoundBed::ghostWhisperPrefix)) ++whispers;
+  EXPECT_GE(whispers, 1u);
+  s.app->events().Raise(HuntEnded{});
+  s.app->Step();
+  EXPECT_FALSE(s.rec().Current(breaths[0].voice)) << "the breath stops with the hunt";
 }
 
 TEST(SoundBed, EachStrideOfAWalkerSoundsTheFloorUnderIt) {
