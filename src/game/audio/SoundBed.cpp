@@ -99,7 +99,7 @@ void SoundBed::PlayBed(const char* clip, AudioSource& source) {
 
 void SoundBed::Update() {
   const double now = app().time().realtimeSinceStartup;
-  const bool startScreen = app().scene().name() == startScene;
+  const bool startScreen = IsMenuScene(app().scene().name());
   if (startScreen != music_->isPlaying()) {
     if (startScreen) {
       PlayBed(themeClip, *music_);

@@ -1,7 +1,7 @@
 // The sound under everything else, on a device whose sound someone hears: the night outside or the
 // room's tone inside, the house creaking now and then, the sting as a hunt begins, the theme on the
-// start screen, the reverb of the room the listener stands in, and every walker's footsteps by what the
-// floor is made of.
+// start screen and the character menu, the reverb of the room the listener stands in, and every walker's
+// footsteps by what the floor is made of.
 //
 // None of it is game state: its chance comes from its own generator, never the mission's, so a creak
 // changes nothing a team agrees on. A headless run, which hears nothing, has no sound bed, and its
@@ -50,7 +50,10 @@ class SoundBed : public Component {
   static constexpr const char* footstepsFolder = "GameSounds/Footsteps/";
   static constexpr const char* ghostBreathClip = "GameSounds/Ghost/Breath";
   static constexpr const char* ghostWhisperPrefix = "GameSounds/Ghost/Whisper_";
-  static constexpr const char* startScene = "StartScreen";
+  // The screens before a mission, where the theme plays instead of the night.
+  static bool IsMenuScene(std::string_view scene) {
+    return scene == "StartScreen" || scene == "CharacterMenu";
+  }
   // A stride: a walker who covered this much ground on the floor takes a step.
   static constexpr float strideMetres = 0.75f;
   // Seconds between creaks, at random within these bounds.
