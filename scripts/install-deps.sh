@@ -8,7 +8,7 @@ PACKAGES=(
   libbullet-dev librecast-dev libenet-dev nlohmann-json3-dev libsqlite3-dev libstb-dev
   libturbojpeg0-dev libpng-dev libcurl4-openssl-dev libsodium-dev libarchive-dev libcli11-dev libsdl2-dev libimgui-dev
   libopenal-dev libasound2-dev libgl-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libepoxy-dev fonts-dejavu-core libtinygltf-dev
+  libepoxy-dev fonts-dejavu-core fonts-courier-prime libtinygltf-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
   sox espeak-ng python3 python3-pil bc
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libopus-dev

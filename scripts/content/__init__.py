@@ -6,5 +6,5 @@ Order matters where one part reads another's files (the house gives the truck's 
 each tool template that tools writes); PIECES lists them so."""
 from . import common  # noqa: F401  (the entry point reaches the repository's root through it)
 
-PIECES = ["sounds", "icons", "pictures", "ads", "loot", "tools", "windows", "house", "player", "skins", "lobby",
+PIECES = ["sounds", "icons", "pictures", "fonts", "ads", "loot", "tools", "windows", "house", "player", "skins", "lobby",
           "tutorial", "dlc"]

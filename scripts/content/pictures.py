@@ -1,9 +1,10 @@
 """Draws the journal's and the collection's pictures with Pillow: one icon per tool
 (content/UI/Icons/Tools), per kind of evidence (content/UI/Icons/Evidence) and per ghost kind
-(content/UI/Ghosts/<Kind>.png, the collection's card and the journal's ghost page), and the shrouded
-figure of a card nobody knows yet (UI/Ghosts/Unknown).
+(content/UI/Ghosts/<Kind>.png, the collection's card and the journal's ghost page), the shrouded
+figure of a card nobody knows yet (UI/Ghosts/Unknown), the house at night behind the start screen
+(UI/StartScreen/House) and the journal's notebook paper (UI/Journal/Paper).
 
-Every picture is drawn at four times its size and scaled down once, so that its edges are smooth at the
+Every icon is drawn at four times its size and scaled down once, so that its edges are smooth at the
 size the journal shows it (about 90 pixels high at 1280 x 720); each keeps to a few flat colours with a
 light rim, so it reads on the dark panels and on the notebook's paper alike.
 The output is the same byte for byte on every run (Pillow's drawing has no randomness; the PNG writer
@@ -22,13 +23,28 @@ INK = (18, 18, 24, 255)
 RIM = (235, 232, 220, 255)
 
 
+class _Layered:
+    """ImageDraw's calls, each drawn on a clear layer laid over the picture: Pillow blends only into RGB
+    pictures, and these keep their alpha, yet glows, smoke and veils must lie over what is under them."""
+
+    def __init__(self, pad):
+        self.pad = pad
+
+    def __getattr__(self, name):
+        def call(*args, **kwargs):
+            self.pad.layer.paste((0, 0, 0, 0), (0, 0, S, S))
+            getattr(ImageDraw.Draw(self.pad.layer), name)(*args, **kwargs)
+            self.pad.image.alpha_composite(self.pad.layer)
+        return call
+
+
 class Pad:
     """A drawing surface in the picture's own 0..128 units, drawn at four times that."""
 
     def __init__(self, background=None):
         self.image = Image.new("RGBA", (S, S), background or (0, 0, 0, 0))
-        # Blending, so that glows, smoke and veils lie over what is under them.
-        self.draw = ImageDraw.Draw(self.image, "RGBA")
+        self.layer = Image.new("RGBA", (S, S))
+        self.draw = _Layered(self)
 
     @staticmethod
     def _pts(points):
@@ -389,9 +405,104 @@ GHOSTS = {
 }
 
 
+# ---- the start screen: the house at night, off to the right of the buttons ----
+
+WIDE, HIGH = 960, 540
+
+
+def start_house():
+    """The house the hunters drive to, under a moon: lit windows in a dark front, a fence and a path."""
+    k = 2
+    image = Image.new("RGB", (WIDE * k, HIGH * k))  # RGB, so that Pillow blends the glows and clouds
+    draw = ImageDraw.Draw(image, "RGBA")
+
+    def box(x0, y0, x1, y1, fill):
+        draw.rectangle([x0 * k, y0 * k, x1 * k, y1 * k], fill=fill)
+
+    def shape(points, fill):
+        draw.polygon([(x * k, y * k) for x, y in points], fill=fill)
+
+    def disc(cx, cy, r, fill):
+        draw.ellipse([(cx - r) * k, (cy - r) * k, (cx + r) * k, (cy + r) * k], fill=fill)
+
+    for y in range(HIGH):
+        t = y / HIGH
+        box(0, y, WIDE, y + 1, (int(8 + 14 * t), int(10 + 16 * t), int(22 + 24 * t), 255))
+    for i in range(90):  # stars, placed by a fixed rule so every run draws the same sky
+        x, y = (i * 379) % WIDE, (i * 211) % 300
+        disc(x, y, 0.8 + (i % 3) * 0.4, (200, 205, 230, 120 + (i * 37) % 120))
+    for r, a in ((90, 12), (60, 22), (42, 40)):
+        disc(180, 110, r, (200, 210, 240, a))
+    disc(180, 110, 30, (232, 234, 220, 255))
+    disc(192, 102, 6, (210, 212, 200, 255))
+    disc(170, 122, 4, (215, 216, 204, 255))
+    for cx, cy, w in ((150, 150, 130), (330, 80, 170), (620, 60, 210)):
+        for dx, dr in ((-w * 0.3, 14), (0, 20), (w * 0.3, 15)):
+            draw.ellipse([(cx + dx - dr * 2.4) * k, (cy - dr) * k, (cx + dx + dr * 2.4) * k, (cy + dr * 0.6) * k],
+                         fill=(40, 44, 66, 150))
+    # The ground, the path up to the porch, the fence.
+    shape([(0, 430), (WIDE, 410), (WIDE, HIGH), (0, HIGH)], (16, 22, 18, 255))
+    shape([(660, 418), (700, 418), (780, HIGH), (560, HIGH)], (52, 50, 46, 255))
+    for x in range(0, WIDE, 18):
+        if 640 < x < 720:
+            continue
+        y = 430 - x * 20 / WIDE
+        box(x, y - 26, x + 6, y + 4, (30, 30, 32, 255))
+        shape([(x, y - 26), (x + 3, y - 31), (x + 6, y - 26)], (30, 30, 32, 255))
+    box(0, 412, 640, 416, (30, 30, 32, 255))
+    box(720, 404, WIDE, 408, (30, 30, 32, 255))
+    # The house: two storeys, a steep gable, a tower, a porch.
+    wall = (26, 24, 30, 255)
+    box(560, 200, 820, 420, wall)
+    shape([(545, 205), (690, 100), (835, 205)], (18, 16, 22, 255))
+    box(800, 150, 870, 420, wall)
+    shape([(790, 155), (835, 70), (880, 155)], (18, 16, 22, 255))
+    box(720, 120, 740, 170, (22, 20, 26, 255))
+    box(590, 350, 790, 360, (20, 18, 24, 255))
+    for x in (600, 650, 730, 780):
+        box(x, 360, x + 6, 420, (20, 18, 24, 255))
+    lit, dim = (250, 196, 110, 255), (60, 58, 74, 255)
+    for x0, y0, on in ((590, 230, True), (650, 230, False), (730, 230, True), (820, 190, False),
+                       (820, 270, True), (590, 300, False), (730, 300, True)):
+        if on:
+            draw.ellipse([(x0 - 20) * k, (y0 - 14) * k, (x0 + 50) * k, (y0 + 60) * k], fill=(250, 190, 100, 30))
+        box(x0, y0, x0 + 30, y0 + 44, lit if on else dim)
+        box(x0 + 13, y0, x0 + 17, y0 + 44, wall)
+        box(x0, y0 + 20, x0 + 30, y0 + 24, wall)
+    box(678, 370, 702, 420, (70, 40, 30, 255))
+    disc(684, 397, 2, (220, 180, 90, 255))
+    # A bare tree on the left, in front of the moon's glow.
+    trunk = (12, 14, 14, 255)
+    shape([(80, 440), (100, 440), (96, 300), (86, 300)], trunk)
+    for (x0, y0), (x1, y1), w in (((90, 320), (40, 240), 7), ((92, 310), (150, 220), 6), ((60, 270), (30, 200), 4),
+                                  ((130, 250), (170, 190), 4), ((91, 300), (100, 180), 5)):
+        draw.line([(x0 * k, y0 * k), (x1 * k, y1 * k)], fill=trunk, width=w * k)
+    return common.png_image(image.resize((WIDE, HIGH), Image.LANCZOS))
+
+
+# ---- the journal's paper: a ruled notebook page with its spiral down the left ----
+
+def notebook_page():
+    w, h = 640, 360
+    image = Image.new("RGB", (w * 2, h * 2), (226, 216, 188))
+    draw = ImageDraw.Draw(image, "RGBA")
+    for y in range(0, h * 2, 6):  # the paper's grain, in a fixed pattern
+        draw.line([(0, y), (w * 2, y)], fill=(120, 100, 60, 10 + (y * 7) % 9))
+    for y in range(60, h * 2, 34):
+        draw.line([(60, y), (w * 2, y)], fill=(120, 140, 180, 110), width=2)
+    draw.line([(96, 0), (96, h * 2)], fill=(190, 70, 70, 150), width=3)
+    for y in range(24, h * 2, 40):
+        draw.ellipse([14, y, 34, y + 20], fill=(40, 36, 32, 255))
+        draw.arc([2, y - 6, 40, y + 26], 120, 240, fill=(150, 150, 160, 255), width=5)
+    draw.rectangle([0, 0, w * 2 - 1, h * 2 - 1], outline=(120, 96, 64, 255), width=6)
+    return common.png_image(image.resize((w, h), Image.LANCZOS))
+
+
 def main(out=common.CONTENT / "UI"):
     for folder, drawings in (("Icons/Tools", TOOLS), ("Icons/Evidence", EVIDENCE), ("Ghosts", GHOSTS)):
         for name, draw in drawings.items():
             pad = Pad()
             draw(pad)
             common.write(out, f"{folder}/{name}.png", pad.png())
+    common.write(out, "StartScreen/House.png", start_house())
+    common.write(out, "Journal/Paper.png", notebook_page())

@@ -3,6 +3,9 @@ lobby.py): rectangles in fractions of the parent, objects with components, pictu
 buttons, in the content files' own form."""
 
 BUTTON = [0.22, 0.22, 0.28, 1]
+# The journal is a notebook: typewritten in dark ink on its paper.
+TYPEWRITER = "UI/Fonts/CourierPrime"
+INK = [0.12, 0.1, 0.14, 1]
 
 
 def rect(x0, y0, x1, y1, margin=0):
@@ -39,11 +42,18 @@ def image(color, sprite=None, raycast=True, **extra):
     return c
 
 
-def text(value, size=28, name="Label", box=None, id=None, color=None):
+def text(value, size=28, name="Label", box=None, id=None, color=None, font=None):
     t = {"type": "Text", "text": value, "fontSize": size, "raycastTarget": False}
     if color:
         t["color"] = color
+    if font:
+        t["font"] = font
     return node(name, box or rect(0, 0, 1, 1, 4), t, id=id)
+
+
+def typed(value, size=28, name="Label", box=None, id=None):
+    """A line of the notebook."""
+    return text(value, size, name, box, id, color=INK, font=TYPEWRITER)
 
 
 def button(name, box, label, id=None, color=BUTTON, size=28, active=True):

@@ -7,7 +7,7 @@ serves the desktop's 1280 x 720 and a phone's wide screen alike; fixed pixels ar
 margins. Run from anywhere: scripts/make-content.py windows
 """
 from . import common
-from .uilayout import BUTTON, button, image, node, rect, text
+from .uilayout import BUTTON, button, image, node, rect, text, typed
 
 CONTENT = common.CONTENT
 ROOT = CONTENT / "Windows"
@@ -17,6 +17,9 @@ ACCENT = [0.2, 0.45, 0.25, 1]
 DIM = [0, 0, 0, 0.6]
 BLOCK = [0.05, 0.05, 0.05, 0.8]
 HIGHLIGHT = [0.9, 0.75, 0.3, 0.35]
+LEATHER = [0.36, 0.24, 0.16, 1]  # the notebook's index tabs
+CARD = [0.8, 0.74, 0.6, 1]
+MARKED = [0.56, 0.72, 0.48, 1]
 
 
 def backdrop():
@@ -39,10 +42,10 @@ def catalogue_page(title, folder, index):
     key = title.lower()
     # The icon stands left of the name and text, about square on the desktop's panel.
     entry = lambda which, y0, y1: [  # noqa: E731
-        node(which + "Icon", rect(0.02, y1 - 0.2, 0.112, y1 - 0.01), image([1, 1, 1, 1], raycast=False),
+        node(which + "Icon", rect(0.05, y1 - 0.27, 0.176, y1 - 0.01), image([1, 1, 1, 1], raycast=False),
              id=f"{key}{which}Icon"),
-        text("", 30, which + "Name", rect(0.13, y1 - 0.09, 0.96, y1), id=f"{key}{which}Name"),
-        text("", 22, which + "Description", rect(0.13, y0, 0.96, y1 - 0.1), id=f"{key}{which}Description"),
+        typed("", 38, which + "Name", rect(0.2, y1 - 0.09, 0.96, y1), id=f"{key}{which}Name"),
+        typed("", 28, which + "Description", rect(0.2, y0, 0.96, y1 - 0.1), id=f"{key}{which}Description"),
     ]
     return node(
         title + "Page", rect(0, 0, 1, 0.86), {
@@ -79,14 +82,14 @@ def tasks_page(index):
             "ghostSlotTemplate": "Windows/Parts/GhostSlot",
         },
         children=[
-            text("Fear", 26, "FearTitle", rect(0.02, 0.9, 0.14, 0.99)),
+            typed("Fear", 32, "FearTitle", rect(0.02, 0.9, 0.14, 0.99)),
             node("FearGauge", rect(0.15, 0.92, 0.8, 0.97), image([0.3, 0.1, 0.1, 1], raycast=False),
                  {"type": "Slider", "minValue": 0, "maxValue": 1, "interactable": False}, id="fearSlider"),
-            text("0%", 26, "FearValue", rect(0.82, 0.9, 0.98, 0.99), id="fearValue"),
-            text("Evidence", 26, "EvidenceTitle", rect(0.02, 0.8, 0.36, 0.88)),
+            typed("0%", 32, "FearValue", rect(0.82, 0.9, 0.98, 0.99), id="fearValue"),
+            typed("Evidence", 32, "EvidenceTitle", rect(0.02, 0.8, 0.36, 0.88)),
             node("Evidences", rect(0.02, 0.02, 0.36, 0.8), {"type": "GridLayout", "columns": 1, "rows": 5,
                                                               "spacing": [0, 6]}, id="evidences"),
-            text("Ghost kind", 26, "GhostsTitle", rect(0.4, 0.8, 0.98, 0.88)),
+            typed("Ghost kind", 32, "GhostsTitle", rect(0.4, 0.8, 0.98, 0.88)),
             node("Ghosts", rect(0.4, 0.02, 0.98, 0.8), {"type": "GridLayout", "columns": 2, "rows": 6,
                                                           "spacing": [8, 6]}, id="ghosts"),
         ],
@@ -99,7 +102,7 @@ def dashboard():
     width = 1.0 / len(PAGES)
     for i, (title, folder) in enumerate(PAGES):
         box = rect(i * width, 0, (i + 1) * width, 1, 4)
-        nav.append(node(title + "Tab", box, image(BUTTON), {"type": "Button"}, id=f"tab{i}", children=[
+        nav.append(node(title + "Tab", box, image(LEATHER), {"type": "Button"}, id=f"tab{i}", children=[
             node("Highlight", rect(0, 0, 1, 1), image(HIGHLIGHT, raycast=False), id=f"highlight{i}"),
             text(title, 26),
         ]))
@@ -115,8 +118,8 @@ def dashboard():
         "objectsInfoGenerators": generators,
     }, [
         backdrop(),
-        node("Panel", rect(0.04, 0.04, 0.96, 0.96), image(PANEL), children=[
-            node("Tabs", rect(0, 0.88, 0.9, 1), children=nav),
+        node("Panel", rect(0.04, 0.04, 0.96, 0.96), image([1, 1, 1, 1], "UI/Journal/Paper"), children=[
+            node("Tabs", rect(0.04, 0.88, 0.9, 1), children=nav),
             button("CloseButton", rect(0.91, 0.89, 0.995, 0.99), "X", id="close"),
             *pages,
         ]),
@@ -135,12 +138,13 @@ def slot(kind):
         "selectedPanel": "#selectedPanel",
         "unselectedPanel": "#unselectedPanel",
     }, children=[
-        node("UnselectedPanel", rect(0, 0, 1, 1), image(BUTTON), {"type": "Button"}, id="unselectedPanel"),
-        node("SelectedPanel", rect(0, 0, 1, 1), image(ACCENT), {"type": "Button"}, id="selectedPanel",
+        # Cards pinned on the notebook's page: plain card, and ticked green once marked.
+        node("UnselectedPanel", rect(0, 0, 1, 1), image(CARD), {"type": "Button"}, id="unselectedPanel"),
+        node("SelectedPanel", rect(0, 0, 1, 1), image(MARKED), {"type": "Button"}, id="selectedPanel",
              active=False),
         node("UnselectedIcon", rect(0.02, 0.15, 0.14, 0.85), image([0.45, 0.45, 0.5, 1], raycast=False), id="unselectedIcon"),
         node("SelectedIcon", rect(0.02, 0.15, 0.14, 0.85), image([0.95, 0.85, 0.3, 1], raycast=False), id="selectedIcon", active=False),
-        text("", 24, "Name", rect(0.16, 0, 1, 1, 2), id="name"),
+        typed("", 26, "Name", rect(0.16, 0, 1, 1, 2), id="name"),
         # Drawn over the slot and catching its taps: a ruled-out slot cannot be marked.
         node("BlockPanel", rect(0, 0, 1, 1), image(BLOCK), id="block", active=False),
     ])

@@ -77,6 +77,25 @@ void CheckMeshes(const nlohmann::json& j, const std::string& file, MeshCache& me
   }
 }
 
+// A label's face names a font file under content; one that is not there would fall back to the UI's face
+// without a word in the log but a warning, so the check names it.
+void CheckFaces(const nlohmann::json& j, const std::string& file, const std::filesystem::path& root,
+                std::vector<std::string>& out) {
+  if (j.is_object()) {
+    auto type = j.find("type");
+    auto font = j.find("font");
+    if (type != j.end() && *type == "Text" && font != j.end()) {
+      std::string face = font->is_string() ? font->get<std::string>() : "";
+      if (face.empty() || (!std::filesystem::exists(root / (face + ".ttf")) &&
+                           !std::filesystem::exists(root / (face + ".otf"))))
+        out.push_back(file + ": a label's face " + font->dump() + " is no font file");
+    }
+    for (auto& [k, v] : j.items()) CheckFaces(v, file, root, out);
+  } else if (j.is_array()) {
+    for (auto& v : j) CheckFaces(v, file, root, out);
+  }
+}
+
 // ---- what a player picks up is drawn at the size it collides as ----
 
 bool ReadVector(const nlohmann::json& node, const char* key, Vector3& v) {
@@ -214,10 +233,14 @@ std::vector<std::string> CheckContentLooks(const std::filesystem::path& root) {
       std::string error;
       if (!t.LoadImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &error))
         out.push_back(name + ": " + error);
+    } else if (ext == ".ttf" || ext == ".otf") {
+      std::string error = CheckFont(p.string());
+      if (!error.empty()) out.push_back(name + ": " + error);
     } else if (ext == ".json") {
       auto j = nlohmann::json::parse(Slurp(p), nullptr, false);
       if (j.is_discarded()) continue;
       CheckMeshes(j, name, meshes, out);
+      CheckFaces(j, name, root, out);
       if (IsPickUp(name) && name.ends_with(".prefab.json")) CheckPickUpSize(j, name, meshes, out);
     }
   }

@@ -176,18 +176,10 @@ GLDrawer::GLDrawer(App& app) : app_(app), es_(!epoxy_is_desktop_gl()) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   std::string error;
-  if (font_.Load(SV_FONT_FILE, error)) {
-    glGenTextures(1, &fontTexture_);
-    glBindTexture(GL_TEXTURE_2D, fontTexture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlas, Font::kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 font_.atlas().data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  } else {
+  // The game's own copy first; a content folder without one (a test's) still reads with the system's.
+  if (!LoadFace(uiFace_, {(app.resources().root() / "UI/Fonts/DejaVuSans.ttf").string(), SV_FONT_FILE},
+                error))
     app.log().Warning("UI text is not drawn: " + error);
-  }
 
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
@@ -211,7 +203,9 @@ GLDrawer::~GLDrawer() {
   }
   for (auto& [t, g] : textures_) glDeleteTextures(1, &g.id);
   glDeleteTextures(1, &white_);
-  if (fontTexture_) glDeleteTextures(1, &fontTexture_);
+  if (uiFace_.texture) glDeleteTextures(1, &uiFace_.texture);
+  for (auto& [name, face] : faces_)
+    if (face.texture) glDeleteTextures(1, &face.texture);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
   if (!uiVbos_.empty()) glDeleteBuffers(static_cast<GLsizei>(uiVbos_.size()), uiVbos_.data());
@@ -852,20 +846,57 @@ void GLDrawer::SubmitUI() {
   uiPending_ = 0;
 }
 
+bool GLDrawer::LoadFace(Face& face, const std::vector<std::string>& files, std::string& error) {
+  for (const auto& file : files)
+    if (std::filesystem::exists(file) && face.font.Load(file, error)) break;
+  if (!face.font.loaded()) {
+    if (error.empty()) error = "cannot read the font " + files.front();
+    return false;
+  }
+  glGenTextures(1, &face.texture);
+  glBindTexture(GL_TEXTURE_2D, face.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlas, Font::kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE,
+               face.font.atlas().data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  return true;
+}
+
+const GLDrawer::Face& GLDrawer::FaceFor(const std::string& name) {
+  if (name.empty()) return uiFace_;
+  auto it = faces_.find(name);
+  if (it == faces_.end()) {
+    it = faces_.emplace(name, Face{}).first;
+    std::vector<std::string> files;
+    std::vector<std::filesystem::path> roots{app_.resources().root()};
+    for (const auto& extra : app_.resources().extraRoots()) roots.push_back(extra);
+    for (const auto& root : roots)
+      for (const char* ext : {".ttf", ".otf"}) files.push_back((root / (name + ext)).string());
+    std::string error;
+    if (!LoadFace(it->second, files, error))
+      WarnOnce("font:" + name, "the face " + name + " is not drawn: " + error);
+  }
+  return it->second.font.loaded() ? it->second : uiFace_;
+}
+
 void GLDrawer::DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1,
-                        float scale, Color c, bool left, bool outline) {
-  if (!font_.loaded() || text.empty()) return;
+                        float scale, Color c, bool left, bool outline, const std::string& faceName) {
+  const Face& face = FaceFor(faceName);
+  const Font& font = face.font;
+  if (!font.loaded() || text.empty()) return;
   float size = static_cast<float>(fontSize) * scale;
-  auto lines = font_.Wrap(text, size, std::max(x1 - x0, size));
-  float lh = font_.lineHeight(size);
+  auto lines = font.Wrap(text, size, std::max(x1 - x0, size));
+  float lh = font.lineHeight(size);
   float total = lh * static_cast<float>(lines.size());
   float top = (y0 + y1) * 0.5f + total * 0.5f;
   std::vector<Font::Quad> quads;
   for (size_t i = 0; i < lines.size(); ++i) {
     quads.clear();
-    float w = font_.Layout(lines[i], size, &quads);
+    float w = font.Layout(lines[i], size, &quads);
     float ox = left ? x0 + 4 * scale : (x0 + x1 - w) * 0.5f;
-    float baseline = top - static_cast<float>(i) * lh - font_.ascent(size);
+    float baseline = top - static_cast<float>(i) * lh - font.ascent(size);
     if (outline) {
       // Eight dark copies around the letters, drawn first: a rim about a twelfth of the size wide.
       float d = std::max(1.5f, size / 12.f);
@@ -882,7 +913,7 @@ void GLDrawer::DrawText(const std::string& text, int fontSize, float x0, float y
     for (auto& q : quads)
       PushRect(ox + q.x0, baseline + q.y0, ox + q.x1, baseline + q.y1, q.s0, q.t0, q.s1, q.t1, c);
   }
-  FlushUI(fontTexture_, true);
+  FlushUI(face.texture, true);
 }
 
 void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
@@ -909,7 +940,7 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
 
   if (auto* text = dynamic_cast<const Text*>(&g)) {
     bool left = text->alignLeft || g.gameObject().GetComponentInParent<InputField>() != nullptr;
-    DrawText(text->text, text->fontSize, x0, y0, x1, y1, sy, c, left, text->outline);
+    DrawText(text->text, text->fontSize, x0, y0, x1, y1, sy, c, left, text->outline, text->font);
     return;
   }
   if (auto* image = dynamic_cast<const Image*>(&g)) {

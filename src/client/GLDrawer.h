@@ -104,8 +104,17 @@ class GLDrawer {
   void SetUITransform(const Matrix4x4& transform);
   // Uploads the pass's quads at once and draws every flushed batch; the UI program must be in use.
   void SubmitUI();
+  // A baked face and its atlas on the GPU.
+  struct Face {
+    Font font;
+    unsigned texture = 0;
+  };
+  // The face a label names, loaded the first time it is asked for; the UI's own face for an empty name
+  // or one that cannot be loaded (warned once), so a label is never lost to a missing file.
+  const Face& FaceFor(const std::string& name);
+  bool LoadFace(Face& face, const std::vector<std::string>& files, std::string& error);
   void DrawText(const std::string& text, int fontSize, float x0, float y0, float x1, float y1, float scale,
-                Color c, bool left, bool outline = false);
+                Color c, bool left, bool outline = false, const std::string& face = {});
   void WarnOnce(const std::string& key, const std::string& text);
   void ForgetFreedTextures();
 
@@ -121,7 +130,7 @@ class GLDrawer {
   unsigned emptyVao_ = 0;  // full-screen passes make their triangle from the vertex index
   std::map<std::string, GpuMesh, std::less<>> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;
-  unsigned white_ = 0, fontTexture_ = 0;
+  unsigned white_ = 0;
   unsigned uiVao_ = 0, uiVbo_ = 0;
   std::vector<UIVertex> uiBatch_;
   struct UIDraw {
@@ -135,7 +144,8 @@ class GLDrawer {
   int uiPending_ = 0;  // the first vertex not yet in a batch
   std::vector<unsigned> uiVbos_;
   size_t uiNextVbo_ = 0;
-  Font font_;
+  Face uiFace_;
+  std::map<std::string, Face, std::less<>> faces_;
   uint64_t lightingVersion_ = ~uint64_t{0};
   Color ambient_{0.55f, 0.55f, 0.55f, 1};
   std::map<std::string, bool, std::less<>> warned_;

@@ -37,6 +37,26 @@ TEST(ContentCheckTest, DamagedPicturesMeshesAndFontsAreNamed) {
   EXPECT_NE(CheckFont((tmp.dir() / "Missing.ttf").string()).find("cannot read"), std::string::npos);
 }
 
+// A face a label names must be a font file that bakes; a damaged file or a name without one is named.
+TEST(ContentCheckTest, EveryFaceALabelNamesIsAFontFileThatLoads) {
+  sv::test::TempContent tmp;
+  std::filesystem::copy_file(SV_FONT_FILE, tmp.dir() / "Fine.ttf");
+  tmp.Write("Bad.otf", "OTTO and nothing after it");
+  auto label = [](const std::string& font) {
+    return R"({"name": "Page", "children": [{"name": "Label", "components": [{"type": "Text", "font": )" +
+           font + "}]}]}";
+  };
+  tmp.Write("A.prefab.json", label(R"("Fine")"));
+  tmp.Write("B.prefab.json", label(R"("Nowhere")"));
+  tmp.Write("C.prefab.json", label(R"("Bad")"));
+  tmp.Write("D.prefab.json", label("7"));
+  auto problems = CheckContentLooks(tmp.dir());
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0], "B.prefab.json: a label's face \"Nowhere\" is no font file");
+  EXPECT_EQ(problems[1].rfind("Bad.otf: the font", 0), 0u) << problems[1];
+  EXPECT_EQ(problems[2], "D.prefab.json: a label's face 7 is no font file");
+}
+
 // A glTF document with one triangle in the XY plane facing +Z (counter-clockwise seen from +Z, as glTF
 // wants its front faces), inline, under a node with `node` fields and a material of `factor`.
 std::string Triangle(const nlohmann::json& node, const std::vector<float>& factor) {

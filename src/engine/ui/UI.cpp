@@ -140,6 +140,7 @@ void Text::Reflect(Reflector& r) {
   r.Field("fontSize", fontSize);
   r.Field("outline", outline);
   r.Field("alignLeft", alignLeft);
+  r.Field("font", font);
 }
 
 void Image::Reflect(Reflector& r) {

@@ -167,6 +167,9 @@ class Text : public Graphic {
   // Drawn with a dark rim, so that text over the 3D view reads on a white wall as on a black one.
   bool outline = false;
   bool alignLeft = false;  // lines start at the left edge (a list) instead of centred
+  // The face, as a font file under content without its extension ("UI/Fonts/CourierPrime"); empty for
+  // the UI's own face.
+  std::string font;
   void Reflect(Reflector& r) override;
 };
 
