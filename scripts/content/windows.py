@@ -174,6 +174,23 @@ def wheel(name, box, id, horizontal):
     ])
 
 
+PHOSPHOR = [0.45, 1, 0.6, 1]
+GRATICULE = [0.3, 0.7, 0.45, 0.22]
+
+
+def scope(children):
+    """The tuning's oscilloscope: a metal bezel round a dark green screen ruled in ten by four squares,
+    the centre lines brighter, with the trace drawn over them."""
+    lines = [node(f"Column{i}", rect(i / 10 - 0.002, 0, i / 10 + 0.002, 1),
+                  image(GRATICULE if i != 5 else GRATICULE[:3] + [0.45], raycast=False)) for i in range(1, 10)]
+    lines += [node(f"Row{i}", rect(0, i / 4 - 0.006, 1, i / 4 + 0.006),
+                   image(GRATICULE if i != 2 else GRATICULE[:3] + [0.45], raycast=False)) for i in range(1, 4)]
+    return node("Scope", rect(0.04, 0.49, 0.96, 0.85), image([0.26, 0.27, 0.3, 1], raycast=False), children=[
+        node("Screen", rect(0.015, 0.06, 0.985, 0.94), image([0.03, 0.09, 0.06, 1], raycast=False),
+             children=[*lines, *children]),
+    ])
+
+
 def camera_config():
     return window("CameraConfig", {
         "type": "CameraConfig",
@@ -188,11 +205,11 @@ def camera_config():
         node("Panel", rect(0.1, 0.08, 0.9, 0.92), image(PANEL), children=[
             text("Camera tuning", 40, "Title", rect(0, 0.86, 0.85, 0.98)),
             button("CloseButton", rect(0.88, 0.87, 0.98, 0.98), "X", id="close"),
-            node("Wave", rect(0.05, 0.5, 0.95, 0.84),
-                 image([0.3, 0.9, 0.6, 1], raycast=False, material={
-                     "shader": "UI/Wave",
-                     "parameters": [{"name": "amplitude", "value": 0.25}, {"name": "frequency", "value": 50}],
-                 }), id="wave"),
+            scope([node("Wave", rect(0, 0.04, 1, 0.96),
+                        image(PHOSPHOR, raycast=False, material={
+                            "shader": "UI/Wave",
+                            "parameters": [{"name": "amplitude", "value": 0.25}, {"name": "frequency", "value": 50}],
+                        }), id="wave")]),
             text("Amplitude: 50", 30, "AmplitudeText", rect(0.05, 0.38, 0.48, 0.48), id="amplitudeText"),
             text("Frequency: 50", 30, "FrequencyText", rect(0.52, 0.38, 0.95, 0.48), id="frequencyText"),
             wheel("AmplitudeWheel", rect(0.05, 0.06, 0.48, 0.34), "amplitudeWheel", True),

@@ -965,17 +965,20 @@ void GLDrawer::DrawWave(const Image& image, float x0, float y0, float x1, float 
   constexpr int kSteps = 96;
   float amplitude = std::clamp(image.material.GetFloat("amplitude"), 0.f, 1.f);
   float waves = std::max(image.material.GetFloat("frequency"), 0.f) / 10.f;
-  float mid = (y0 + y1) * 0.5f, half = (y1 - y0) * 0.5f, thick = 2.5f * scale;
+  float mid = (y0 + y1) * 0.5f, half = (y1 - y0) * 0.5f;
   auto at = [&](int i) {
     float t = static_cast<float>(i) / kSteps;
     return mid + amplitude * half * std::sin(2 * std::numbers::pi_v<float> * waves * t);
   };
-  for (int i = 0; i < kSteps; ++i) {
-    float xa = x0 + (x1 - x0) * static_cast<float>(i) / kSteps,
-          xb = x0 + (x1 - x0) * static_cast<float>(i + 1) / kSteps;
-    float ya = at(i), yb = at(i + 1);
-    PushRect(xa, std::min(ya, yb) - thick, xb, std::max(ya, yb) + thick, 0, 0, 1, 1, c);
-  }
+  // A scope's trace: a faint wide glow first, then the sharp line over it.
+  Color glow{c.r, c.g, c.b, c.a * 0.22f};
+  for (auto [thick, colour] : {std::pair{7.f * scale, glow}, std::pair{2.f * scale, c}})
+    for (int i = 0; i < kSteps; ++i) {
+      float xa = x0 + (x1 - x0) * static_cast<float>(i) / kSteps,
+            xb = x0 + (x1 - x0) * static_cast<float>(i + 1) / kSteps;
+      float ya = at(i), yb = at(i + 1);
+      PushRect(xa, std::min(ya, yb) - thick, xb, std::max(ya, yb) + thick, 0, 0, 1, 1, colour);
+    }
   FlushUI(white_, false);
 }
 

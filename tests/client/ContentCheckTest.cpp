@@ -41,7 +41,7 @@ TEST(ContentCheckTest, DamagedPicturesMeshesAndFontsAreNamed) {
 TEST(ContentCheckTest, EveryFaceALabelNamesIsAFontFileThatLoads) {
   sv::test::TempContent tmp;
   std::filesystem::copy_file(SV_FONT_FILE, tmp.dir() / "Fine.ttf");
-  tmp.Write("Bad.otf", "OTTO and nothing after it");
+  tmp.Write("Bad.otf", "not a font at all");
   auto label = [](const std::string& font) {
     return R"({"name": "Page", "children": [{"name": "Label", "components": [{"type": "Text", "font": )" +
            font + "}]}]}";

@@ -37,6 +37,7 @@
 #include "game/player/MissionObjectives.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
+#include "game/scene/WindowsManager.h"
 #include "game/tools/PhotoCamera.h"
 #include "game/tools/PhraseContainer.h"
 #include "game/tools/ToolItem.h"
@@ -527,6 +528,34 @@ TEST_F(ScreenshotTest, TheGalleryAndTheResultsSayWhatHappened) {
       ToImage(*app, shot, results->endingText->gameObject().GetComponent<RectTransform>()->ScreenRect());
   EXPECT_GT(InkPixels(shot, ending), 200);
   EXPECT_FALSE(results->unlockText->text.empty());
+}
+
+// The journal reads as a notebook (light paper with dark typed lines, not a dark panel) and the camera's
+// tuning as a scope: a dark screen with the bright trace over its rules.
+TEST_F(ScreenshotTest, TheJournalIsANotebookAndTheTuningAScope) {
+  Go("ShadowVORN");
+  StandAt({10, 0, 2.0f});
+  auto* windows = app->FindObjectOfType<game::WindowsManager>();
+  ASSERT_NE(windows, nullptr);
+  auto region = [&](const Texture& shot, const std::string& name) {
+    GameObject* o = app->FindObject(name);
+    if (o && o->GetComponent<RectTransform>())
+      return ToImage(*app, shot, o->GetComponent<RectTransform>()->ScreenRect());
+    ADD_FAILURE() << "nothing named " << name << " is shown";
+    return Region{0, 0, 1, 1};
+  };
+  ASSERT_NE(windows->Open("Dashboard"), nullptr);
+  app->RunFor(0.2);
+  Texture journal = Screen("journal");
+  EXPECT_GT(MeanLuma(journal, region(journal, "TasksPage")), 150) << "the paper is light";
+  EXPECT_GT(InkPixels(journal, region(journal, "EvidenceTitle")), 40) << "and its titles are typed on it";
+
+  ASSERT_NE(windows->Open("CameraConfig"), nullptr);
+  app->RunFor(0.2);
+  Texture tuning = Screen("camera-tuning");
+  Region screen = region(tuning, "Screen");
+  EXPECT_LT(MeanLuma(tuning, screen), 70) << "the scope's screen is dark";
+  EXPECT_GT(InkPixels(tuning, region(tuning, "Wave")), 300) << "with the trace bright across it";
 }
 
 // A wall closer than the hand does not swallow the held tool: the hand is drawn over the view.
