@@ -3,7 +3,8 @@
 # does and draw it off-screen (no display needed): the start screen, the character menu, the hall lit and
 # in a hunt, the hand print with the UV lamp on and off, the HUD's phrase panel, the eight tools held in
 # the hand and switched on, the ghost and the question after a dropped link to the team, the HUD over a
-# white and a black wall, the death screen, the gallery's empty frames and the results; and the team hub
+# white and a black wall, the death screen, the gallery's empty frames and the results, the journal's
+# notebook and the camera's tuning scope; and the team hub
 # with the bots the leader added, over a relay started here on loopback.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ rm -rf build/screenshots
 build/tests/client/client_tests --gtest_filter='ScreenshotTest.*:ReconnectPrompt.*'
 mkdir -p docs/screenshots
 for name in start-screen character-menu hall-lit-hud hall-lit hall-hunt uv-on uv-off hud-phrases held-tools ghost-shown \
-  reconnect-prompt hud-white-wall hud-black-wall hud-objectives death-screen gallery results; do
+  reconnect-prompt hud-white-wall hud-black-wall hud-objectives death-screen gallery results journal camera-tuning; do
   cp "build/screenshots/$name.png" "docs/screenshots/$name.png"
 done
 cmake --build build -j4 --target shadowvorn shadowvorn-relay
