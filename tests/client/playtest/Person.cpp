@@ -376,28 +376,41 @@ double HorizontalShift(const Texture& before, const Texture& after) {
   if (w != after.width() || h != after.height() || w < 16 || h < 16) return 0;
   // The room's upright edges (a wall's corner, a door's side) across a band of the view that the HUD
   // leaves clear (above the joystick, left of the phrase panel, off the crosshair's rows): how sharply
-  // each column changes.
+  // the band's mean brightness bends from each column to the next. What stays put on the screen while
+  // the view turns must not outweigh a faint edge of the room: averaging down the column first evens out
+  // the post pass's grain, and the second difference leaves out the smooth rise and fall of the
+  // vignette and of the light's round pool.
   const int y0 = h / 3, y1 = h * 3 / 5, x1 = w * 7 / 10, crosshair = h / 20;
   auto edges = [&](const Texture& t) {
+    std::vector<double> mean(static_cast<size_t>(x1), 0);
+    for (int x = 0; x < x1; ++x) {
+      int rows = 0;
+      for (int y = y0; y < y1; ++y)
+        if (std::abs(y - h / 2) > crosshair) {
+          mean[static_cast<size_t>(x)] += Luma(t.GetPixel(x, y));
+          ++rows;
+        }
+      mean[static_cast<size_t>(x)] /= std::max(rows, 1);
+    }
     std::vector<double> e(static_cast<size_t>(x1), 0);
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x + 1 < x1 && std::abs(y - h / 2) > crosshair; ++x)
-        e[static_cast<size_t>(x)] += std::abs(Luma(t.GetPixel(x + 1, y)) - Luma(t.GetPixel(x, y)));
+    for (int x = 1; x + 1 < x1; ++x) {
+      const auto i = static_cast<size_t>(x);
+      e[i] = std::abs(mean[i + 1] - 2 * mean[i] + mean[i - 1]);
+    }
     return e;
   };
   const std::vector<double> a = edges(before), b = edges(after);
+  // The shift that lines the strong edges up: the product of the two rows of edges, which a faint noise
+  // floor cannot win the way it wins a sum of differences when the room shows only a few edges.
   const int maxShift = x1 / 3;
-  double bestCost = 1e300;
+  double bestMatch = -1;
   int best = 0;
   for (int s = -maxShift; s <= maxShift; ++s) {
-    double cost = 0;
-    int n = 0;
-    for (int x = std::max(0, -s); x < std::min(x1, x1 - s); ++x) {
-      cost += std::abs(a[static_cast<size_t>(x + s)] - b[static_cast<size_t>(x)]);
-      ++n;
-    }
-    if (n > 0 && cost / n < bestCost) {
-      bestCost = cost / n;
+    double match = 0;
+    for (int x = std::max(0, -s); x < std::min(x1, x1 - s); ++x)
+      match += a[static_cast<size_t>(x + s)] * b[static_cast<size_t>(x)];
+    if (match > bestMatch) {
+      bestMatch = match;
       best = s;
     }
   }
