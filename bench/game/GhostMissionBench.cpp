@@ -17,7 +17,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/composition/LocationIniter.h"
 #include "game/ghost/Ghost.h"
-#include "game/ghost/Room.h"
+#include "game/interactables/Room.h"
 #include "game/player/PlayerBehaviour.h"
 #include "net/NetworkClient.h"
 #include "net/core/Hub.h"

@@ -9,8 +9,8 @@
 #include "engine/App.h"
 #include "game/Registration.h"
 #include "game/ghost/Haven.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "game/audio/SoundBed.h"
 #include "game/ghost/Ghost.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
 
 namespace sv::client {

@@ -12,7 +12,7 @@
 #include "game/ghost/GameDataCollector.h"
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostSync.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/RoomManager.h"
 #include "game/loot/WeightedItem.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/SystemInteractive.h"

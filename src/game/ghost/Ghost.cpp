@@ -16,9 +16,9 @@
 #include "game/ghost/IdleState.h"
 #include "game/ghost/ParanormalActivityState.h"
 #include "game/ghost/PreHuntState.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
 #include "game/ghost/ScreamerScene.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
 #include "net/NetworkClient.h"
 

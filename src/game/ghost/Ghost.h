@@ -31,7 +31,7 @@
 #include "game/core/GhostProfileList.h"
 #include "game/core/Injector.h"
 #include "game/ghost/IGhostState.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/RoomManager.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
 #include "net/SharedState.h"

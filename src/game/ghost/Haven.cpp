@@ -1,7 +1,7 @@
 #include "game/ghost/Haven.h"
 
-#include "game/ghost/SceneIndex.h"
 #include "game/interactables/Door.h"
+#include "game/interactables/SceneIndex.h"
 
 namespace sv::game {
 

@@ -9,7 +9,7 @@
 #include "engine/App.h"
 #include "engine/Object.h"
 #include "engine/Reflect.h"
-#include "game/ghost/RoomBox.h"
+#include "game/interactables/RoomBox.h"
 
 namespace sv::game {
 

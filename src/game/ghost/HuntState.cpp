@@ -9,8 +9,8 @@
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/Haven.h"
 #include "game/ghost/IdleState.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
 #include "net/NetworkView.h"
 

@@ -7,7 +7,7 @@
 #include "game/ghost/Ghost.h"
 #include "game/ghost/GhostPresenter.h"
 #include "game/ghost/GhostSync.h"
-#include "game/ghost/Room.h"
+#include "game/interactables/Room.h"
 #include "game/player/PlayerBehaviour.h"
 
 namespace sv::game {

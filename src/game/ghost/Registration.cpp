@@ -9,8 +9,6 @@
 #include "game/ghost/GhostSync.h"
 #include "game/ghost/GhostView.h"
 #include "game/ghost/Haven.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
 #include "game/ghost/ScreamerScene.h"
 
 namespace sv::game {
@@ -18,8 +16,6 @@ namespace sv::game {
 void RegisterGhostComponents(ComponentRegistry& r) {
   r.AddAsset<Evidence>();
   r.AddAsset<GhostProfile>();
-  r.Add<Room>();
-  r.Add<RoomManager>();
   r.Add<Haven>();
   r.Add<EMFBrokenZone>();
   r.Add<GhostPresenter>();

@@ -6,6 +6,8 @@
 #include "game/interactables/LeaveGame.h"
 #include "game/interactables/LightManager.h"
 #include "game/interactables/LightSwitcher.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 
 namespace sv::game {
 
@@ -16,6 +18,8 @@ void RegisterInteractablesComponents(ComponentRegistry& r) {
   r.Add<LightSwitcher>();
   r.Add<LightManager>();
   r.AddAsset<CustomLightmapData>();
+  r.Add<Room>();
+  r.Add<RoomManager>();
 }
 
 }  // namespace sv::game

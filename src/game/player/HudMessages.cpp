@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "engine/App.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
 #include "net/NetworkClient.h"

@@ -21,7 +21,7 @@
 #include "engine/ui/UI.h"
 #include "game/core/Injector.h"
 #include "game/core/Phrase.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/RoomManager.h"
 #include "net/NetworkView.h"
 #include "net/Rpc.h"
 

@@ -5,6 +5,7 @@
 #include "game/player/Inventory.h"
 #include "game/player/Joystick.h"
 #include "game/player/MissionObjectives.h"
+#include "game/player/PhraseContainer.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
@@ -24,6 +25,8 @@ void RegisterPlayerComponents(ComponentRegistry& r) {
   r.Add<MissionObjectives>();
   r.Add<TutorialCursor>();
   r.Add<SystemInteractive>();
+  r.Add<PhraseContainer>();
+  r.Add<PhraseButton>();
 }
 
 }  // namespace sv::game

@@ -7,7 +7,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/GameEvents.h"
 #include "game/ghost/GhostPresenter.h"
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/RoomManager.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/tools/ToolParts.h"
 

@@ -4,7 +4,6 @@
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
 #include "game/tools/PhotoCamera.h"
-#include "game/tools/PhraseContainer.h"
 #include "game/tools/Radio.h"
 #include "game/tools/Termometr.h"
 #include "game/tools/ToolItem.h"
@@ -21,8 +20,6 @@ void RegisterToolsComponents(ComponentRegistry& r) {
   r.Add<PhotoCamera>();
   r.Add<Incense>();
   r.Add<Sedative>();
-  r.Add<PhraseContainer>();
-  r.Add<PhraseButton>();
 }
 
 }  // namespace sv::game

@@ -7,9 +7,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/ui/UI.h"
+#include "game/player/PhraseContainer.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerUI.h"
-#include "game/tools/PhraseContainer.h"
 #include "net/NetworkClient.h"
 
 namespace sv::game {

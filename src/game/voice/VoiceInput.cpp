@@ -5,8 +5,8 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
+#include "game/player/PhraseContainer.h"
 #include "game/player/PlayerBehaviour.h"
-#include "game/tools/PhraseContainer.h"
 
 namespace sv::game {
 

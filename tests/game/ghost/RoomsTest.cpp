@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/ghost/Haven.h"
-#include "game/ghost/Room.h"
-#include "game/ghost/RoomManager.h"
 #include "game/interactables/HouseFixture.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/RoomManager.h"
 
 namespace sv::game::test {
 namespace {

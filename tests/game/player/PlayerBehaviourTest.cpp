@@ -8,7 +8,7 @@
 #include "game/ghost/ScreamerScene.h"
 #include "game/persistence/SkinDataBase.h"
 #include "game/player/HandPoint.h"
-#include "game/tools/PhraseContainer.h"
+#include "game/player/PhraseContainer.h"
 
 namespace sv::game::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "game/composition/FlowDevice.h"
 #include "game/composition/LocationIniter.h"
 #include "game/ghost/Ghost.h"
-#include "game/ghost/Room.h"
+#include "game/interactables/Room.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/scene/ContentLoader.h"
 #include "game/scene/SceneLoader.h"

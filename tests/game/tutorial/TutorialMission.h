@@ -27,6 +27,7 @@
 #include "game/journal/PlayerUIController.h"
 #include "game/journal/TasksManager.h"
 #include "game/player/Inventory.h"
+#include "game/player/PhraseContainer.h"
 #include "game/player/PlayerBehaviour.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerUI.h"
@@ -35,7 +36,6 @@
 #include "game/tools/EMFReader.h"
 #include "game/tools/Note.h"
 #include "game/tools/PhotoCamera.h"
-#include "game/tools/PhraseContainer.h"
 #include "game/tutorial/Cinematic.h"
 #include "game/tutorial/TutorialController.h"
 

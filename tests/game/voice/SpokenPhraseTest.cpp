@@ -7,7 +7,7 @@
 
 #include "../tools/ToolMission.h"
 #include "SpeechSamples.h"
-#include "game/tools/PhraseContainer.h"
+#include "game/player/PhraseContainer.h"
 #include "game/voice/VoiceInput.h"
 
 namespace sv::game::test {

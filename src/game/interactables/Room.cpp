@@ -1,6 +1,6 @@
-#include "game/ghost/Room.h"
+#include "game/interactables/Room.h"
 
-#include "game/ghost/SceneIndex.h"
+#include "game/interactables/SceneIndex.h"
 
 namespace sv::game {
 

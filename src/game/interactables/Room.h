@@ -8,7 +8,7 @@
 
 #include "engine/Object.h"
 #include "engine/Reflect.h"
-#include "game/ghost/RoomBox.h"
+#include "game/interactables/RoomBox.h"
 
 namespace sv::game {
 

@@ -1,7 +1,7 @@
-#include "game/ghost/RoomManager.h"
+#include "game/interactables/RoomManager.h"
 
-#include "game/ghost/Room.h"
-#include "game/ghost/SceneIndex.h"
+#include "game/interactables/Room.h"
+#include "game/interactables/SceneIndex.h"
 
 namespace sv::game {
 

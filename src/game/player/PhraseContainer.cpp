@@ -1,4 +1,4 @@
-#include "game/tools/PhraseContainer.h"
+#include "game/player/PhraseContainer.h"
 
 #include "engine/App.h"
 #include "engine/Resources.h"
