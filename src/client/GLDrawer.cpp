@@ -955,6 +955,18 @@ void GLDrawer::DrawGraphic(const Graphic& g, float sx, float sy) {
     float fill = image->type == ImageType::Filled ? std::clamp(image->fillAmount, 0.f, 1.f) : 1.f;
     PushRect(x0, y0, x0 + (x1 - x0) * fill, y1, 0, 0, fill, 1, c);
     FlushUI(TextureFor(picture.get(), picture), false);
+    if (!picture && g.gameObject().GetComponent<Button>()) {
+      // Every plain button is a key with a lit top edge and a shaded foot, so that it reads as something to
+      // press on the dark panels, whatever its colour (it follows the pressed and disabled tints too).
+      float w = std::max(1.f, 2.f * sy);
+      auto tint = [&](float k, float add) {
+        return Color{std::min(1.f, c.r * k + add), std::min(1.f, c.g * k + add), std::min(1.f, c.b * k + add),
+                     c.a};
+      };
+      PushRect(x0, y1 - w, x1, y1, 0, 0, 1, 1, tint(1.4f, 0.06f));
+      PushRect(x0, y0, x1, y0 + w, 0, 0, 1, 1, tint(0.55f, 0));
+      FlushUI(white_, false);
+    }
     return;
   }
 }
